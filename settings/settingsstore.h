@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "settings/settingkey.h"
+
+// The process's settings: one value for every key of the family's key table,
+// persisted in a line-oriented file (see load() and save()).
+//
+// The store reports nothing: a getter on a key without a value converts an
+// invalid QVariant (empty text, false, 0), and a file that cannot be read or
+// written leaves the store, or the file on disk, as it was.
+//
+// Not thread-safe; everything runs on the GUI thread.
+class SettingsStore
+{
+public:
+    // The process's store, created and filled with defaults on the first call.
+    static SettingsStore &instance();
+
+    // A store holding the defaults of every key 1..115.
+    SettingsStore();
+
+    // Forgets every value and fills the defaults again.
+    void restoreDefaults();
+
+    QString getString(int key) const;
+    bool getBool(int key) const;
+    int getInt(int key) const;
+
+    void setString(int key, const QString &value);
+    void setBool(int key, bool value);
+    void setInt(int key, int value);
+    void setDouble(int key, double value);
+    void setStringList(int key, const QStringList &value);
+
+    // The raw stored value (invalid when the key holds none).
+    QVariant value(int key) const { return values.value(key); }
+    bool contains(int key) const { return values.contains(key); }
+
+    // Reads the settings file over the current values. An empty path means
+    // BIN_DIR + "/nalt.ini". A missing or unreadable file changes nothing.
+    void load(const QString &path);
+
+    // Rewrites the settings file from the store. An empty path means the
+    // application directory + "/nalt.ini". The file is replaced as a whole or
+    // not at all: a failed write leaves the previous file untouched. Returns
+    // whether the file was written.
+    bool save(const QString &path) const;
+
+    // The file's lines as save() writes them, without line ends.
+    QStringList fileLines() const;
+
+    // Reads settings-file lines over the current values, then applies the
+    // load-time range checks.
+    void readLines(const QStringList &lines);
+
+private:
+    void readLine(const QString &line);
+    void applyRangeChecks();
+
+    QMap<int, QVariant> values;
+};
+
+// The default of EXPLORER_PATH from an environment given as NAME=value entries
+// (names compared without regard to case). Windows variables give a Windows
+// path on every platform; without them the result is empty.
+QString explorerPathFromEnvironment(const QStringList &environment);
+
+// Font weights: the settings file keeps the legacy 0..99 scale (50 normal,
+// 75 bold) that the family's other tools read; Qt 6 uses 1..1000.
+int legacyFontWeight(int qtWeight);
+int qtFontWeight(int legacyWeight);
