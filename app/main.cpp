@@ -1,1 +1,48 @@
-int main() { return 0; }
+#include "app/startup.h"
+#include "imagelist/dlgimagelist.h"
+#include "imagelist/imageloader.h"
+#include "settings/settingsstore.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTextStream>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+
+    SettingsStore &store = SettingsStore::instance();
+    store.setString(BIN_DIR, QCoreApplication::applicationDirPath());
+    const QString settingsFilePath =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tembrisk.ini");
+    store.load(settingsFilePath);
+
+    if (arguments.contains(QStringLiteral("-v"))) {
+        QTextStream out(stdout);
+        out << "Version=" << store.getString(VERSION).toLatin1() << Qt::endl;
+        return 0;
+    }
+
+    const QString programCatalogue =
+        programCataloguePath(store.getString(LANG), QLocale::system().language());
+    auto *qtTranslator = new QTranslator(&app);
+    if (qtTranslator->load(QStringLiteral("qt_") + QLocale::system().name(),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator);
+    auto *programTranslator = new QTranslator(&app);
+    if (programTranslator->load(programCatalogue))
+        QCoreApplication::installTranslator(programTranslator);
+
+    configureImageReading();
+
+    DlgImageList window;
+    window.setWindowTitle(QCoreApplication::translate("QObject", "Tembrisk %1")
+                              .arg(QLatin1String(programVersion)));
+    window.setStandalone(true, settingsFilePath);
+    openCommandLinePath(&window, arguments);
+    window.show();
+    return app.exec();
+}

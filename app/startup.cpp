@@ -1,0 +1,46 @@
+#include "app/startup.h"
+
+#include "imagelist/dlgimagelist.h"
+#include "imagelist/imagefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString cataloguePath(const QString &code)
+{
+    return QStringLiteral(":/nalt_%1.qm").arg(code);
+}
+
+} // namespace
+
+QString programCataloguePath(const QString &langSetting, QLocale::Language systemLanguage)
+{
+    if (!langSetting.isEmpty()) {
+        const QString path = cataloguePath(langSetting.toLower());
+        if (QFile::exists(path))
+            return path;
+    }
+    return cataloguePath(systemLanguage == QLocale::Japanese ? QStringLiteral("ja")
+                                                             : QStringLiteral("en"));
+}
+
+QString absoluteCleanPath(const QString &path)
+{
+    return QDir(QDir::cleanPath(path)).absolutePath();
+}
+
+void openCommandLinePath(DlgImageList *window, const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    const QFileInfo info(arguments.first());
+    if (info.isDir()) {
+        window->setImagePath(absoluteCleanPath(arguments.first()), QString());
+    } else if (info.isFile()) {
+        const QString file = absoluteCleanPath(arguments.first());
+        window->setImagePath(parentDirPath(file), file);
+    }
+}

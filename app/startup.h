@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+class DlgImageList;
+
+// The program version shown in the window title.
+inline constexpr char programVersion[] = "1.0.0";
+
+// The resource path of the program's catalogue for the LANG setting: the
+// lowered setting when such a catalogue exists, otherwise "ja" on a Japanese
+// system and "en" elsewhere.
+QString programCataloguePath(const QString &langSetting, QLocale::Language systemLanguage);
+
+// QDir(QDir::cleanPath(path)).absolutePath().
+QString absoluteCleanPath(const QString &path);
+
+// Opens the first command-line argument in the window when it names an
+// existing folder, or an existing file (its folder, with it current).
+void openCommandLinePath(DlgImageList *window, const QStringList &arguments);

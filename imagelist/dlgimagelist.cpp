@@ -1,0 +1,329 @@
+#include "imagelist/dlgimagelist.h"
+
+#include "imagelist/scrollareadil.h"
+#include "imagelist/zoom.h"
+#include "settings/settingsstore.h"
+#include "thumbs/threadimglisticon.h"
+#include "ui_dlgimagelistbase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMimeData>
+#include <QSplitter>
+
+namespace {
+
+// The six view-area mouse modes: action (mode % 3) reversed when mode >= 3.
+const char *const mouseModeTexts[] = {QT_TRANSLATE_NOOP("DlgImageList", "Move"),
+    QT_TRANSLATE_NOOP("DlgImageList", "Zoom"), QT_TRANSLATE_NOOP("DlgImageList", "Page"),
+    QT_TRANSLATE_NOOP("DlgImageList", "Move-R"), QT_TRANSLATE_NOOP("DlgImageList", "Zoom-R"),
+    QT_TRANSLATE_NOOP("DlgImageList", "Page-R")};
+constexpr int mouseModeCount = int(std::size(mouseModeTexts));
+
+const char *const rotationNames[] = {QT_TRANSLATE_NOOP("DlgImageList", "0"),
+    QT_TRANSLATE_NOOP("DlgImageList", "90"), QT_TRANSLATE_NOOP("DlgImageList", "180"),
+    QT_TRANSLATE_NOOP("DlgImageList", "270")};
+
+// A mode outside the table (from an edited settings file) makes the input do nothing.
+int viewAreaMode(int mode)
+{
+    return mode >= 0 && mode < mouseModeCount ? mode : -1;
+}
+
+bool acceptsDrag(const QDropEvent *event)
+{
+    return event->mimeData()->hasUrls()
+        && (event->proposedAction() == Qt::CopyAction || event->proposedAction() == Qt::MoveAction);
+}
+
+} // namespace
+
+DlgImageList::DlgImageList(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::DlgImageListBase>())
+{
+    ui->setupUi(this);
+
+    listIconSize0 = ui->list->iconSize();
+    listGridSize0 = ui->list->gridSize();
+
+    iconSizes = {32, 64, 128};
+    for (int type = R010; type <= WITHIN_WH; ++type) {
+        zoomTypes.append(type);
+        zoomTexts.append(tr(zoomTypeTexts[type - 1]));
+    }
+    for (int type = R010; type <= R6400; ++type)
+        zoomSteps.append(type);
+    rotations = {0, 90, 180, 270};
+    for (const char *text : rotationNames)
+        rotationTexts.append(tr(text));
+    QStringList mouseModes;
+    for (const char *text : mouseModeTexts)
+        mouseModes.append(tr(text));
+
+    // Each combo's handler runs as it receives its first item, so the handlers
+    // cope with an empty list and with no view area yet.
+    ui->cmbList->addItems({tr("text only"), tr("icon only"), tr("icon & text")});
+    for (int size : std::as_const(iconSizes))
+        ui->cmbIconSize->addItem(QString::number(size));
+    ui->cmbZoom->addItems(zoomTexts);
+    ui->cmbRot->addItems(rotationTexts);
+
+    buildViewArea();
+
+    ui->cmbClick->addItems(mouseModes);
+    ui->cmbWheel->addItems(mouseModes);
+
+    ui->label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    splitter = new QSplitter(Qt::Horizontal, this);
+    ui->hLayoutSplit->removeWidget(ui->list);
+    ui->hLayoutSplit->removeWidget(viewArea);
+    splitter->addWidget(ui->list);
+    splitter->addWidget(viewArea);
+    ui->hLayoutSplit->addWidget(splitter);
+    splitter->setSizes({50, 100});
+
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+
+    buildContextMenu();
+    setAcceptDrops(true);
+
+    restoreWindowGeometry();
+    loadWindowState();
+}
+
+DlgImageList::~DlgImageList()
+{
+    stopIconThread();
+}
+
+// Replaces the form's plain scroll area by the view area, which takes over its
+// contents (the label that shows the image).
+void DlgImageList::buildViewArea()
+{
+    QWidget *contents = ui->scrollArea->takeWidget();
+    viewArea = new ScrollAreaDIL(this);
+    viewArea->setObjectName(QStringLiteral("ScrollAreaDIL"));
+    viewArea->setWidgetResizable(true);
+    viewArea->setWidget(contents);
+    viewArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    contents->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    delete ui->scrollArea;
+    ui->scrollArea = nullptr;
+    ui->hLayoutSplit->addWidget(viewArea);
+
+    connect(viewArea, &ScrollAreaDIL::sig_zoomIn, this, &DlgImageList::slotZoomIn);
+    connect(viewArea, &ScrollAreaDIL::sig_zoomOut, this, &DlgImageList::slotZoomOut);
+    connect(viewArea, &ScrollAreaDIL::sig_nextPage, this, &DlgImageList::slotNextPage);
+    connect(viewArea, &ScrollAreaDIL::sig_prevPage, this, &DlgImageList::slotPrevPage);
+}
+
+void DlgImageList::setStandalone(bool standalone, const QString &path)
+{
+    isStandalone = standalone;
+    settingsPath = path;
+    actOpenDir->setVisible(standalone);
+    actOpenFile->setVisible(standalone);
+    if (standalone) {
+        const SettingsStore &store = SettingsStore::instance();
+        QApplication::setFont(QFont(store.getString(OPT_FONT_FAMILY),
+                                    store.getInt(OPT_FONT_POINTSIZE),
+                                    qtFontWeight(store.getInt(OPT_FONT_WEIGHT)),
+                                    store.getBool(OPT_FONT_ITALIC)));
+    }
+}
+
+void DlgImageList::restoreWindowGeometry()
+{
+    const SettingsStore &store = SettingsStore::instance();
+    const int x = store.getInt(DLG_IMAGE_LIST_X);
+    const int y = store.getInt(DLG_IMAGE_LIST_Y);
+    if (x != -1 && y != -1)
+        move(x, y);
+    const int w = store.getInt(DLG_IMAGE_LIST_W);
+    const int h = store.getInt(DLG_IMAGE_LIST_H);
+    if (w > 0 && h > 0)
+        resize(w, h);
+}
+
+void DlgImageList::saveWindowState()
+{
+    SettingsStore &store = SettingsStore::instance();
+    store.setInt(DLG_IMAGE_LIST_X, pos().x());
+    store.setInt(DLG_IMAGE_LIST_Y, pos().y());
+    store.setInt(DLG_IMAGE_LIST_W, width());
+    store.setInt(DLG_IMAGE_LIST_H, height());
+    store.setBool(DLG_IL_VIEW_BUTTON_FRAME, actViewButtonFrame->isChecked());
+    store.setInt(DLG_IL_LIST_VIEW_MODE, listViewMode);
+    store.setInt(DLG_IL_ICON_SIZE, iconSizeIndex);
+    store.setInt(DLG_IL_ZOOM_TYPE, zoomType);
+    store.setInt(DLG_IL_MOUSE_CLICK_MODE, mouseClickMode);
+    store.setInt(DLG_IL_MOUSE_WHEEL_MODE, mouseWheelMode);
+    store.setInt(DLG_IL_MOUSE_WHEEL_SENSITIVE, int(wheelSensitivity));
+    store.setBool(DLG_IL_INIT_SCROLL_AT_REDRAW, initScrollAtRedraw);
+    const QList<int> sizes = splitter->sizes();
+    store.setInt(DLG_IL_SPLIT_SIZE0, sizes.value(0));
+    store.setInt(DLG_IL_SPLIT_SIZE1, sizes.value(1));
+}
+
+void DlgImageList::loadWindowState()
+{
+    const SettingsStore &store = SettingsStore::instance();
+    dirPath.clear();
+    fileList.clear();
+    currentIndex = -1;
+
+    actViewButtonFrame->setChecked(store.getBool(DLG_IL_VIEW_BUTTON_FRAME));
+    ui->frmComBtn->setVisible(actViewButtonFrame->isChecked());
+
+    // A combo changes (and runs its handler) only when the value differs.
+    listViewMode = store.getInt(DLG_IL_LIST_VIEW_MODE);
+    if (ui->cmbList->currentIndex() != listViewMode)
+        ui->cmbList->setCurrentIndex(listViewMode);
+
+    iconSizeIndex = store.getInt(DLG_IL_ICON_SIZE);
+    if (ui->cmbIconSize->currentIndex() != iconSizeIndex)
+        ui->cmbIconSize->setCurrentIndex(iconSizeIndex);
+
+    zoomType = store.getInt(DLG_IL_ZOOM_TYPE);
+    if (zoomType == NON)
+        zoomType = R100;
+    const int zoomIndex = int(zoomTypes.indexOf(zoomType));
+    if (ui->cmbZoom->currentIndex() != zoomIndex)
+        ui->cmbZoom->setCurrentIndex(zoomIndex);
+
+    rotation = 0;
+
+    mouseClickMode = store.getInt(DLG_IL_MOUSE_CLICK_MODE);
+    viewArea->setMouseClickMode(viewAreaMode(mouseClickMode));
+    if (ui->cmbClick->currentIndex() != mouseClickMode)
+        ui->cmbClick->setCurrentIndex(mouseClickMode);
+
+    mouseWheelMode = store.getInt(DLG_IL_MOUSE_WHEEL_MODE);
+    viewArea->setMouseWheelMode(viewAreaMode(mouseWheelMode));
+    if (ui->cmbWheel->currentIndex() != mouseWheelMode)
+        ui->cmbWheel->setCurrentIndex(mouseWheelMode);
+
+    wheelSensitivity = float(store.getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE));
+    viewArea->setWheelSensitivity(wheelSensitivity);
+
+    initScrollAtRedraw = store.getBool(DLG_IL_INIT_SCROLL_AT_REDRAW);
+    splitter->setSizes({store.getInt(DLG_IL_SPLIT_SIZE0), store.getInt(DLG_IL_SPLIT_SIZE1)});
+
+    ui->list->clear();
+    viewImage = QImage();
+}
+
+void DlgImageList::writeSettingsFile()
+{
+    SettingsStore::instance().save(settingsPath);
+}
+
+void DlgImageList::applyListViewMode(int mode)
+{
+    listViewMode = mode;
+    ui->cmbIconSize->setEnabled(mode != 0);
+    rebuildList();
+}
+
+void DlgImageList::applyIconSizeIndex(int index)
+{
+    iconSizeIndex = index;
+    if (listViewMode != 0)
+        rebuildList();
+}
+
+void DlgImageList::applyMouseClickMode(int mode)
+{
+    mouseClickMode = mode;
+    viewArea->setMouseClickMode(viewAreaMode(mode));
+}
+
+void DlgImageList::applyMouseWheelMode(int mode)
+{
+    mouseWheelMode = mode;
+    viewArea->setMouseWheelMode(viewAreaMode(mode));
+}
+
+void DlgImageList::on_cmbList_currentIndexChanged(int idx)
+{
+    applyListViewMode(idx);
+}
+
+void DlgImageList::on_cmbIconSize_currentIndexChanged(int idx)
+{
+    applyIconSizeIndex(idx);
+}
+
+void DlgImageList::on_cmbZoom_currentIndexChanged(int idx)
+{
+    applyZoomIndex(idx);
+}
+
+void DlgImageList::on_cmbRot_currentIndexChanged(int idx)
+{
+    applyRotationIndex(idx);
+}
+
+void DlgImageList::on_cmbClick_currentIndexChanged(int idx)
+{
+    applyMouseClickMode(idx);
+}
+
+void DlgImageList::on_cmbWheel_currentIndexChanged(int idx)
+{
+    applyMouseWheelMode(idx);
+}
+
+void DlgImageList::slotViewButtonFrame()
+{
+    ui->frmComBtn->setVisible(actViewButtonFrame->isChecked());
+}
+
+void DlgImageList::closeEvent(QCloseEvent *event)
+{
+    if (isStandalone) {
+        saveWindowState();
+        writeSettingsFile();
+    }
+    // The base handler rejects the dialog; the file is written already.
+    closing = true;
+    QDialog::closeEvent(event);
+    closing = false;
+}
+
+// Escape leaves a stand-alone window as a close does: the settings are kept.
+void DlgImageList::reject()
+{
+    if (isStandalone && !closing) {
+        saveWindowState();
+        writeSettingsFile();
+    }
+    QDialog::reject();
+}
+
+void DlgImageList::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsDrag(event))
+        event->acceptProposedAction();
+}
+
+void DlgImageList::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (acceptsDrag(event))
+        event->acceptProposedAction();
+}
+
+void DlgImageList::showEvent(QShowEvent *event)
+{
+    restoreWindowGeometry();
+    QDialog::showEvent(event);
+}
+
+void DlgImageList::hideEvent(QHideEvent *event)
+{
+    saveWindowState();
+    QDialog::hideEvent(event);
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QSplitter;
+class ScrollAreaDIL;
+class ThreadImgListIcon;
+
+namespace Ui {
+class DlgImageListBase;
+}
+
+// The image list window: the image files of one folder tree in a list on the
+// left, the current image in a scrollable view area on the right, a strip of
+// combo boxes and paging buttons above them, and a context menu that offers
+// every control of the strip again.
+//
+// Its members are split by concern:
+//   dlgimagelist.cpp        construction, settings, combo handlers, events
+//   dlgimagelist_menu.cpp   the context menu and its action groups
+//   dlgimagelist_files.cpp  opening, listing, sorting and paging
+//   dlgimagelist_view.cpp   drawing the current image, zoom and rotation
+//   thumbs/dlgimagelist_list.cpp  filling the list and its thumbnails
+class DlgImageList : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit DlgImageList(QWidget *parent = nullptr);
+    ~DlgImageList() override;
+
+    // Declares the window the program's own main window: the open entries of
+    // the menu show, the stored font is applied, and leaving the window writes
+    // the settings to `settingsPath`.
+    void setStandalone(bool standalone, const QString &settingsPath);
+
+    void restoreWindowGeometry();
+    void saveWindowState();
+    void loadWindowState();
+
+    // Opens folder `dir` (used as passed) with `file` current, or the first
+    // image when `file` is empty or not listed. A folder without images
+    // changes nothing shown.
+    void setImagePath(const QString &dir, const QString &file);
+    // Opens an existing folder, or a file's folder with that file current.
+    void openPath(const QString &path);
+
+    // Loads, rotates and scales the current image into the view area.
+    void showCurrentImage();
+    // Refills the list for the current list view mode and starts thumbnails.
+    void rebuildList();
+    // Stops the thumbnail pipeline, waits for it and deletes it.
+    void stopIconThread();
+
+    const QStringList &imageFiles() const { return fileList; }
+    int currentImageIndex() const { return currentIndex; }
+    const ThreadImgListIcon *iconPipeline() const { return iconThread; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void reject() override;
+
+private Q_SLOTS:
+    void on_cmbList_currentIndexChanged(int idx);
+    void on_cmbIconSize_currentIndexChanged(int idx);
+    void on_btnStart_clicked(bool);
+    void on_btnBefore_clicked(bool);
+    void on_btnNext_clicked(bool);
+    void on_btnEnd_clicked(bool);
+    void on_cmbZoom_currentIndexChanged(int idx);
+    void on_cmbRot_currentIndexChanged(int idx);
+    void on_cmbClick_currentIndexChanged(int idx);
+    void on_cmbWheel_currentIndexChanged(int idx);
+    void on_list_itemSelectionChanged();
+    void slotZoomIn();
+    void slotZoomOut();
+    void slotNextPage();
+    void slotPrevPage();
+    void slotOpenDir();
+    void slotOpenFile();
+    void slotViewButtonFrame();
+    void slotListTypeGroup(QAction *action);
+    void slotIconSizeGroup(QAction *action);
+    void slotFileGroup(QAction *action);
+    void slotZoomGroup(QAction *action);
+    void slotRotGroup(QAction *action);
+    void slotMouseClickActGroup(QAction *action);
+    void slotMouseWheelActGroup(QAction *action);
+    void slotMouseWheelSensitive();
+    void slotTrIconEnd();
+    void slotTrIconSetIcon(QString fpath, QIcon icon);
+
+private:
+    void buildContextMenu();
+    void buildViewArea();
+    void writeSettingsFile();
+
+    // Shared by the combo handlers and the menu's group slots.
+    void applyListViewMode(int mode);
+    void applyIconSizeIndex(int index);
+    void applyZoomIndex(int index);
+    void applyRotationIndex(int index);
+    void stepZoom(int direction);
+    void applyMouseClickMode(int mode);
+    void applyMouseWheelMode(int mode);
+
+    // Paging: each moves currentIndex, selects its row and redraws.
+    void goStart();
+    void goEnd();
+    void goPrev();
+    void goNext();
+    void selectCurrentRow();
+    void sortFileList(bool byNumber);
+
+    bool isStandalone = false;
+    QString settingsPath;
+    std::unique_ptr<Ui::DlgImageListBase> ui;
+    QString dirPath;
+    QStringList fileList;
+    int listViewMode = 0;
+    int iconSizeIndex = 0;
+    QList<int> iconSizes;
+    int zoomType = 0;
+    QList<int> zoomTypes;
+    QStringList zoomTexts;
+    QList<int> zoomSteps;
+    int rotation = 0;
+    QList<int> rotations;
+    QStringList rotationTexts;
+    int mouseClickMode = 0;
+    int mouseWheelMode = 0;
+    float wheelSensitivity = 1.0f;
+    int currentIndex = -1;
+    bool initScrollAtRedraw = true;
+    QImage viewImage;
+    ScrollAreaDIL *viewArea = nullptr;
+    QSplitter *splitter = nullptr;
+    QSize listIconSize0 = QSize(-1, -1);
+    QSize listGridSize0 = QSize(-1, -1);
+
+    QMenu *popupMenu = nullptr;
+    QAction *actOpenDir = nullptr;
+    QAction *actOpenFile = nullptr;
+    QAction *actViewButtonFrame = nullptr;
+    QMenu *menuListType = nullptr;
+    QActionGroup *grpListType = nullptr;
+    QMenu *menuIconSize = nullptr;
+    QActionGroup *grpIconSize = nullptr;
+    QMenu *menuFile = nullptr;
+    QActionGroup *grpFile = nullptr;
+    QAction *actStart = nullptr;
+    QAction *actPrev = nullptr;
+    QAction *actNext = nullptr;
+    QAction *actEnd = nullptr;
+    QAction *actSortAscii = nullptr;
+    QAction *actSortNumber = nullptr;
+    QMenu *menuZoom = nullptr;
+    QActionGroup *grpZoom = nullptr;
+    QMenu *menuRot = nullptr;
+    QActionGroup *grpRot = nullptr;
+    QMenu *menuMouseClickAct = nullptr;
+    QActionGroup *grpMouseClickAct = nullptr;
+    QMenu *menuMouseWheelAct = nullptr;
+    QActionGroup *grpMouseWheelAct = nullptr;
+    QAction *actMouseWheelSensitive = nullptr;
+
+    // Owned; created by rebuildList, deleted by stopIconThread or slotTrIconEnd.
+    ThreadImgListIcon *iconThread = nullptr;
+    // Tells the current pipeline's finished() apart from a stale one.
+    quint64 iconThreadSerial = 0;
+    // Set while closeEvent runs, whose base handler rejects the dialog.
+    bool closing = false;
+};

@@ -1,0 +1,207 @@
+// The window's context menu. Every group of alternatives applies its choice
+// through the matching combo box of the button frame, so the menu and the
+// combos always act on the same fields.
+
+#include "imagelist/dlgimagelist.h"
+
+#include "imagelist/scrollareadil.h"
+#include "ui_dlgimagelistbase.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QMenu>
+
+namespace {
+
+// A submenu whose entries form one exclusive group.
+QMenu *addGroupMenu(QMenu *parentMenu, const QString &title, QActionGroup **group,
+                    const QStringList &texts, const QStringList &statusTips, bool checkable,
+                    QWidget *owner)
+{
+    auto *menu = new QMenu(title, owner);
+    *group = new QActionGroup(owner);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        auto *action = new QAction(texts.at(i), owner);
+        action->setCheckable(checkable);
+        if (i < statusTips.size())
+            action->setStatusTip(statusTips.at(i));
+        (*group)->addAction(action);
+        menu->addAction(action);
+    }
+    parentMenu->addMenu(menu);
+    return menu;
+}
+
+QStringList comboTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.append(combo->itemText(i));
+    return texts;
+}
+
+// Checks the entry at `index`; an index outside the group leaves it unchanged.
+void checkEntry(QActionGroup *group, int index)
+{
+    const QList<QAction *> actions = group->actions();
+    if (index >= 0 && index < actions.size())
+        actions.at(index)->setChecked(true);
+}
+
+int entryIndex(const QActionGroup *group, QAction *action)
+{
+    return int(group->actions().indexOf(action));
+}
+
+} // namespace
+
+void DlgImageList::buildContextMenu()
+{
+    popupMenu = new QMenu(this);
+
+    actOpenDir = new QAction(tr("Open Dir"), this);
+    actOpenDir->setStatusTip(tr("Open Directory"));
+    actOpenDir->setVisible(false);
+    connect(actOpenDir, &QAction::triggered, this, &DlgImageList::slotOpenDir);
+    popupMenu->addAction(actOpenDir);
+
+    actOpenFile = new QAction(tr("Open File"), this);
+    actOpenFile->setStatusTip(tr("Open File"));
+    actOpenFile->setVisible(false);
+    connect(actOpenFile, &QAction::triggered, this, &DlgImageList::slotOpenFile);
+    popupMenu->addAction(actOpenFile);
+    popupMenu->addSeparator();
+
+    actViewButtonFrame = new QAction(tr("View Button Frame"), this);
+    actViewButtonFrame->setStatusTip(tr("ON/OFF Button Frame"));
+    actViewButtonFrame->setCheckable(true);
+    actViewButtonFrame->setChecked(true);
+    connect(actViewButtonFrame, &QAction::triggered, this, &DlgImageList::slotViewButtonFrame);
+    popupMenu->addAction(actViewButtonFrame);
+    popupMenu->addSeparator();
+
+    menuListType = addGroupMenu(popupMenu, tr("ListType ..."), &grpListType,
+                                comboTexts(ui->cmbList),
+                                {tr("filename only"), tr("file image only"),
+                                 tr("filename and file image")},
+                                true, this);
+    connect(grpListType, &QActionGroup::triggered, this, &DlgImageList::slotListTypeGroup);
+    menuIconSize = addGroupMenu(popupMenu, tr("IconSize ..."), &grpIconSize,
+                                comboTexts(ui->cmbIconSize), {}, true, this);
+    connect(grpIconSize, &QActionGroup::triggered, this, &DlgImageList::slotIconSizeGroup);
+    popupMenu->addSeparator();
+
+    menuFile = addGroupMenu(popupMenu, tr("File ..."), &grpFile,
+                            {tr("Start"), tr("Prev"), tr("Next"), tr("End"), tr("Sort Ascii"),
+                             tr("Sort Number")},
+                            {tr("Start Page"), tr("Prave Page"), tr("Next Page"), tr("End Page"),
+                             tr("Sort FileName with ASCII"), tr("Sort FileName with NUMBER")},
+                            false, this);
+    const QList<QAction *> fileActions = grpFile->actions();
+    actStart = fileActions.at(0);
+    actPrev = fileActions.at(1);
+    actNext = fileActions.at(2);
+    actEnd = fileActions.at(3);
+    actSortAscii = fileActions.at(4);
+    actSortNumber = fileActions.at(5);
+    menuFile->insertSeparator(actSortAscii);
+    connect(grpFile, &QActionGroup::triggered, this, &DlgImageList::slotFileGroup);
+    popupMenu->addSeparator();
+
+    menuZoom = addGroupMenu(popupMenu, tr("Zoom ..."), &grpZoom, zoomTexts, {}, true, this);
+    connect(grpZoom, &QActionGroup::triggered, this, &DlgImageList::slotZoomGroup);
+    menuRot = addGroupMenu(popupMenu, tr("Rotate ..."), &grpRot, rotationTexts, {}, true, this);
+    connect(grpRot, &QActionGroup::triggered, this, &DlgImageList::slotRotGroup);
+    popupMenu->addSeparator();
+
+    menuMouseClickAct = addGroupMenu(popupMenu, tr("Mouse Click Act ..."), &grpMouseClickAct,
+                                     comboTexts(ui->cmbClick), {}, true, this);
+    connect(grpMouseClickAct, &QActionGroup::triggered, this,
+            &DlgImageList::slotMouseClickActGroup);
+    menuMouseWheelAct = addGroupMenu(popupMenu, tr("Mouse Wheel Act ..."), &grpMouseWheelAct,
+                                     comboTexts(ui->cmbWheel), {}, true, this);
+    connect(grpMouseWheelAct, &QActionGroup::triggered, this,
+            &DlgImageList::slotMouseWheelActGroup);
+
+    actMouseWheelSensitive = new QAction(tr("Mouse Wheel Sensitive"), this);
+    actMouseWheelSensitive->setStatusTip(tr("Set Mouse Wheel Sensitive"));
+    connect(actMouseWheelSensitive, &QAction::triggered, this,
+            &DlgImageList::slotMouseWheelSensitive);
+    popupMenu->addAction(actMouseWheelSensitive);
+}
+
+void DlgImageList::contextMenuEvent(QContextMenuEvent *event)
+{
+    checkEntry(grpListType, listViewMode);
+    checkEntry(grpIconSize, iconSizeIndex);
+    checkEntry(grpZoom, ui->cmbZoom->currentIndex());
+    checkEntry(grpRot, ui->cmbRot->currentIndex());
+    checkEntry(grpMouseClickAct, ui->cmbClick->currentIndex());
+    checkEntry(grpMouseWheelAct, ui->cmbWheel->currentIndex());
+    event->accept();
+
+    // Right clicks in the view area belong to its mouse modes.
+    const QRect viewRect(viewArea->mapTo(this, QPoint(0, 0)), viewArea->size());
+    if (viewRect.contains(event->pos()))
+        return;
+    popupMenu->exec(event->globalPos());
+}
+
+// Each group slot sets the combo first: when that changes its index, the
+// combo's handler has applied the choice already, and the slot applies it once
+// more, so the end state is that of choosing the item in the combo.
+void DlgImageList::slotListTypeGroup(QAction *action)
+{
+    const int idx = entryIndex(grpListType, action);
+    ui->cmbList->setCurrentIndex(idx);
+    applyListViewMode(idx);
+}
+
+void DlgImageList::slotIconSizeGroup(QAction *action)
+{
+    const int idx = entryIndex(grpIconSize, action);
+    ui->cmbIconSize->setCurrentIndex(idx);
+    applyIconSizeIndex(idx);
+}
+
+void DlgImageList::slotZoomGroup(QAction *action)
+{
+    const int idx = entryIndex(grpZoom, action);
+    ui->cmbZoom->setCurrentIndex(idx);
+    applyZoomIndex(idx);
+}
+
+void DlgImageList::slotRotGroup(QAction *action)
+{
+    const int idx = entryIndex(grpRot, action);
+    ui->cmbRot->setCurrentIndex(idx);
+    applyRotationIndex(idx);
+}
+
+void DlgImageList::slotMouseClickActGroup(QAction *action)
+{
+    const int idx = entryIndex(grpMouseClickAct, action);
+    ui->cmbClick->setCurrentIndex(idx);
+    applyMouseClickMode(idx);
+}
+
+void DlgImageList::slotMouseWheelActGroup(QAction *action)
+{
+    const int idx = entryIndex(grpMouseWheelAct, action);
+    ui->cmbWheel->setCurrentIndex(idx);
+    applyMouseWheelMode(idx);
+}
+
+void DlgImageList::slotMouseWheelSensitive()
+{
+    bool ok = false;
+    const double rate = QInputDialog::getDouble(this, tr("Mouse Wheel Sensitive"), tr("Rate="),
+                                                wheelSensitivity, 0.0, 1000.0, 2, &ok);
+    if (!ok)
+        return;
+    wheelSensitivity = float(rate);
+    viewArea->setWheelSensitivity(wheelSensitivity);
+}

@@ -1,0 +1,115 @@
+#include "imagelist/imagefiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMultiMap>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList imageSuffixes = {
+    QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+    QStringLiteral("bmp"), QStringLiteral("pbm"), QStringLiteral("pgm"), QStringLiteral("tiff"),
+    QStringLiteral("xbm"), QStringLiteral("xpm")};
+
+// One pass over a folder: its files' and its subfolders' names, each sorted.
+void readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
+{
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir())
+            subdirs->append(it.fileName());
+        else
+            files->append(it.fileName());
+    }
+    std::sort(files->begin(), files->end());
+    std::sort(subdirs->begin(), subdirs->end());
+}
+
+} // namespace
+
+bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
+{
+    if (!QFile::exists(dir))
+        return false;
+    out->clear();
+
+    QSet<QString> visited{QFileInfo(dir).canonicalFilePath()};
+    // Folders still to list, the next one last.
+    QStringList pending{dir};
+    while (!pending.isEmpty()) {
+        const QString current = pending.takeLast();
+        QStringList files;
+        QStringList subdirs;
+        readFolder(current, &files, &subdirs);
+        for (const QString &name : std::as_const(files))
+            out->append(current + QLatin1Char('/') + name);
+        if (!recursive)
+            break;
+        for (auto it = subdirs.crbegin(); it != subdirs.crend(); ++it) {
+            const QString path = current + QLatin1Char('/') + *it;
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            if (canonical.isEmpty() || visited.contains(canonical))
+                continue;
+            visited.insert(canonical);
+            pending.append(path);
+        }
+    }
+    return true;
+}
+
+bool isImageFile(const QString &path)
+{
+    return imageSuffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+QString parentDirPath(const QString &path)
+{
+    QStringList parts = path.split(QLatin1Char('/'));
+    parts.removeLast();
+    return parts.join(QLatin1Char('/'));
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.split(QLatin1Char('/')).constLast();
+}
+
+void sortAscii(QStringList *paths)
+{
+    std::sort(paths->begin(), paths->end());
+}
+
+void sortByNumber(QStringList *paths)
+{
+    // Unicode properties make \d and \D mean what they did for the program's
+    // earlier regular expressions: any decimal digit.
+    static const QRegularExpression lastNumber(QStringLiteral("(\\d+)\\D*$"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    QMultiMap<int, QString> byNumber;
+    QStringList leftover;
+    for (const QString &path : std::as_const(*paths)) {
+        const QRegularExpressionMatch match = lastNumber.match(fileNameOf(path));
+        bool ok = false;
+        const int number = match.hasMatch() ? match.captured(1).toInt(&ok, 10) : 0;
+        if (ok)
+            byNumber.insert(number, path);
+        else
+            leftover.append(path);
+    }
+
+    paths->clear();
+    for (const int number : byNumber.uniqueKeys()) {
+        QStringList same = byNumber.values(number);
+        std::sort(same.begin(), same.end());
+        paths->append(same);
+    }
+    std::sort(leftover.begin(), leftover.end());
+    paths->append(leftover);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Lists the regular files of `dir` into `out` as dir + "/" + the path below it.
+// With `recursive`, the whole tree in pre-order: a folder's files by name,
+// then each subfolder's tree in name order. Names sort by UTF-16 code unit
+// (upper case first); hidden entries and anything but files, folders and links
+// to them are left out. A folder reached again through a link (a cycle, or a
+// second link to it) is not entered again. Returns false, leaving `out`
+// untouched, when `dir` does not exist.
+bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive);
+
+// True when the file's suffix, lower-cased, is one of the listed image suffixes
+// (jpg, png, jpeg, gif, bmp, pbm, pgm, tiff, xbm, xpm).
+bool isImageFile(const QString &path);
+
+// The path without its last "/"-separated part ("C:/a/b.jpg" gives "C:/a";
+// a path without "/" gives ""). Only "/" separates.
+QString parentDirPath(const QString &path);
+
+// The last "/"-separated part of the path.
+QString fileNameOf(const QString &path);
+
+// Sorts paths by QString's operator< (UTF-16 code units).
+void sortAscii(QStringList *paths);
+
+// Sorts paths by the last run of digits in their file names (numerically,
+// paths with one number by path), then appends the paths whose names hold no
+// number that fits an int, by path.
+void sortByNumber(QStringList *paths);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPoint>
+#include <QScrollArea>
+
+// The image list window's view area. Turns mouse input over the image into one
+// of three actions, chosen separately for clicks and for the wheel:
+//   0 Move  - drag the image with any button; the wheel scrolls vertically
+//   1 Zoom  - emits sig_zoomIn / sig_zoomOut
+//   2 Page  - emits sig_nextPage / sig_prevPage
+// A mode m (0..5) means action m % 3, reversed when m >= 3. Any other action
+// value makes that input do nothing. Keyboard scrolling stays QScrollArea's.
+class ScrollAreaDIL : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit ScrollAreaDIL(QWidget *parent = nullptr);
+
+    void setMouseClickMode(int mode);
+    void setMouseWheelMode(int mode);
+    void setWheelSensitivity(float rate);
+
+    int clickAction() const { return clickAction_; }
+    bool clickReverse() const { return clickReverse_; }
+    int wheelAction() const { return wheelAction_; }
+    bool wheelReverse() const { return wheelReverse_; }
+    float wheelSensitivity() const { return wheelSensitivity_; }
+
+Q_SIGNALS:
+    void sig_zoomIn();
+    void sig_zoomOut();
+    void sig_nextPage();
+    void sig_prevPage();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    enum Action { Move = 0, Zoom = 1, Page = 2 };
+
+    // Emits the forward or backward signal of a Zoom or Page action.
+    void step(int action, bool forward);
+
+    QPoint pressPos;
+    int pressScrollH = 0;
+    int pressScrollV = 0;
+    int clickAction_ = -1;
+    bool clickReverse_ = false;
+    int wheelAction_ = -1;
+    bool wheelReverse_ = false;
+    float wheelSensitivity_ = 1.0f;
+};

@@ -1,0 +1,163 @@
+#include "thumbs/tilstages.h"
+
+#include "imagelist/imageloader.h"
+#include "thumbs/threadimglisticon.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include <atomic>
+
+namespace {
+
+// How long one wait of the consumer lasts when nothing wakes it; a stop is
+// seen after at most this long.
+constexpr int pollMs = 200;
+
+// Counts the consumer's waits on an empty queue after the producer finished.
+// Never reset: once it has passed the limit, such a consumer ends at once.
+std::atomic<int> endWaitCount{0};
+constexpr int endWaitLimit = 25;
+
+bool stopped()
+{
+    return ThreadImgListIcon::isStopRequested();
+}
+
+QIcon makeIcon(const QString &path, const QSize &box)
+{
+    const QImage image = loadImageFile(path);
+    if (image.isNull())
+        return QIcon();
+    return QIcon(QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation)));
+}
+
+} // namespace
+
+int _TIL_State::get() const
+{
+    QMutexLocker lock(&mutex);
+    return state;
+}
+
+void _TIL_State::set(int value)
+{
+    QMutexLocker lock(&mutex);
+    state = value;
+    changed.wakeAll();
+}
+
+int _TIL_State::waitWhile(int value, int ms) const
+{
+    QMutexLocker lock(&mutex);
+    if (state == value)
+        changed.wait(&mutex, ms);
+    return state;
+}
+
+void _TIL_PathQueue::push(const QString &path)
+{
+    QMutexLocker lock(&mutex);
+    paths.append(path);
+    pushed.wakeAll();
+}
+
+QString _TIL_PathQueue::pop()
+{
+    QMutexLocker lock(&mutex);
+    return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+qsizetype _TIL_PathQueue::count() const
+{
+    QMutexLocker lock(&mutex);
+    return paths.size();
+}
+
+void _TIL_PathQueue::waitForPath(int ms) const
+{
+    QMutexLocker lock(&mutex);
+    if (paths.isEmpty())
+        pushed.wait(&mutex, ms);
+}
+
+_TIL_List2Path::_TIL_List2Path(const QStringList &paths_, QSemaphore *freeSlots_,
+                               QSemaphore *usedSlots_, _TIL_PathQueue *queue_, _TIL_State *state_)
+    : paths(paths_)
+    , freeSlots(freeSlots_)
+    , usedSlots(usedSlots_)
+    , queue(queue_)
+    , state(state_)
+{
+}
+
+void _TIL_List2Path::run()
+{
+    for (const QString &path : paths) {
+        if (stopped())
+            break;
+        freeSlots->acquire(); // the consumer has finished the previous path
+        queue->push(path);
+        usedSlots->release();
+        state->set(_TIL_State::HandedOver);
+    }
+    // Nothing handed over (an empty list, or an early stop): hand over the
+    // empty path, so the consumer leaves its start wait and ends.
+    if (state->get() == _TIL_State::Waiting) {
+        freeSlots->acquire();
+        queue->push(QString());
+        usedSlots->release();
+        state->set(_TIL_State::HandedOver);
+    }
+    state->set(_TIL_State::Finished);
+}
+
+_TIL_Path2Icon::_TIL_Path2Icon(QSemaphore *freeSlots_, QSemaphore *usedSlots_,
+                               _TIL_PathQueue *queue_, _TIL_State *state_, const QSize &iconSize_,
+                               ThreadImgListIcon *owner_)
+    : freeSlots(freeSlots_)
+    , usedSlots(usedSlots_)
+    , queue(queue_)
+    , state(state_)
+    , iconSize(iconSize_)
+    , owner(owner_)
+{
+}
+
+void _TIL_Path2Icon::run()
+{
+    // Start wait: woken by the first hand-over.
+    while (state->waitWhile(_TIL_State::Waiting, pollMs) == _TIL_State::Waiting) {
+        if (stopped())
+            break;
+    }
+
+    for (;;) {
+        if (state->get() == _TIL_State::Finished && queue->count() == 0)
+            return;
+
+        // Empty-queue wait: woken by the next hand-over.
+        while (queue->count() == 0) {
+            if (stopped())
+                break;
+            queue->waitForPath(pollMs);
+            if (state->get() == _TIL_State::Finished && endWaitCount.fetch_add(1) > endWaitLimit)
+                break;
+        }
+        if (queue->count() == 0 && state->get() == _TIL_State::Finished
+            && endWaitCount > endWaitLimit)
+            return;
+        if (stopped()) {
+            freeSlots->release(); // lets a producer waiting for a slot see the stop
+            return;
+        }
+
+        usedSlots->acquire();
+        const QString path = queue->pop();
+        const QIcon icon = makeIcon(path, iconSize);
+        if (!stopped())
+            owner->emitIcon(path, icon);
+        freeSlots->release();
+    }
+}
