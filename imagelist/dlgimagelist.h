@@ -126,6 +126,7 @@ private:
     void goPrev();
     void goNext();
     void selectCurrentRow();
+    void clearList();
     void sortFileList(bool byNumber);
 
     bool isStandalone = false;

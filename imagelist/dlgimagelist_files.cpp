@@ -18,7 +18,7 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
     stopIconThread();
     dirPath = dir;
-    ui->list->clear();
+    clearList();
 
     {
         BusyCursor busy;

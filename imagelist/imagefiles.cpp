@@ -52,14 +52,19 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
             out->append(current + QLatin1Char('/') + name);
         if (!recursive)
             break;
-        for (auto it = subdirs.crbegin(); it != subdirs.crend(); ++it) {
-            const QString path = current + QLatin1Char('/') + *it;
+        // Claimed in name order, so the first way into a folder wins; pushed
+        // in reverse, so the first subfolder is listed next.
+        QStringList entered;
+        for (const QString &name : std::as_const(subdirs)) {
+            const QString path = current + QLatin1Char('/') + name;
             const QString canonical = QFileInfo(path).canonicalFilePath();
             if (canonical.isEmpty() || visited.contains(canonical))
                 continue;
             visited.insert(canonical);
-            pending.append(path);
+            entered.append(path);
         }
+        std::reverse(entered.begin(), entered.end());
+        pending.append(entered);
     }
     return true;
 }

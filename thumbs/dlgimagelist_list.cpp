@@ -16,7 +16,7 @@ enum ListViewMode { TextOnly = 0, IconOnly = 1, IconAndText = 2 };
 void DlgImageList::rebuildList()
 {
     QListWidget *list = ui->list;
-    list->clear();
+    clearList();
     list->setResizeMode(QListView::Adjust);
     list->setMovement(QListView::Static);
 
@@ -75,6 +75,14 @@ void DlgImageList::rebuildList()
         break;
     }
     list->setCurrentRow(currentIndex);
+}
+
+// QListWidget::clear() deselects the current row first, which would report the
+// old row as current to the selection handler and overwrite currentIndex.
+void DlgImageList::clearList()
+{
+    const QSignalBlocker quiet(ui->list);
+    ui->list->clear();
 }
 
 void DlgImageList::stopIconThread()

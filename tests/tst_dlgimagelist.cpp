@@ -1,0 +1,652 @@
+#include <QAction>
+#include <QFile>
+#include <QFrame>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+
+#include "windowfixture.h"
+
+// The window: its first state, the settings it loads and saves, opening and
+// paging through folders, and drawing the current image.
+class TestDlgImageList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { configureImageReading(); }
+    void init();
+
+    void firstRunState();
+    void geometryRestore_data();
+    void geometryRestore();
+    void stateSavedOnHideAndClose();
+    void escapeKeepsSettingsWhenStandalone();
+    void hostedWindowWritesNoFile();
+    void outOfRangeSettingsAreHarmless();
+    void sensitivityTruncatedWhenSaved();
+    void buttonFrameRemembered();
+    void standaloneAppliesFont();
+
+    void opensFolderAndFile();
+    void folderWithoutImagesChangesNothing();
+    void pagingStopsAtEnds();
+    void pagingOnEmptyList();
+    void viewAreaSignalsPage();
+    void sortsReorderOnce();
+    void dropOpensOnePath_data();
+    void dropOpensOnePath();
+    void dragAcceptance_data();
+    void dragAcceptance();
+
+    void fixedRates_data();
+    void fixedRates();
+    void fitModes_data();
+    void fitModes();
+    void rotationWithZoom();
+    void zoomSteps_data();
+    void zoomSteps();
+    void hugeZoomRefusedFast();
+    void unreadableFile_data();
+    void unreadableFile();
+    void scrollResetOnRedraw_data();
+    void scrollResetOnRedraw();
+
+private:
+    std::unique_ptr<DlgImageList> makeWindow();
+    void openOne(DlgImageList *w, QSize size, const QString &name = QStringLiteral("a.png"));
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestDlgImageList::init()
+{
+    TestSupport::failOnUnexpectedWarnings();
+    TestSupport::resetSettings();
+    dir = std::make_unique<QTemporaryDir>();
+}
+
+std::unique_ptr<DlgImageList> TestDlgImageList::makeWindow()
+{
+    return std::make_unique<DlgImageList>();
+}
+
+void TestDlgImageList::openOne(DlgImageList *w, QSize size, const QString &name)
+{
+    const QString folder = dir->filePath(QStringLiteral("one"));
+    QDir().mkpath(folder);
+    TestSupport::makeImage(folder + '/' + name, size.width(), size.height());
+    w->setImagePath(folder, QString());
+}
+
+void TestDlgImageList::firstRunState()
+{
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    QCOMPARE(w->objectName(), QStringLiteral("DlgImageListBase"));
+    QCOMPARE(w->size(), QSize(802, 286));
+    QVERIFY(w->findChild<QFrame *>(QStringLiteral("frmComBtn")));
+    QVERIFY(p.list && p.label && p.viewArea);
+    QVERIFY(!w->findChild<QScrollArea *>(QStringLiteral("scrollArea")));
+    QCOMPARE(p.viewArea->widget()->findChild<QLabel *>(QStringLiteral("label")), p.label);
+
+    const auto items = [](QComboBox *c) {
+        QStringList texts;
+        for (int i = 0; i < c->count(); ++i)
+            texts.append(c->itemText(i));
+        return texts;
+    };
+    QCOMPARE(items(p.cmbList), (QStringList{"text only", "icon only", "icon & text"}));
+    QCOMPARE(items(p.cmbIconSize), (QStringList{"32", "64", "128"}));
+    QCOMPARE(items(p.cmbZoom),
+             (QStringList{"10%", "25%", "50%", "75%", "100%", "125%", "150%", "200%", "400%",
+                          "800%", "1600%", "2400%", "3200%", "6400%", "withinW", "withinH",
+                          "withinWxH"}));
+    QCOMPARE(items(p.cmbRot), (QStringList{"0", "90", "180", "270"}));
+    const QStringList modes{"Move", "Zoom", "Page", "Move-R", "Zoom-R", "Page-R"};
+    QCOMPARE(items(p.cmbClick), modes);
+    QCOMPARE(items(p.cmbWheel), modes);
+    QCOMPARE(p.cmbZoom->toolTip(), QStringLiteral("Set Zoom Rate"));
+    QCOMPARE(p.button("btnStart")->text(), QStringLiteral("| <-"));
+    QCOMPARE(p.button("btnEnd")->toolTip(), QStringLiteral("Jump End"));
+
+    QCOMPARE(p.cmbList->currentText(), QStringLiteral("text only"));
+    QVERIFY(!p.cmbIconSize->isEnabled());
+    QCOMPARE(p.cmbZoom->currentText(), QStringLiteral("100%"));
+    QCOMPARE(p.cmbRot->currentText(), QStringLiteral("0"));
+    QCOMPARE(p.cmbClick->currentText(), QStringLiteral("Page"));
+    QCOMPARE(p.cmbWheel->currentText(), QStringLiteral("Move"));
+    QCOMPARE(p.viewArea->clickAction(), 2);
+    QCOMPARE(p.viewArea->wheelAction(), 0);
+    QCOMPARE(p.viewArea->wheelSensitivity(), 5.0f);
+    QCOMPARE(w->currentImageIndex(), -1);
+    QVERIFY(w->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    QVERIFY(w->acceptDrops());
+
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(w->findChild<QFrame *>(QStringLiteral("frmComBtn"))->isVisible());
+    const QList<int> panes = w->findChild<QSplitter *>()->sizes();
+    QCOMPARE(panes.size(), 2);
+    QVERIFY2(panes.at(0) < panes.at(1), "the view pane is the wider one");
+}
+
+void TestDlgImageList::geometryRestore_data()
+{
+    QTest::addColumn<QList<int>>("stored"); // x, y, w, h
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("all stored") << QList<int>{30, 40, 500, 300} << true << QSize(500, 300);
+    QTest::newRow("x is -1") << QList<int>{-1, 300, 500, 300} << false << QSize(500, 300);
+    QTest::newRow("width 0") << QList<int>{30, 40, 0, 300} << true << QSize(802, 286);
+    QTest::newRow("defaults") << QList<int>{-1, -1, -1, -1} << false << QSize(802, 286);
+}
+
+void TestDlgImageList::geometryRestore()
+{
+    QFETCH(QList<int>, stored);
+    QFETCH(bool, moved);
+    QFETCH(QSize, size);
+    SettingsStore &store = SettingsStore::instance();
+    store.setInt(DLG_IMAGE_LIST_X, stored.at(0));
+    store.setInt(DLG_IMAGE_LIST_Y, stored.at(1));
+    store.setInt(DLG_IMAGE_LIST_W, stored.at(2));
+    store.setInt(DLG_IMAGE_LIST_H, stored.at(3));
+    auto w = makeWindow();
+    QCOMPARE(w->size(), size);
+    QCOMPARE(w->pos() == QPoint(30, 40), moved);
+}
+
+void TestDlgImageList::stateSavedOnHideAndClose()
+{
+    const QString settings = dir->filePath(QStringLiteral("tembrisk.ini"));
+    auto w = makeWindow();
+    w->setStandalone(true, settings);
+    WindowParts p(w.get());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->resize(900, 320);
+    p.cmbZoom->setCurrentIndex(7);  // 200%
+    p.cmbRot->setCurrentIndex(1);   // 90, never saved
+    p.cmbWheel->setCurrentIndex(5);
+    p.cmbList->setCurrentIndex(2);
+    w->hide();
+    SettingsStore &store = SettingsStore::instance();
+    QCOMPARE(store.getInt(DLG_IL_ZOOM_TYPE), 8);
+    QCOMPARE(store.getInt(DLG_IL_MOUSE_WHEEL_MODE), 5);
+    QCOMPARE(store.getInt(DLG_IL_LIST_VIEW_MODE), 2);
+    QCOMPARE(store.getInt(DLG_IMAGE_LIST_W), 900);
+    QVERIFY(!QFile::exists(settings)); // a hide writes no file
+
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(w->close());
+    QVERIFY(!w->isVisible());
+    SettingsStore saved;
+    saved.load(settings);
+    QCOMPARE(saved.getInt(DLG_IL_ZOOM_TYPE), 8);
+    QCOMPARE(saved.getInt(DLG_IMAGE_LIST_H), 320);
+
+    // The next window starts as this one was left, but with rotation 0.
+    TestSupport::resetSettings();
+    SettingsStore::instance().load(settings);
+    auto next = makeWindow();
+    WindowParts q(next.get());
+    QCOMPARE(q.cmbZoom->currentText(), QStringLiteral("200%"));
+    QCOMPARE(q.cmbWheel->currentText(), QStringLiteral("Page-R"));
+    QCOMPARE(q.cmbList->currentText(), QStringLiteral("icon & text"));
+    QVERIFY(q.cmbIconSize->isEnabled());
+    QCOMPARE(next->size(), QSize(900, 320));
+}
+
+void TestDlgImageList::escapeKeepsSettingsWhenStandalone()
+{
+    const QString settings = dir->filePath(QStringLiteral("tembrisk.ini"));
+    auto w = makeWindow();
+    w->setStandalone(true, settings);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    WindowParts(w.get()).cmbClick->setCurrentIndex(4);
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+    SettingsStore saved;
+    saved.load(settings);
+    QCOMPARE(saved.getInt(DLG_IL_MOUSE_CLICK_MODE), 4);
+}
+
+void TestDlgImageList::hostedWindowWritesNoFile()
+{
+    const QString settings = dir->filePath(QStringLiteral("tembrisk.ini"));
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->close();
+    QVERIFY(!QFile::exists(settings));
+    QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestDlgImageList::outOfRangeSettingsAreHarmless()
+{
+    SettingsStore &store = SettingsStore::instance();
+    store.setInt(DLG_IL_LIST_VIEW_MODE, 7);
+    store.setInt(DLG_IL_ICON_SIZE, 9);
+    store.setInt(DLG_IL_ZOOM_TYPE, 99);
+    store.setInt(DLG_IL_MOUSE_CLICK_MODE, 8);
+    store.setInt(DLG_IL_MOUSE_WHEEL_MODE, -4);
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    QCOMPARE(p.cmbList->currentIndex(), -1);
+    QCOMPARE(p.cmbIconSize->currentIndex(), -1);
+    QCOMPARE(p.cmbZoom->currentIndex(), -1);
+    QCOMPARE(p.cmbClick->currentIndex(), -1);
+    QCOMPARE(p.viewArea->clickAction(), -1);
+    QCOMPARE(p.viewArea->wheelAction(), -1);
+
+    TestSupport::makeImages(dir->path(), {"a.png", "b.png"});
+    w->setImagePath(dir->path(), QString());
+    QCOMPARE(p.list->count(), 0);     // no list mode: no rows
+    QCOMPARE(p.pixmapSize(), QSize(40, 30)); // unknown zoom type: unscaled
+    Q_EMIT p.viewArea->sig_zoomIn();   // counts as 100 %: one step up
+    QCOMPARE(p.cmbZoom->currentText(), QStringLiteral("125%"));
+    p.cmbList->setCurrentIndex(1);     // an icon mode with no valid icon size builds nothing
+    QCOMPARE(p.list->count(), 0);
+    QVERIFY(!w->iconPipeline());
+    p.cmbIconSize->setCurrentIndex(1);
+    QCOMPARE(p.list->count(), 2);
+}
+
+void TestDlgImageList::sensitivityTruncatedWhenSaved()
+{
+    SettingsStore::instance().setInt(DLG_IL_MOUSE_WHEEL_SENSITIVE, 3);
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    QCOMPARE(p.viewArea->wheelSensitivity(), 3.0f);
+    w->saveWindowState();
+    QCOMPARE(SettingsStore::instance().getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE), 3);
+}
+
+void TestDlgImageList::buttonFrameRemembered()
+{
+    SettingsStore::instance().setBool(DLG_IL_VIEW_BUTTON_FRAME, false);
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(!w->findChild<QFrame *>(QStringLiteral("frmComBtn"))->isVisible());
+    w->hide();
+    QCOMPARE(SettingsStore::instance().getBool(DLG_IL_VIEW_BUTTON_FRAME), false);
+}
+
+void TestDlgImageList::standaloneAppliesFont()
+{
+    const QFont before = QApplication::font();
+    SettingsStore &store = SettingsStore::instance();
+    store.setInt(OPT_FONT_POINTSIZE, 17);
+    store.setInt(OPT_FONT_WEIGHT, 75);
+    store.setBool(OPT_FONT_ITALIC, true);
+    auto w = makeWindow();
+    w->setStandalone(false, QString());
+    QCOMPARE(QApplication::font(), before);
+    w->setStandalone(true, dir->filePath(QStringLiteral("x.ini")));
+    QCOMPARE(QApplication::font().pointSize(), 17);
+    QCOMPARE(QApplication::font().weight(), int(QFont::Bold));
+    QVERIFY(QApplication::font().italic());
+    QApplication::setFont(before);
+}
+
+void TestDlgImageList::opensFolderAndFile()
+{
+    const QString d = dir->path();
+    TestSupport::makeImages(d, {"b.png", "a.png", "s/c.png"});
+    QFile text(d + "/notes.txt");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.close();
+
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->setImagePath(d, QString());
+    QCOMPARE(w->imageFiles(), (QStringList{d + "/a.png", d + "/b.png", d + "/s/c.png"}));
+    QCOMPARE(w->currentImageIndex(), 0);
+    QCOMPARE(p.list->count(), 3);
+    QCOMPARE(p.list->item(2)->text(), QStringLiteral("s/c.png"));
+    QCOMPARE(p.list->currentRow(), 0);
+    QCOMPARE(p.pixmapSize(), QSize(40, 30));
+
+    w->openPath(d + "/s/c.png");
+    QCOMPARE(p.currentName(), QStringLiteral("c.png"));
+    QCOMPARE(w->imageFiles().size(), 1); // the file's own folder
+    w->openPath(d + "/notes.txt");        // not an image: its folder, first image current
+    QCOMPARE(w->currentImageIndex(), 0);
+    QCOMPARE(p.currentName(), QStringLiteral("a.png"));
+    w->openPath(d + "/missing");          // nothing happens
+    QCOMPARE(w->imageFiles().size(), 3);
+}
+
+void TestDlgImageList::folderWithoutImagesChangesNothing()
+{
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    openOne(w.get(), QSize(20, 10));
+    w->openPath(dir->path() + "/one/a.png");
+    const QString empty = dir->filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    w->setImagePath(empty, QString());
+    QCOMPARE(p.list->count(), 0);
+    QCOMPARE(p.pixmapSize(), QSize(20, 10)); // still showing the old image
+    QVERIFY(w->imageFiles().isEmpty());
+}
+
+void TestDlgImageList::pagingStopsAtEnds()
+{
+    TestSupport::makeImages(dir->path(), {"1.png", "2.png", "3.png"});
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->setImagePath(dir->path(), QString());
+    QTest::mouseClick(p.button("btnBefore"), Qt::LeftButton);
+    QCOMPARE(w->currentImageIndex(), 0);
+    QTest::mouseClick(p.button("btnEnd"), Qt::LeftButton);
+    QCOMPARE(p.currentName(), QStringLiteral("3.png"));
+    QCOMPARE(p.list->currentRow(), 2);
+    QTest::mouseClick(p.button("btnNext"), Qt::LeftButton);
+    QCOMPARE(w->currentImageIndex(), 2);
+    QTest::mouseClick(p.button("btnBefore"), Qt::LeftButton);
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+    QTest::mouseClick(p.button("btnStart"), Qt::LeftButton);
+    QCOMPARE(w->currentImageIndex(), 0);
+    p.list->setCurrentRow(1);
+    QCOMPARE(w->currentImageIndex(), 1);
+}
+
+void TestDlgImageList::pagingOnEmptyList()
+{
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    QTest::mouseClick(p.button("btnNext"), Qt::LeftButton);
+    QCOMPARE(w->currentImageIndex(), -1);
+    QTest::mouseClick(p.button("btnBefore"), Qt::LeftButton);
+    QCOMPARE(w->currentImageIndex(), 0); // lowered, but never below 0
+    QTest::mouseClick(p.button("btnEnd"), Qt::LeftButton);
+    QCOMPARE(w->currentImageIndex(), 0);
+    QVERIFY(p.label->pixmap().isNull());
+    QVERIFY(p.label->text().isEmpty());
+}
+
+void TestDlgImageList::viewAreaSignalsPage()
+{
+    TestSupport::makeImages(dir->path(), {"1.png", "2.png"});
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->setImagePath(dir->path(), QString());
+    Q_EMIT p.viewArea->sig_nextPage();
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+    Q_EMIT p.viewArea->sig_nextPage();
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+    Q_EMIT p.viewArea->sig_prevPage();
+    QCOMPARE(p.currentName(), QStringLiteral("1.png"));
+}
+
+void TestDlgImageList::sortsReorderOnce()
+{
+    const QString d = dir->path();
+    TestSupport::makeImages(d, {"img10.png", "img9.png", "Img1.png"});
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->setImagePath(d, d + "/img9.png");
+    QCOMPARE(p.currentName(), QStringLiteral("img9.png"));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotFileGroup", Q_ARG(QAction *,
+        w->findChildren<QAction *>().at(0)))); // an action outside the group does nothing
+    QCOMPARE(p.currentName(), QStringLiteral("img9.png"));
+
+    QAction *sortNumber = nullptr;
+    for (QAction *a : w->findChildren<QAction *>())
+        if (a->text() == QLatin1String("Sort Number"))
+            sortNumber = a;
+    QVERIFY(sortNumber);
+    sortNumber->trigger();
+    QCOMPARE(w->imageFiles(), (QStringList{d + "/Img1.png", d + "/img9.png", d + "/img10.png"}));
+    QCOMPARE(w->currentImageIndex(), 0);
+    QCOMPARE(p.list->item(1)->text(), QStringLiteral("img9.png"));
+
+    w->setImagePath(d, QString()); // the next open comes back in listing order
+    QCOMPARE(w->imageFiles().at(1), d + "/img10.png");
+}
+
+void TestDlgImageList::dropOpensOnePath_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<Qt::DropAction>("action");
+    QTest::addColumn<int>("files");
+    QTest::newRow("one folder") << QList<QUrl>{QUrl::fromLocalFile("<dir>")} << Qt::CopyAction << 2;
+    QTest::newRow("one file") << QList<QUrl>{QUrl::fromLocalFile("<dir>/b.png")} << Qt::MoveAction << 2;
+    QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile("<dir>/a.png"),
+                                              QUrl::fromLocalFile("<dir>/b.png")}
+                               << Qt::CopyAction << 0;
+    QTest::newRow("not local") << QList<QUrl>{QUrl("https://example.invalid/a.png")}
+                               << Qt::CopyAction << 0;
+    QTest::newRow("link action") << QList<QUrl>{QUrl::fromLocalFile("<dir>")} << Qt::LinkAction << 0;
+}
+
+void TestDlgImageList::dropOpensOnePath()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(Qt::DropAction, action);
+    QFETCH(int, files);
+    TestSupport::makeImages(dir->path(), {"a.png", "b.png"});
+    for (QUrl &url : urls)
+        if (url.isLocalFile())
+            url = QUrl::fromLocalFile(url.toLocalFile().replace("<dir>", dir->path()));
+    auto w = makeWindow();
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(QPointF(10, 10), action, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject *>(w.get())->event(&drop); // a hidden window gets no routed drops
+    QCOMPARE(w->imageFiles().size(), files);
+    QCOMPARE(drop.isAccepted(), action != Qt::LinkAction);
+    if (files)
+        QCOMPARE(WindowParts(w.get()).currentName(),
+                 urls.first().fileName() == "b.png" ? QStringLiteral("b.png") : QStringLiteral("a.png"));
+}
+
+void TestDlgImageList::dragAcceptance_data()
+{
+    QTest::addColumn<bool>("withUrls");
+    QTest::addColumn<Qt::DropAction>("action");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("files copied") << true << Qt::CopyAction << true;
+    QTest::newRow("files moved") << true << Qt::MoveAction << true;
+    QTest::newRow("link only") << true << Qt::LinkAction << false;
+    QTest::newRow("plain text") << false << Qt::CopyAction << false;
+}
+
+void TestDlgImageList::dragAcceptance()
+{
+    QFETCH(bool, withUrls);
+    QFETCH(Qt::DropAction, action);
+    QFETCH(bool, accepted);
+    auto w = makeWindow();
+    QMimeData data;
+    if (withUrls)
+        data.setUrls({QUrl::fromLocalFile(dir->path())});
+    else
+        data.setText(QStringLiteral("text"));
+    QDragEnterEvent enter(QPoint(5, 5), action, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    static_cast<QObject *>(w.get())->event(&enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+}
+
+void TestDlgImageList::fixedRates_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<int>("zoomIndex");
+    QTest::addColumn<QSize>("shown");   // invalid: the out-of-memory text
+    QTest::addColumn<QString>("text");
+    QTest::newRow("4x4 at 10%") << QSize(4, 4) << 0 << QSize() << "Out of memory: 0 x 0";
+    QTest::newRow("5x5 at 10%") << QSize(5, 5) << 0 << QSize(1, 1) << "";
+    QTest::newRow("100x60 at 25%") << QSize(100, 60) << 1 << QSize(25, 15) << "";
+    QTest::newRow("7x3 at 50%") << QSize(7, 3) << 2 << QSize(4, 2) << "";
+    QTest::newRow("40x30 at 100%") << QSize(40, 30) << 4 << QSize(40, 30) << "";
+    QTest::newRow("40x30 at 150%") << QSize(40, 30) << 6 << QSize(60, 45) << "";
+    QTest::newRow("10x10 at 3200%") << QSize(10, 10) << 12 << QSize(320, 320) << "";
+}
+
+void TestDlgImageList::fixedRates()
+{
+    QFETCH(QSize, image);
+    QFETCH(int, zoomIndex);
+    QFETCH(QSize, shown);
+    QFETCH(QString, text);
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    p.cmbZoom->setCurrentIndex(zoomIndex);
+    openOne(w.get(), image);
+    QCOMPARE(p.pixmapSize(), shown);
+    QCOMPARE(p.label->text(), text);
+}
+
+// View area 400 x 300; `target` is what the out-of-memory text would report,
+// `shown` what QImage::scaled makes of it.
+void TestDlgImageList::fitModes_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<int>("zoomType");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("wide, withinW") << QSize(800, 400) << 15 << QSize(396, 198);
+    QTest::newRow("wide, withinWxH") << QSize(800, 400) << 17 << QSize(396, 198);
+    QTest::newRow("wide, withinH") << QSize(800, 400) << 16 << QSize(558, 279);
+    QTest::newRow("tall, withinW") << QSize(400, 800) << 15 << QSize(379, 758);
+    QTest::newRow("tall, withinH") << QSize(400, 800) << 16 << QSize(148, 296);
+    QTest::newRow("tall, withinWxH") << QSize(400, 800) << 17 << QSize(148, 296);
+    QTest::newRow("same ratio takes the wide column") << QSize(800, 600) << 16 << QSize(398, 298);
+    QTest::newRow("small image enlarged") << QSize(40, 30) << 17 << QSize(397, 298);
+}
+
+void TestDlgImageList::fitModes()
+{
+    QFETCH(QSize, image);
+    QFETCH(int, zoomType);
+    QFETCH(QSize, shown);
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    p.viewArea->resize(400, 300);
+    p.cmbZoom->setCurrentIndex(zoomType - 1);
+    openOne(w.get(), image);
+    QCOMPARE(p.pixmapSize(), shown);
+}
+
+void TestDlgImageList::rotationWithZoom()
+{
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    openOne(w.get(), QSize(800, 400));
+    p.cmbZoom->setCurrentIndex(2); // 50 %
+    p.cmbRot->setCurrentIndex(1);  // 90
+    QCOMPARE(p.pixmapSize(), QSize(200, 400));
+    p.cmbRot->setCurrentIndex(2);
+    QCOMPARE(p.pixmapSize(), QSize(400, 200));
+}
+
+void TestDlgImageList::zoomSteps_data()
+{
+    QTest::addColumn<int>("startIndex");
+    QTest::addColumn<bool>("in");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("100% in") << 4 << true << "125%";
+    QTest::newRow("100% out") << 4 << false << "75%";
+    QTest::newRow("withinWxH in") << 16 << true << "125%";
+    QTest::newRow("withinW out") << 14 << false << "75%";
+    QTest::newRow("6400% in stays") << 13 << true << "6400%";
+    QTest::newRow("10% out stays") << 0 << false << "10%";
+}
+
+void TestDlgImageList::zoomSteps()
+{
+    QFETCH(int, startIndex);
+    QFETCH(bool, in);
+    QFETCH(QString, after);
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    p.cmbZoom->setCurrentIndex(startIndex);
+    openOne(w.get(), QSize(8, 8));
+    p.label->setText(QStringLiteral("marker")); // a redraw would replace it
+    if (in)
+        Q_EMIT p.viewArea->sig_zoomIn();
+    else
+        Q_EMIT p.viewArea->sig_zoomOut();
+    QCOMPARE(p.cmbZoom->currentText(), after);
+    const bool moved = p.cmbZoom->currentIndex() != startIndex;
+    QCOMPARE(p.label->text() == QLatin1String("marker"), !moved);
+}
+
+void TestDlgImageList::hugeZoomRefusedFast()
+{
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    openOne(w.get(), QSize(1000, 1000));
+    QElapsedTimer timer;
+    timer.start();
+    p.cmbZoom->setCurrentIndex(13); // 6400 %
+    QCOMPARE(p.label->text(), QStringLiteral("Out of memory: 64000 x 64000"));
+    QVERIFY(p.label->pixmap().isNull());
+    QVERIFY2(timer.elapsed() < 3000, "refused before any allocation");
+}
+
+void TestDlgImageList::unreadableFile_data()
+{
+    QTest::addColumn<int>("zoomIndex");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("100%") << 4 << "Out of memory: 0 x 0";
+    QTest::newRow("200%") << 7 << "Out of memory: 0 x 0";
+    QTest::newRow("withinWxH") << 16 << "Out of memory: 398 x 298";
+}
+
+void TestDlgImageList::unreadableFile()
+{
+    QFETCH(int, zoomIndex);
+    QFETCH(QString, text);
+    QFile bogus(dir->filePath(QStringLiteral("bogus.jpg")));
+    QVERIFY(bogus.open(QIODevice::WriteOnly));
+    bogus.write("this is no image");
+    bogus.close();
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    p.viewArea->resize(400, 300);
+    p.cmbZoom->setCurrentIndex(zoomIndex);
+    w->setImagePath(dir->path(), QString());
+    QCOMPARE(w->imageFiles().size(), 1); // listed by its suffix
+    QCOMPARE(p.label->text(), text);
+    QVERIFY(p.label->pixmap().isNull());
+
+    QVERIFY(bogus.remove()); // deleted while listed: the same text, no crash
+    Q_EMIT p.viewArea->sig_zoomIn();
+    QVERIFY(p.label->text().startsWith(QStringLiteral("Out of memory: ")));
+}
+
+void TestDlgImageList::scrollResetOnRedraw_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("reset") << true;
+    QTest::newRow("kept") << false;
+}
+
+void TestDlgImageList::scrollResetOnRedraw()
+{
+    QFETCH(bool, reset);
+    SettingsStore::instance().setBool(DLG_IL_INIT_SCROLL_AT_REDRAW, reset);
+    TestSupport::makeImages(dir->path(), {"1.png", "2.png"}, QSize(1200, 1200));
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->setImagePath(dir->path(), QString());
+    QTRY_VERIFY(p.viewArea->verticalScrollBar()->maximum() > 100); // laid out
+    p.viewArea->verticalScrollBar()->setValue(100);
+    Q_EMIT p.viewArea->sig_nextPage();
+    QCOMPARE(w->currentImageIndex(), 1);
+    QCOMPARE(p.viewArea->verticalScrollBar()->value(), reset ? 0 : 100);
+}
+
+QTEST_MAIN(TestDlgImageList)
+#include "tst_dlgimagelist.moc"

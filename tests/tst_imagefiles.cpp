@@ -1,0 +1,251 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "imagelist/imagefiles.h"
+#include "testsupport.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Listing folder trees, the image suffix test, path helpers and the two sorts.
+class TestImageFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { TestSupport::failOnUnexpectedWarnings(); }
+
+    void listsPreOrderByName();
+    void filtersHiddenAndSpecialEntries();
+    void followsLinksButNotCycles();
+    void unreadableFolderSkipped();
+    void missingDirLeavesListUntouched();
+    void notRecursive();
+    void isImage_data();
+    void isImage();
+    void pathParts_data();
+    void pathParts();
+    void sorts_data();
+    void sorts();
+
+private:
+    static void touch(const QString &path);
+    static QStringList relative(const QString &dir, const QStringList &paths);
+};
+
+void TestImageFiles::touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+QStringList TestImageFiles::relative(const QString &dir, const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths) {
+        if (!path.startsWith(dir + '/'))
+            return {QStringLiteral("not under the folder: ") + path};
+        names.append(path.mid(dir.size() + 1));
+    }
+    return names;
+}
+
+void TestImageFiles::listsPreOrderByName()
+{
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    for (const char *name : {"B.jpg", "a.png", "c.TXT", "d.JPEG", "e.tif", "s1/x.png",
+                             "s1/t/y.png", "s1/t/u/z.png", "s1/w.gif", "s2/q.bmp", "S0/k.png"})
+        touch(d + '/' + name);
+
+    QStringList files;
+    QVERIFY(listDirectoryFiles(d, &files, true));
+    QCOMPARE(relative(d, files),
+             (QStringList{"B.jpg", "a.png", "c.TXT", "d.JPEG", "e.tif", "S0/k.png", "s1/w.gif",
+                          "s1/x.png", "s1/t/y.png", "s1/t/u/z.png", "s2/q.bmp"}));
+
+    files.removeIf([](const QString &path) { return !isImageFile(path); });
+    QCOMPARE(relative(d, files),
+             (QStringList{"B.jpg", "a.png", "d.JPEG", "S0/k.png", "s1/w.gif", "s1/x.png",
+                          "s1/t/y.png", "s1/t/u/z.png", "s2/q.bmp"}));
+
+    // The folder is used as passed: a trailing slash doubles the separator.
+    QVERIFY(listDirectoryFiles(d + '/', &files, true));
+    QVERIFY(files.first().endsWith(QStringLiteral("//B.jpg")));
+}
+
+void TestImageFiles::filtersHiddenAndSpecialEntries()
+{
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    touch(d + "/a.png");
+    touch(d + "/.hidden.png");
+    touch(d + "/.secret/b.png");
+    QCOMPARE(mkfifo(QFile::encodeName(d + "/fifo.png").constData(), 0600), 0);
+    QVERIFY(QFile::link(d + "/missing.png", d + "/dangling.png"));
+
+    const QByteArray socketPath = QFile::encodeName(d + "/sock.png");
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, socketPath.constData(), sizeof(address.sun_path));
+    QCOMPARE(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+
+    QStringList files;
+    QVERIFY(listDirectoryFiles(d, &files, true));
+    ::close(fd);
+    QCOMPARE(relative(d, files), QStringList{"a.png"});
+}
+
+void TestImageFiles::followsLinksButNotCycles()
+{
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    touch(d + "/real/a.png");
+    touch(d + "/real/deep/b.png");
+    touch(d + "/other.png");
+    QVERIFY(QFile::link(d + "/real", d + "/real/deep/loop"));   // a cycle
+    QVERIFY(QFile::link(d + "/real", d + "/second"));           // a second way in
+    QVERIFY(QFile::link(d + "/other.png", d + "/real/link.png")); // a link to a file
+
+    QStringList files;
+    QVERIFY(listDirectoryFiles(d, &files, true));
+    QCOMPARE(relative(d, files),
+             (QStringList{"other.png", "real/a.png", "real/link.png", "real/deep/b.png"}));
+}
+
+// Root reads every folder, so as root the listing runs in a child process that
+// has become an ordinary user.
+void TestImageFiles::unreadableFolderSkipped()
+{
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    touch(d + "/a.png");
+    touch(d + "/closed/b.png");
+    touch(d + "/open/c.png");
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    for (const QString &folder : {d, d + "/open"})
+        QVERIFY(QFile::setPermissions(folder, open));
+    QVERIFY(QFile::setPermissions(d + "/closed", QFileDevice::Permissions()));
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        QStringList files;
+        const bool listed = listDirectoryFiles(d, &files, true);
+        _exit(listed && relative(d, files) == QStringList{"a.png", "open/c.png"} ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QFile::setPermissions(d + "/closed", open);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestImageFiles::missingDirLeavesListUntouched()
+{
+    QStringList files{"kept"};
+    QVERIFY(!listDirectoryFiles(QStringLiteral("/no/such/folder"), &files, true));
+    QCOMPARE(files, QStringList{"kept"});
+}
+
+void TestImageFiles::notRecursive()
+{
+    QTemporaryDir tmp;
+    touch(tmp.path() + "/a.png");
+    touch(tmp.path() + "/s/b.png");
+    QStringList files;
+    QVERIFY(listDirectoryFiles(tmp.path(), &files, false));
+    QCOMPARE(relative(tmp.path(), files), QStringList{"a.png"});
+}
+
+void TestImageFiles::isImage_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("image");
+    for (const char *suffix : {"jpg", "png", "jpeg", "gif", "bmp", "pbm", "pgm", "tiff", "xbm", "xpm"})
+        QTest::newRow(suffix) << QStringLiteral("/d/x.") + suffix << true;
+    QTest::newRow("upper case") << "/d/X.JPG" << true;
+    QTest::newRow("last dot counts") << "/d/x.png.txt" << false;
+    QTest::newRow("tif") << "/d/x.tif" << false;
+    QTest::newRow("ppm") << "/d/x.ppm" << false;
+    QTest::newRow("no dot") << "/d/png" << false;
+    QTest::newRow("dot in folder only") << "/d.png/x" << false;
+}
+
+void TestImageFiles::isImage()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, image);
+    QCOMPARE(isImageFile(path), image);
+}
+
+void TestImageFiles::pathParts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("drive") << "C:/a/b.jpg" << "C:/a" << "b.jpg";
+    QTest::newRow("no slash") << "b.jpg" << "" << "b.jpg";
+    QTest::newRow("root") << "/b.jpg" << "" << "b.jpg";
+    QTest::newRow("trailing slash") << "/a/b/" << "/a/b" << "";
+    QTest::newRow("backslash is no separator") << "C:\\a\\b.jpg" << "" << "C:\\a\\b.jpg";
+}
+
+void TestImageFiles::pathParts()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, parent);
+    QFETCH(QString, name);
+    QCOMPARE(parentDirPath(path), parent);
+    QCOMPARE(fileNameOf(path), name);
+}
+
+void TestImageFiles::sorts_data()
+{
+    QTest::addColumn<bool>("byNumber");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("sorted");
+
+    QTest::newRow("number")
+        << true << QStringList{"/d/a10.jpg", "/d/a9.jpg", "/d/b.jpg", "/d/a2b.png", "/d/x99999999999.png"}
+        << QStringList{"/d/a2b.png", "/d/a9.jpg", "/d/a10.jpg", "/d/b.jpg", "/d/x99999999999.png"};
+    QTest::newRow("number: equal numbers by path, leading zeros ignored")
+        << true << QStringList{"/d/b7.jpg", "/d/a007.png", "/d/c.png", "/d/a6.png"}
+        << QStringList{"/d/a6.png", "/d/a007.png", "/d/b7.jpg", "/d/c.png"};
+    QTest::newRow("number: file name only, folders interleave")
+        << true << QStringList{"/d/z/1.png", "/d/a/2.png", "/d/3x/p.png", "/d/a/1.png"}
+        << QStringList{"/d/a/1.png", "/d/z/1.png", "/d/a/2.png", "/d/3x/p.png"};
+    QTest::newRow("number: last run of digits")
+        << true << QStringList{"/d/v2_10.png", "/d/v9_3.png"}
+        << QStringList{"/d/v9_3.png", "/d/v2_10.png"};
+    QTest::newRow("ascii")
+        << false << QStringList{"/d/img10.jpg", "/d/img9.jpg", "/d/Img1.jpg"}
+        << QStringList{"/d/Img1.jpg", "/d/img10.jpg", "/d/img9.jpg"};
+    QTest::newRow("duplicates kept") << true << QStringList{"/d/2.png", "/d/1.png", "/d/2.png"}
+                                     << QStringList{"/d/1.png", "/d/2.png", "/d/2.png"};
+}
+
+void TestImageFiles::sorts()
+{
+    QFETCH(bool, byNumber);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, sorted);
+    if (byNumber)
+        sortByNumber(&paths);
+    else
+        sortAscii(&paths);
+    QCOMPARE(paths, sorted);
+}
+
+QTEST_MAIN(TestImageFiles)
+#include "tst_imagefiles.moc"

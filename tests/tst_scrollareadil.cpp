@@ -1,0 +1,241 @@
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "imagelist/scrollareadil.h"
+#include "testsupport.h"
+
+// The view area's mouse modes, driven by synthesized events.
+class TestScrollAreaDIL : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void modeSplit_data();
+    void modeSplit();
+    void clicks_data();
+    void clicks();
+    void dragScrolls_data();
+    void dragScrolls();
+    void wheel_data();
+    void wheel();
+    void doubleClickIsNoPress();
+
+private:
+    void sendWheel(QPoint angle);
+    void sendMouse(QEvent::Type type, Qt::MouseButton button, QPoint pos);
+    void click(Qt::MouseButton button, QPoint pos);
+    void pressAndMove(Qt::MouseButton button, QPoint from, QPoint to);
+
+    Qt::MouseButton lastButton = Qt::NoButton;
+
+    std::unique_ptr<ScrollAreaDIL> area;
+    std::unique_ptr<QSignalSpy> zoomIn, zoomOut, nextPage, prevPage;
+};
+
+void TestScrollAreaDIL::init()
+{
+    TestSupport::failOnUnexpectedWarnings();
+    area = std::make_unique<ScrollAreaDIL>();
+    auto *label = new QLabel;
+    label->setFixedSize(2000, 2000);
+    area->setWidget(label);
+    area->resize(300, 200);
+    area->show();
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    area->horizontalScrollBar()->setValue(500);
+    area->verticalScrollBar()->setValue(500);
+    zoomIn = std::make_unique<QSignalSpy>(area.get(), &ScrollAreaDIL::sig_zoomIn);
+    zoomOut = std::make_unique<QSignalSpy>(area.get(), &ScrollAreaDIL::sig_zoomOut);
+    nextPage = std::make_unique<QSignalSpy>(area.get(), &ScrollAreaDIL::sig_nextPage);
+    prevPage = std::make_unique<QSignalSpy>(area.get(), &ScrollAreaDIL::sig_prevPage);
+}
+
+void TestScrollAreaDIL::cleanup()
+{
+    zoomIn.reset();
+    zoomOut.reset();
+    nextPage.reset();
+    prevPage.reset();
+    area.reset();
+}
+
+void TestScrollAreaDIL::sendWheel(QPoint angle)
+{
+    const QPointF pos(50, 50);
+    QWheelEvent event(pos, area->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &event);
+}
+
+// Sent directly: the view area leaves releases and double clicks to the base
+// class, which QTest's own helpers would report as unaccepted.
+void TestScrollAreaDIL::sendMouse(QEvent::Type type, Qt::MouseButton button, QPoint pos)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
+        : type == QEvent::MouseMove                                  ? Qt::MouseButtons(lastButton)
+                                                                     : Qt::MouseButtons(button);
+    if (type != QEvent::MouseMove)
+        lastButton = button;
+    QMouseEvent event(type, pos, area->viewport()->mapToGlobal(pos),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &event);
+}
+
+void TestScrollAreaDIL::click(Qt::MouseButton button, QPoint pos)
+{
+    sendMouse(QEvent::MouseButtonPress, button, pos);
+    sendMouse(QEvent::MouseButtonRelease, button, pos);
+}
+
+void TestScrollAreaDIL::pressAndMove(Qt::MouseButton button, QPoint from, QPoint to)
+{
+    sendMouse(QEvent::MouseButtonPress, button, from);
+    sendMouse(QEvent::MouseMove, button, to);
+    sendMouse(QEvent::MouseButtonRelease, button, to);
+}
+
+void TestScrollAreaDIL::modeSplit_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("Move") << 0 << 0 << false;
+    QTest::newRow("Page") << 2 << 2 << false;
+    QTest::newRow("Zoom-R") << 4 << 1 << true;
+    QTest::newRow("Page-R") << 5 << 2 << true;
+    QTest::newRow("-1 stays -1") << -1 << -1 << false;
+}
+
+void TestScrollAreaDIL::modeSplit()
+{
+    QFETCH(int, mode);
+    QFETCH(int, action);
+    QFETCH(bool, reverse);
+    area->setMouseClickMode(mode);
+    area->setMouseWheelMode(mode);
+    QCOMPARE(area->clickAction(), action);
+    QCOMPARE(area->clickReverse(), reverse);
+    QCOMPARE(area->wheelAction(), action);
+    QCOMPARE(area->wheelReverse(), reverse);
+}
+
+// Counts of zoomIn, zoomOut, nextPage, prevPage after one press.
+void TestScrollAreaDIL::clicks_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::newRow("Page left") << 2 << Qt::LeftButton << QList<int>{0, 0, 1, 0};
+    QTest::newRow("Page right") << 2 << Qt::RightButton << QList<int>{0, 0, 0, 1};
+    QTest::newRow("Page middle") << 2 << Qt::MiddleButton << QList<int>{0, 0, 0, 0};
+    QTest::newRow("Page-R left") << 5 << Qt::LeftButton << QList<int>{0, 0, 0, 1};
+    QTest::newRow("Zoom left") << 1 << Qt::LeftButton << QList<int>{1, 0, 0, 0};
+    QTest::newRow("Zoom-R left") << 4 << Qt::LeftButton << QList<int>{0, 1, 0, 0};
+    QTest::newRow("Zoom-R right") << 4 << Qt::RightButton << QList<int>{1, 0, 0, 0};
+    QTest::newRow("Zoom-R middle") << 4 << Qt::MiddleButton << QList<int>{0, 0, 0, 0};
+    QTest::newRow("Move emits nothing") << 0 << Qt::LeftButton << QList<int>{0, 0, 0, 0};
+    QTest::newRow("no mode") << -1 << Qt::LeftButton << QList<int>{0, 0, 0, 0};
+}
+
+void TestScrollAreaDIL::clicks()
+{
+    QFETCH(int, mode);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QList<int>, counts);
+    area->setMouseClickMode(mode);
+    click(button, QPoint(40, 40));
+    QCOMPARE((QList<int>{int(zoomIn->count()), int(zoomOut->count()), int(nextPage->count()),
+                         int(prevPage->count())}),
+             counts);
+}
+
+void TestScrollAreaDIL::dragScrolls_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QPoint>("scroll");
+    QTest::newRow("Move left") << 0 << Qt::LeftButton << QPoint(530, 510);
+    QTest::newRow("Move right button") << 0 << Qt::RightButton << QPoint(530, 510);
+    QTest::newRow("Move-R") << 3 << Qt::LeftButton << QPoint(470, 490);
+    QTest::newRow("Page does not scroll") << 2 << Qt::MiddleButton << QPoint(500, 500);
+}
+
+void TestScrollAreaDIL::dragScrolls()
+{
+    QFETCH(int, mode);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QPoint, scroll);
+    area->setMouseClickMode(mode);
+    pressAndMove(button, QPoint(100, 100), QPoint(70, 90));
+    QCOMPARE(QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()),
+             scroll);
+}
+
+// One wheel event: the vertical scroll bar's change, or which signal it emits.
+void TestScrollAreaDIL::wheel_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("sensitivity");
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<int>("scrolled");
+    QTest::addColumn<QString>("signal");
+
+    QTest::newRow("move toward user") << 0 << 5.0f << QPoint(0, -120) << 75 << "";
+    QTest::newRow("move away from user") << 0 << 5.0f << QPoint(0, 120) << -75 << "";
+    QTest::newRow("move reversed") << 3 << 5.0f << QPoint(0, 120) << 75 << "";
+    QTest::newRow("tilt acts as vertical") << 0 << 1.0f << QPoint(-120, 0) << 15 << "";
+    QTest::newRow("delta below 8 does not move") << 0 << 5.0f << QPoint(0, -7) << 0 << "";
+    QTest::newRow("sensitivity 0 does not move") << 0 << 0.0f << QPoint(0, -120) << 0 << "";
+    QTest::newRow("page toward user") << 2 << 5.0f << QPoint(0, -120) << 0 << "next";
+    QTest::newRow("page away") << 2 << 5.0f << QPoint(0, 120) << 0 << "prev";
+    QTest::newRow("page-R toward user") << 5 << 5.0f << QPoint(0, -120) << 0 << "prev";
+    QTest::newRow("page small delta goes back") << 2 << 5.0f << QPoint(0, -7) << 0 << "prev";
+    QTest::newRow("page-R small delta goes back") << 5 << 5.0f << QPoint(0, 7) << 0 << "prev";
+    QTest::newRow("page sensitivity 0.06") << 2 << 0.06f << QPoint(0, -120) << 0 << "prev";
+    QTest::newRow("zoom toward user") << 1 << 5.0f << QPoint(0, -120) << 0 << "in";
+    QTest::newRow("zoom sensitivity 0") << 1 << 0.0f << QPoint(0, -120) << 0 << "out";
+    QTest::newRow("zoom-R toward user") << 4 << 5.0f << QPoint(0, -120) << 0 << "out";
+    QTest::newRow("no mode") << -1 << 5.0f << QPoint(0, -120) << 0 << "";
+    QTest::newRow("sensitivity 10") << 0 << 10.0f << QPoint(0, -120) << 150 << "";
+    QTest::newRow("huge amount clamps") << 0 << 1000.0f << QPoint(0, -1200000) << INT_MAX << "";
+}
+
+void TestScrollAreaDIL::wheel()
+{
+    QFETCH(int, mode);
+    QFETCH(float, sensitivity);
+    QFETCH(QPoint, angle);
+    QFETCH(int, scrolled);
+    QFETCH(QString, signal);
+
+    area->setMouseWheelMode(mode);
+    area->setWheelSensitivity(sensitivity);
+    sendWheel(angle);
+    if (scrolled == INT_MAX)
+        QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+    else
+        QCOMPARE(area->verticalScrollBar()->value() - 500, scrolled);
+    QCOMPARE(area->horizontalScrollBar()->value(), 500);
+    QCOMPARE(zoomIn->count(), signal == "in" ? 1 : 0);
+    QCOMPARE(zoomOut->count(), signal == "out" ? 1 : 0);
+    QCOMPARE(nextPage->count(), signal == "next" ? 1 : 0);
+    QCOMPARE(prevPage->count(), signal == "prev" ? 1 : 0);
+}
+
+void TestScrollAreaDIL::doubleClickIsNoPress()
+{
+    area->setMouseClickMode(2);
+    click(Qt::LeftButton, QPoint(40, 40));
+    sendMouse(QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(40, 40));
+    sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(40, 40));
+    QCOMPARE(nextPage->count(), 1);
+}
+
+QTEST_MAIN(TestScrollAreaDIL)
+#include "tst_scrollareadil.moc"

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "imagelist/dlgimagelist.h"
+#include "imagelist/imageloader.h"
+#include "imagelist/scrollareadil.h"
+#include "settings/settingsstore.h"
+#include "testsupport.h"
+
+#include <memory>
+
+// Reaches the window's widgets by object name.
+struct WindowParts
+{
+    explicit WindowParts(DlgImageList *w)
+        : window(w)
+        , list(w->findChild<QListWidget *>(QStringLiteral("list")))
+        , label(w->findChild<QLabel *>(QStringLiteral("label")))
+        , viewArea(w->findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL")))
+        , cmbList(combo(QStringLiteral("cmbList")))
+        , cmbIconSize(combo(QStringLiteral("cmbIconSize")))
+        , cmbZoom(combo(QStringLiteral("cmbZoom")))
+        , cmbRot(combo(QStringLiteral("cmbRot")))
+        , cmbClick(combo(QStringLiteral("cmbClick")))
+        , cmbWheel(combo(QStringLiteral("cmbWheel")))
+    {
+    }
+
+    QComboBox *combo(const QString &name) const { return window->findChild<QComboBox *>(name); }
+    QPushButton *button(const QString &name) const { return window->findChild<QPushButton *>(name); }
+    QString currentName() const
+    {
+        const int i = window->currentImageIndex();
+        return i >= 0 && i < window->imageFiles().size()
+            ? window->imageFiles().at(i).section(QLatin1Char('/'), -1)
+            : QString();
+    }
+    QSize pixmapSize() const { return label->pixmap().isNull() ? QSize() : label->pixmap().size(); }
+
+    DlgImageList *window;
+    QListWidget *list;
+    QLabel *label;
+    ScrollAreaDIL *viewArea;
+    QComboBox *cmbList;
+    QComboBox *cmbIconSize;
+    QComboBox *cmbZoom;
+    QComboBox *cmbRot;
+    QComboBox *cmbClick;
+    QComboBox *cmbWheel;
+};
+
+namespace TestSupport {
+
+// Every window test starts from the defaults and its own folder.
+inline void resetSettings()
+{
+    SettingsStore::instance().restoreDefaults();
+}
+
+// Writes images named `names` (w x h, PNG unless the suffix says otherwise).
+inline void makeImages(const QString &dir, const QStringList &names, QSize size = QSize(40, 30))
+{
+    for (const QString &name : names) {
+        const QString path = dir + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).path());
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        const char *format = suffix == QLatin1String("jpg") ? "jpeg" : nullptr;
+        makeImage(path, size.width(), size.height(), format);
+    }
+}
+
+} // namespace TestSupport
