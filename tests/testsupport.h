@@ -9,11 +9,10 @@
 namespace TestSupport {
 
 // Call from init(): any Qt warning fails the running test, except the offscreen
-// platform's own notice that it ignores size hints.
+// platform's notices of what it cannot do (size hints, raising, grabbing).
 inline void failOnUnexpectedWarnings()
 {
-    QTest::failOnWarning(QRegularExpression(
-        QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support ).*")));
 }
 
 // Saves a solid image of the given size and format; fails the test otherwise.

@@ -1,0 +1,318 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>DlgImageListBase</name>
+    <message>
+        <source>DlgImageList</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>| &lt;-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-&gt; |</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump End</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set List View Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Icon Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Zoom Rate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Rot Angle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Mouse Click Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Mouse Wheel Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DlgImageList</name>
+    <message>
+        <source>text only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>icon only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>icon &amp; text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>filename only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>file image only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>filename and file image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move-R</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom-R</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page-R</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>withinW</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>withinH</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>withinWxH</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Dir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View Button Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ON/OFF Button Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ListType ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IconSize ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rotate ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mouse Click Act ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mouse Wheel Act ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mouse Wheel Sensitive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Mouse Wheel Sensitive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rate=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prave Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort Ascii</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort FileName with ASCII</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort Number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort FileName with NUMBER</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Out of memory: %1 x %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>25%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>50%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>75%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>125%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>150%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>200%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>400%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>800%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1600%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2400%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3200%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>6400%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>180</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>270</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All (*.*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

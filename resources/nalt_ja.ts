@@ -1,0 +1,318 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>DlgImageListBase</name>
+    <message>
+        <source>DlgImageList</source>
+        <translation>画像リスト</translation>
+    </message>
+    <message>
+        <source>| &lt;-</source>
+        <translation>|←</translation>
+    </message>
+    <message>
+        <source>&lt;-</source>
+        <translation>←</translation>
+    </message>
+    <message>
+        <source>-&gt;</source>
+        <translation>→</translation>
+    </message>
+    <message>
+        <source>-&gt; |</source>
+        <translation>→|</translation>
+    </message>
+    <message>
+        <source>Jump Start</source>
+        <translation>先頭へ</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>前へ</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>Jump End</source>
+        <translation>末尾へ</translation>
+    </message>
+    <message>
+        <source>Set List View Mode</source>
+        <translation>リストの表示モードを設定します</translation>
+    </message>
+    <message>
+        <source>Set Icon Size</source>
+        <translation>アイコンサイズを設定します</translation>
+    </message>
+    <message>
+        <source>Set Zoom Rate</source>
+        <translation>倍率を設定します</translation>
+    </message>
+    <message>
+        <source>Set Rot Angle</source>
+        <translation>回転角を設定します</translation>
+    </message>
+    <message>
+        <source>Set Mouse Click Action</source>
+        <translation>マウスのクリック操作を設定します</translation>
+    </message>
+    <message>
+        <source>Set Mouse Wheel Action</source>
+        <translation>マウスのホイール操作を設定します</translation>
+    </message>
+</context>
+<context>
+    <name>DlgImageList</name>
+    <message>
+        <source>text only</source>
+        <translation>テキストのみ</translation>
+    </message>
+    <message>
+        <source>icon only</source>
+        <translation>アイコンのみ</translation>
+    </message>
+    <message>
+        <source>icon &amp; text</source>
+        <translation>アイコンとテキスト</translation>
+    </message>
+    <message>
+        <source>filename only</source>
+        <translation>ファイル名のみ</translation>
+    </message>
+    <message>
+        <source>file image only</source>
+        <translation>ファイルイメージのみ</translation>
+    </message>
+    <message>
+        <source>filename and file image</source>
+        <translation>ファイル名とイメージ</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>移動</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>拡大縮小</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>ページ送り</translation>
+    </message>
+    <message>
+        <source>Move-R</source>
+        <translation>移動(反転)</translation>
+    </message>
+    <message>
+        <source>Zoom-R</source>
+        <translation>拡大縮小(反転)</translation>
+    </message>
+    <message>
+        <source>Page-R</source>
+        <translation>ページ送り(反転)</translation>
+    </message>
+    <message>
+        <source>withinW</source>
+        <translation>ウィンドウの幅に合わせる</translation>
+    </message>
+    <message>
+        <source>withinH</source>
+        <translation>ウィンドウの高さに合わせる</translation>
+    </message>
+    <message>
+        <source>withinWxH</source>
+        <translation>ウィンドウ内に合わせる</translation>
+    </message>
+    <message>
+        <source>Open Dir</source>
+        <translation>フォルダを開く</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>フォルダを開きます</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>ファイルを開く</translation>
+    </message>
+    <message>
+        <source>View Button Frame</source>
+        <translation>ボタンフレームの表示</translation>
+    </message>
+    <message>
+        <source>ON/OFF Button Frame</source>
+        <translation>ボタンフレームの表示を ON/OFF します</translation>
+    </message>
+    <message>
+        <source>ListType ...</source>
+        <translation>リストタイプ ...</translation>
+    </message>
+    <message>
+        <source>IconSize ...</source>
+        <translation>アイコンサイズ ...</translation>
+    </message>
+    <message>
+        <source>File ...</source>
+        <translation>ファイル ...</translation>
+    </message>
+    <message>
+        <source>Zoom ...</source>
+        <translation>拡大縮小 ...</translation>
+    </message>
+    <message>
+        <source>Rotate ...</source>
+        <translation>回転 ...</translation>
+    </message>
+    <message>
+        <source>Mouse Click Act ...</source>
+        <translation>マウスクリック動作 ...</translation>
+    </message>
+    <message>
+        <source>Mouse Wheel Act ...</source>
+        <translation>マウスホイール操作 ...</translation>
+    </message>
+    <message>
+        <source>Mouse Wheel Sensitive</source>
+        <translation>マウスホイール感度</translation>
+    </message>
+    <message>
+        <source>Set Mouse Wheel Sensitive</source>
+        <translation>マウスホイールの感度を設定します</translation>
+    </message>
+    <message>
+        <source>Rate=</source>
+        <translation>レート=</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>先頭</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>前へ</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>末尾</translation>
+    </message>
+    <message>
+        <source>Start Page</source>
+        <translation>先頭ページ</translation>
+    </message>
+    <message>
+        <source>Prave Page</source>
+        <translation>前ページ</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>次ページ</translation>
+    </message>
+    <message>
+        <source>End Page</source>
+        <translation>末尾ページ</translation>
+    </message>
+    <message>
+        <source>Sort Ascii</source>
+        <translation>ソート ASCII</translation>
+    </message>
+    <message>
+        <source>Sort FileName with ASCII</source>
+        <translation>ファイル名を ASCII でソート</translation>
+    </message>
+    <message>
+        <source>Sort Number</source>
+        <translation>ソート数字</translation>
+    </message>
+    <message>
+        <source>Sort FileName with NUMBER</source>
+        <translation>ファイル名を数字でソート</translation>
+    </message>
+    <message>
+        <source>Out of memory: %1 x %2</source>
+        <translation>メモリ不足です: %1 x %2</translation>
+    </message>
+    <message>
+        <source>10%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>25%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>50%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>75%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>125%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>150%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>200%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>400%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>800%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>1600%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>2400%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>3200%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>6400%</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>90</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>180</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>270</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>All (*.*)</source>
+        <translation></translation>
+    </message>
+</context>
+</TS>

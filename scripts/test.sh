@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors and runs the whole
+# test suite through CTest.
+# Usage: scripts/test.sh [--sanitize]
+#   --sanitize  build in build-sanitize/ with AddressSanitizer (leak checking
+#               on) and UndefinedBehaviorSanitizer, and run the suite there
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-test
+sanitize=OFF
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) build=build-sanitize; sanitize=ON ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
+
+scripts/deps.sh
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTEMBRISK_WERROR=ON -DTEMBRISK_SANITIZE="$sanitize" >/dev/null
+cmake --build "$build"
+
+if [ "$sanitize" = ON ]; then
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+fi
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+cd "$build"
+ctest --output-on-failure

@@ -1,0 +1,246 @@
+#include <QAction>
+#include <QSignalSpy>
+
+#include "thumbs/threadimglisticon.h"
+#include "windowfixture.h"
+
+// The window's list in its three view modes, and the thumbnails filling it.
+class TestDlgImageListList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { configureImageReading(); }
+    void init();
+
+    void rowsAndSizesPerMode_data();
+    void rowsAndSizesPerMode();
+    void textModeRestoresDefaults();
+    void iconSizeInTextModeDoesNotRebuild();
+    void iconsLandOnTheirRows();
+    void iconAfterResortFollowsPath();
+    void staleIconsAreDropped();
+    void switchingModesMidRun();
+    void openingAnotherFolderMidRun();
+    void closingMidRun();
+    void emptyFolderStartsNoPipeline();
+
+private:
+    // Waits until the window's pipeline has ended and been deleted.
+    static bool pipelineDone(DlgImageList *w)
+    {
+        return QTest::qWaitFor([w] { return !w->iconPipeline(); }, 15000);
+    }
+    static int rowsWithIcon(QListWidget *list)
+    {
+        int n = 0;
+        for (int i = 0; i < list->count(); ++i)
+            n += list->item(i)->icon().isNull() ? 0 : 1;
+        return n;
+    }
+    QStringList makeFolder(int count, QSize size = QSize(40, 30));
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestDlgImageListList::init()
+{
+    TestSupport::failOnUnexpectedWarnings();
+    TestSupport::resetSettings();
+    dir = std::make_unique<QTemporaryDir>();
+}
+
+QStringList TestDlgImageListList::makeFolder(int count, QSize size)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(QStringLiteral("sub/p%1.png").arg(i, 3, 10, QLatin1Char('0')));
+    TestSupport::makeImages(dir->path(), names, size);
+    return names;
+}
+
+void TestDlgImageListList::rowsAndSizesPerMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("sizeIndex");
+    QTest::addColumn<QSize>("icon");
+    QTest::addColumn<QSize>("grid");
+    QTest::addColumn<bool>("texts");
+    QTest::newRow("icon only 32") << 1 << 0 << QSize(32, 32) << QSize(38, 38) << false;
+    QTest::newRow("icon only 128") << 1 << 2 << QSize(128, 128) << QSize(134, 134) << false;
+    QTest::newRow("icon & text 32") << 2 << 0 << QSize(32, 52) << QSize(38, 58) << true;
+    QTest::newRow("icon & text 64") << 2 << 1 << QSize(64, 84) << QSize(70, 90) << true;
+}
+
+void TestDlgImageListList::rowsAndSizesPerMode()
+{
+    QFETCH(int, mode);
+    QFETCH(int, sizeIndex);
+    QFETCH(QSize, icon);
+    QFETCH(QSize, grid);
+    QFETCH(bool, texts);
+    const QStringList names = makeFolder(3);
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    w->setImagePath(dir->path(), QString());
+    QCOMPARE(p.list->item(1)->text(), names.at(1));
+    QCOMPARE(p.list->viewMode(), QListView::ListMode);
+
+    p.cmbIconSize->setCurrentIndex(sizeIndex);
+    p.cmbList->setCurrentIndex(mode);
+    QVERIFY(p.cmbIconSize->isEnabled());
+    QCOMPARE(p.list->viewMode(), QListView::IconMode);
+    QCOMPARE(p.list->iconSize(), icon);
+    QCOMPARE(p.list->gridSize(), grid);
+    QCOMPARE(p.list->movement(), QListView::Static);
+    QCOMPARE(p.list->count(), 3);
+    QCOMPARE(p.list->item(2)->text(), texts ? names.at(2) : QString());
+    QCOMPARE(p.list->currentRow(), 0);
+    QVERIFY(pipelineDone(w.get()));
+    QCOMPARE(rowsWithIcon(p.list), 3);
+}
+
+void TestDlgImageListList::textModeRestoresDefaults()
+{
+    makeFolder(2);
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    const QSize icon0 = p.list->iconSize();
+    const QSize grid0 = p.list->gridSize();
+    w->setImagePath(dir->path(), QString());
+    p.cmbList->setCurrentIndex(1);
+    p.cmbList->setCurrentIndex(0);
+    QVERIFY(!p.cmbIconSize->isEnabled());
+    QVERIFY(!w->iconPipeline()); // switching to text stops the thumbnails
+    QCOMPARE(p.list->iconSize(), icon0);
+    QCOMPARE(p.list->gridSize(), grid0);
+    QCOMPARE(p.list->spacing(), 1);
+    QCOMPARE(p.list->viewMode(), QListView::ListMode);
+    QTest::qWait(100);
+    QCOMPARE(rowsWithIcon(p.list), 0); // no late icon lands on a text row
+}
+
+void TestDlgImageListList::iconSizeInTextModeDoesNotRebuild()
+{
+    makeFolder(2);
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    w->setImagePath(dir->path(), QString());
+    p.list->item(1)->setText(QStringLiteral("marker"));
+    p.cmbIconSize->setCurrentIndex(2);
+    QCOMPARE(p.list->item(1)->text(), QStringLiteral("marker"));
+    QVERIFY(!w->iconPipeline());
+    p.cmbList->setCurrentIndex(1); // the stored size applies now
+    QCOMPARE(p.list->iconSize(), QSize(128, 128));
+}
+
+void TestDlgImageListList::iconsLandOnTheirRows()
+{
+    TestSupport::makeImages(dir->path(), {"a_wide.png"}, QSize(80, 20));
+    TestSupport::makeImages(dir->path(), {"b_tall.png"}, QSize(20, 80));
+    QFile bad(dir->filePath(QStringLiteral("c_bad.png")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("nothing");
+    bad.close();
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(2);
+    w->setImagePath(dir->path(), QString());
+    QVERIFY(pipelineDone(w.get()));
+    QCOMPARE(p.list->item(0)->icon().availableSizes().value(0), QSize(32, 8));
+    QCOMPARE(p.list->item(1)->icon().availableSizes().value(0), QSize(8, 32));
+    QVERIFY(p.list->item(2)->icon().isNull());
+}
+
+void TestDlgImageListList::iconAfterResortFollowsPath()
+{
+    TestSupport::makeImages(dir->path(), {"x10.png"}, QSize(80, 20));
+    TestSupport::makeImages(dir->path(), {"x9.png"}, QSize(20, 80));
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(1);
+    w->setImagePath(dir->path(), QString());
+    QAction *sortNumber = nullptr;
+    for (QAction *a : w->findChildren<QAction *>())
+        if (a->text() == QLatin1String("Sort Number"))
+            sortNumber = a;
+    sortNumber->trigger();
+    QVERIFY(pipelineDone(w.get()));
+    QCOMPARE(w->imageFiles().first(), dir->filePath(QStringLiteral("x9.png")));
+    QCOMPARE(p.list->item(0)->icon().availableSizes().value(0), QSize(8, 32));
+    QCOMPARE(p.list->item(1)->icon().availableSizes().value(0), QSize(32, 8));
+}
+
+void TestDlgImageListList::staleIconsAreDropped()
+{
+    makeFolder(2);
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    w->setImagePath(dir->path(), QString());
+    QIcon icon(QPixmap(4, 4));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
+                                      Q_ARG(QString, dir->filePath("gone.png")), Q_ARG(QIcon, icon)));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
+                                      Q_ARG(QString, QString()), Q_ARG(QIcon, icon)));
+    QCOMPARE(rowsWithIcon(p.list), 0);
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
+                                      Q_ARG(QString, w->imageFiles().at(1)), Q_ARG(QIcon, icon)));
+    QVERIFY(!p.list->item(1)->icon().isNull());
+}
+
+void TestDlgImageListList::switchingModesMidRun()
+{
+    makeFolder(60, QSize(600, 400));
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(1);
+    w->setImagePath(dir->path(), QString());
+    QVERIFY(w->iconPipeline());
+    p.cmbList->setCurrentIndex(2);
+    p.cmbIconSize->setCurrentIndex(1);
+    QVERIFY(pipelineDone(w.get()));
+    QCOMPARE(p.list->iconSize(), QSize(64, 84));
+    QCOMPARE(rowsWithIcon(p.list), 60);
+    QCOMPARE(p.list->item(59)->icon().availableSizes().value(0), QSize(64, 42));
+}
+
+void TestDlgImageListList::openingAnotherFolderMidRun()
+{
+    makeFolder(40, QSize(600, 400));
+    const QString other = dir->filePath(QStringLiteral("other"));
+    TestSupport::makeImages(other, {"a.png", "b.png"}, QSize(10, 10));
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(1);
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    w->setImagePath(other, QString());
+    QVERIFY(pipelineDone(w.get()));
+    QTest::qWait(50); // late icons of the first folder find no row
+    QCOMPARE(p.list->count(), 2);
+    QCOMPARE(rowsWithIcon(p.list), 2);
+}
+
+void TestDlgImageListList::closingMidRun()
+{
+    makeFolder(40, QSize(800, 600));
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts(w.get()).cmbList->setCurrentIndex(1);
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    QVERIFY(w->iconPipeline());
+    w.reset(); // stops and deletes the pipeline first
+    QTest::qWait(50);
+    QVERIFY(!w);
+}
+
+void TestDlgImageListList::emptyFolderStartsNoPipeline()
+{
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(2);
+    QCOMPARE(p.list->count(), 0);
+    QVERIFY(!w->iconPipeline());
+    QCOMPARE(p.list->currentRow(), -1);
+}
+
+QTEST_MAIN(TestDlgImageListList)
+#include "tst_dlgimagelist_list.moc"

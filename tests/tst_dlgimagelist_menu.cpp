@@ -1,0 +1,291 @@
+#include <QAction>
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QInputDialog>
+#include <QMenu>
+#include <QTimer>
+
+#include "windowfixture.h"
+
+// The context menu: its entries, its check marks, and how its groups act
+// through the combo boxes.
+class TestDlgImageListMenu : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { configureImageReading(); }
+    void init();
+    void cleanup() { window.reset(); }
+
+    void structure();
+    void openEntriesOnlyWhenStandalone();
+    void checkMarksFollowCombos();
+    void groupsActThroughCombos_data();
+    void groupsActThroughCombos();
+    void iconSizeInTextMode();
+    void buttonFrameToggles();
+    void sensitivityDialog_data();
+    void sensitivityDialog();
+    void rightClickRule_data();
+    void rightClickRule();
+
+private:
+    QMenu *popup() const;
+    QMenu *submenu(const QString &title) const;
+    QAction *entry(const QString &menuTitle, const QString &text) const;
+    // Sends a context-menu request at `pos` (window coordinates) and reports
+    // whether the menu opened; an open menu is closed again.
+    bool menuOpensAt(QPoint pos);
+
+    std::unique_ptr<DlgImageList> window;
+};
+
+void TestDlgImageListMenu::init()
+{
+    TestSupport::failOnUnexpectedWarnings();
+    TestSupport::resetSettings();
+    window = std::make_unique<DlgImageList>();
+}
+
+QMenu *TestDlgImageListMenu::popup() const
+{
+    for (QMenu *menu : window->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        if (menu->title().isEmpty())
+            return menu;
+    return nullptr;
+}
+
+QMenu *TestDlgImageListMenu::submenu(const QString &title) const
+{
+    for (QMenu *menu : window->findChildren<QMenu *>())
+        if (menu->title() == title)
+            return menu;
+    return nullptr;
+}
+
+QAction *TestDlgImageListMenu::entry(const QString &menuTitle, const QString &text) const
+{
+    const QMenu *menu = menuTitle.isEmpty() ? popup() : submenu(menuTitle);
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+void TestDlgImageListMenu::structure()
+{
+    QMenu *menu = popup();
+    QVERIFY(menu);
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries, (QStringList{"Open Dir", "Open File", "-", "View Button Frame", "-",
+                                   "ListType ...", "IconSize ...", "-", "File ...", "-", "Zoom ...",
+                                   "Rotate ...", "-", "Mouse Click Act ...", "Mouse Wheel Act ...",
+                                   "Mouse Wheel Sensitive"}));
+    QCOMPARE(entry("", "Open Dir")->statusTip(), QStringLiteral("Open Directory"));
+    QCOMPARE(entry("", "View Button Frame")->statusTip(), QStringLiteral("ON/OFF Button Frame"));
+    QCOMPARE(entry("", "Mouse Wheel Sensitive")->statusTip(), QStringLiteral("Set Mouse Wheel Sensitive"));
+    QCOMPARE(entry("ListType ...", "icon & text")->statusTip(), QStringLiteral("filename and file image"));
+
+    QStringList file;
+    for (const QAction *action : submenu("File ...")->actions())
+        file.append(action->isSeparator() ? QStringLiteral("-") : action->text() + '|' + action->statusTip());
+    QCOMPARE(file, (QStringList{"Start|Start Page", "Prev|Prave Page", "Next|Next Page",
+                                "End|End Page", "-", "Sort Ascii|Sort FileName with ASCII",
+                                "Sort Number|Sort FileName with NUMBER"}));
+    QVERIFY(!entry("File ...", "Start")->isCheckable());
+    QCOMPARE(submenu("Zoom ...")->actions().size(), 17);
+    QCOMPARE(submenu("Zoom ...")->actions().last()->text(), QStringLiteral("withinWxH"));
+    QCOMPARE(submenu("IconSize ...")->actions().at(2)->text(), QStringLiteral("128"));
+    QCOMPARE(submenu("Mouse Wheel Act ...")->actions().at(5)->text(), QStringLiteral("Page-R"));
+    QVERIFY(entry("Rotate ...", "270")->isCheckable());
+    QVERIFY(entry("Rotate ...", "270")->actionGroup()->isExclusive());
+}
+
+void TestDlgImageListMenu::openEntriesOnlyWhenStandalone()
+{
+    QVERIFY(!entry("", "Open Dir")->isVisible());
+    QVERIFY(!entry("", "Open File")->isVisible());
+    window->setStandalone(true, QString());
+    QVERIFY(entry("", "Open Dir")->isVisible());
+    QVERIFY(entry("", "Open File")->isVisible());
+    window->setStandalone(false, QString());
+    QVERIFY(!entry("", "Open File")->isVisible());
+}
+
+void TestDlgImageListMenu::checkMarksFollowCombos()
+{
+    WindowParts p(window.get());
+    p.cmbZoom->setCurrentIndex(7);
+    p.cmbClick->setCurrentIndex(3);
+    p.cmbList->setCurrentIndex(2);
+    QVERIFY(!entry("Zoom ...", "200%")->isChecked()); // stale until the menu opens
+    QContextMenuEvent event(QContextMenuEvent::Mouse, p.viewArea->geometry().center(),
+                            QCursor::pos());
+    QApplication::sendEvent(window.get(), &event); // inside the view area: refreshes, shows nothing
+    QVERIFY(entry("Zoom ...", "200%")->isChecked());
+    QVERIFY(entry("Mouse Click Act ...", "Move-R")->isChecked());
+    QVERIFY(entry("ListType ...", "icon & text")->isChecked());
+    QVERIFY(entry("Rotate ...", "0")->isChecked());
+    QVERIFY(entry("IconSize ...", "32")->isChecked());
+    QVERIFY(entry("Mouse Wheel Act ...", "Move")->isChecked());
+}
+
+void TestDlgImageListMenu::groupsActThroughCombos_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("combo");
+    QTest::newRow("zoom") << "Zoom ..." << "200%" << "cmbZoom";
+    QTest::newRow("zoom equal to combo") << "Zoom ..." << "100%" << "cmbZoom";
+    QTest::newRow("rotate") << "Rotate ..." << "180" << "cmbRot";
+    QTest::newRow("wheel Page-R") << "Mouse Wheel Act ..." << "Page-R" << "cmbWheel";
+    QTest::newRow("click Zoom") << "Mouse Click Act ..." << "Zoom" << "cmbClick";
+    QTest::newRow("list icon only") << "ListType ..." << "icon only" << "cmbList";
+    QTest::newRow("list equal to combo") << "ListType ..." << "text only" << "cmbList";
+}
+
+void TestDlgImageListMenu::groupsActThroughCombos()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, text);
+    QFETCH(QString, combo);
+    QTemporaryDir dir;
+    TestSupport::makeImages(dir.path(), {"a.png"}, QSize(40, 20));
+    window->setImagePath(dir.path(), QString());
+    WindowParts p(window.get());
+
+    QAction *action = entry(menu, text);
+    QVERIFY(action);
+    action->trigger();
+    QCOMPARE(p.combo(combo)->currentText(), text);
+    if (combo == "cmbZoom")
+        QCOMPARE(p.pixmapSize(), text == "200%" ? QSize(80, 40) : QSize(40, 20));
+    if (combo == "cmbRot")
+        QCOMPARE(p.pixmapSize(), QSize(40, 20));
+    if (combo == "cmbWheel") {
+        QCOMPARE(p.viewArea->wheelAction(), 2);
+        QVERIFY(p.viewArea->wheelReverse());
+    }
+    if (combo == "cmbClick")
+        QCOMPARE(p.viewArea->clickAction(), 1);
+    if (combo == "cmbList") {
+        QCOMPARE(p.cmbIconSize->isEnabled(), text != "text only");
+        QCOMPARE(p.list->viewMode(), text == "text only" ? QListView::ListMode : QListView::IconMode);
+        QCOMPARE(p.list->count(), 1);
+    }
+    window->saveWindowState();
+    if (combo == "cmbList")
+        QCOMPARE(SettingsStore::instance().getInt(DLG_IL_LIST_VIEW_MODE), p.cmbList->currentIndex());
+}
+
+void TestDlgImageListMenu::iconSizeInTextMode()
+{
+    WindowParts p(window.get());
+    entry("IconSize ...", "64")->trigger();
+    QCOMPARE(p.cmbIconSize->currentText(), QStringLiteral("64"));
+    QVERIFY(!p.cmbIconSize->isEnabled());
+    QCOMPARE(p.list->viewMode(), QListView::ListMode);
+    entry("ListType ...", "icon only")->trigger();
+    QCOMPARE(p.list->iconSize(), QSize(64, 64));
+}
+
+void TestDlgImageListMenu::buttonFrameToggles()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *frame = window->findChild<QFrame *>(QStringLiteral("frmComBtn"));
+    entry("", "View Button Frame")->trigger();
+    QVERIFY(!frame->isVisible());
+    window->saveWindowState();
+    QCOMPARE(SettingsStore::instance().getBool(DLG_IL_VIEW_BUTTON_FRAME), false);
+    entry("", "View Button Frame")->trigger();
+    QVERIFY(frame->isVisible());
+}
+
+void TestDlgImageListMenu::sensitivityDialog_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<float>("rate");
+    QTest::newRow("accepted") << true << "2.75" << 2.75f;
+    QTest::newRow("zero accepted") << true << "0" << 0.0f;
+    QTest::newRow("the maximum") << true << "1000" << 1000.0f;
+    QTest::newRow("cancelled") << false << "9" << 5.0f;
+}
+
+void TestDlgImageListMenu::sensitivityDialog()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, typed);
+    QFETCH(float, rate);
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = dialog->windowTitle() == "Mouse Wheel Sensitive" && dialog->labelText() == "Rate="
+            && dialog->doubleDecimals() == 2 && dialog->doubleMinimum() == 0.0
+            && dialog->doubleMaximum() == 1000.0 && dialog->doubleValue() == 5.0;
+        auto *spin = dialog->findChild<QDoubleSpinBox *>();
+        spin->selectAll();
+        QTest::keyClicks(spin, typed);
+        spin->interpretText();
+        accept ? dialog->accept() : dialog->reject();
+    });
+    entry("", "Mouse Wheel Sensitive")->trigger();
+    QVERIFY(seen);
+    WindowParts p(window.get());
+    QCOMPARE(p.viewArea->wheelSensitivity(), rate);
+    window->saveWindowState();
+    QCOMPARE(SettingsStore::instance().getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE), int(rate));
+}
+
+bool TestDlgImageListMenu::menuOpensAt(QPoint pos)
+{
+    bool opened = false;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            opened = menu == popup();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, window->mapToGlobal(pos));
+    QApplication::sendEvent(window.get(), &event);
+    return opened;
+}
+
+void TestDlgImageListMenu::rightClickRule_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("list") << "list" << true;
+    QTest::newRow("paging button") << "btnNext" << true;
+    QTest::newRow("window margin") << "margin" << true;
+    QTest::newRow("view area") << "ScrollAreaDIL" << false;
+    QTest::newRow("view area corner") << "corner" << false;
+}
+
+void TestDlgImageListMenu::rightClickRule()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, opens);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QPoint pos(2, 2);
+    if (where == "corner") {
+        const QWidget *view = window->findChild<QWidget *>("ScrollAreaDIL");
+        pos = view->mapTo(window.get(), QPoint(view->width() - 1, view->height() - 1));
+    } else if (where != "margin") {
+        const QWidget *widget = window->findChild<QWidget *>(where);
+        pos = widget->mapTo(window.get(), widget->rect().center());
+    }
+    QCOMPARE(menuOpensAt(pos), opens);
+}
+
+QTEST_MAIN(TestDlgImageListMenu)
+#include "tst_dlgimagelist_menu.moc"

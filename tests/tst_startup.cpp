@@ -1,0 +1,281 @@
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QResource>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include "app/startup.h"
+#include "windowfixture.h"
+
+// Startup: the command line, the version switch of the built program, the
+// choice of catalogue, and the catalogues themselves.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void cataloguePath_data();
+    void cataloguePath();
+    void japaneseTexts();
+    void englishTextsAreSources();
+    void japaneseCatalogueCompressed();
+    void everyCodeTextTranslated();
+
+    void commandLinePath_data();
+    void commandLinePath();
+
+    void versionSwitch_data();
+    void versionSwitch();
+    void capitalVIsAPath();
+
+private:
+    // The built program, copied into its own folder with an optional settings file.
+    QString installProgram(const QByteArray &settings);
+    static QProcessEnvironment offscreen()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }
+    static QSet<QString> catalogueMessages(const QString &tsPath, bool translatedOnly);
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestStartup::init()
+{
+    TestSupport::failOnUnexpectedWarnings();
+    TestSupport::resetSettings();
+    dir = std::make_unique<QTemporaryDir>();
+}
+
+void TestStartup::cataloguePath_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QLocale::Language>("system");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("ja") << "ja" << QLocale::English << ":/nalt_ja.qm";
+    QTest::newRow("JA lowered") << "JA" << QLocale::English << ":/nalt_ja.qm";
+    QTest::newRow("en on a Japanese system") << "en" << QLocale::Japanese << ":/nalt_en.qm";
+    QTest::newRow("fr on a Japanese system") << "fr" << QLocale::Japanese << ":/nalt_ja.qm";
+    QTest::newRow("fr elsewhere") << "fr" << QLocale::French << ":/nalt_en.qm";
+    QTest::newRow("empty on a Japanese system") << "" << QLocale::Japanese << ":/nalt_ja.qm";
+    QTest::newRow("empty elsewhere") << "" << QLocale::German << ":/nalt_en.qm";
+}
+
+void TestStartup::cataloguePath()
+{
+    QFETCH(QString, lang);
+    QFETCH(QLocale::Language, system);
+    QFETCH(QString, path);
+    QCOMPARE(programCataloguePath(lang, system), path);
+}
+
+void TestStartup::japaneseTexts()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/nalt_ja.qm")));
+    QCoreApplication::installTranslator(&translator);
+    DlgImageList window;
+    QCoreApplication::removeTranslator(&translator);
+    WindowParts p(&window);
+    QCOMPARE(p.button("btnStart")->text(), QStringLiteral("|←"));
+    QCOMPARE(p.button("btnStart")->toolTip(), QStringLiteral("先頭へ"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("画像リスト"));
+    QCOMPARE(p.cmbZoom->currentText(), QStringLiteral("100%"));
+    QCOMPARE(p.cmbZoom->itemText(16), QStringLiteral("ウィンドウ内に合わせる"));
+    QCOMPARE(p.cmbClick->currentText(), QStringLiteral("ページ送り"));
+    QCOMPARE(p.cmbIconSize->itemText(2), QStringLiteral("128"));
+    QStringList tips;
+    for (QMenu *menu : window.findChildren<QMenu *>())
+        if (menu->title() == QStringLiteral("ファイル ..."))
+            for (const QAction *action : menu->actions())
+                tips.append(action->statusTip());
+    QVERIFY(tips.contains(QStringLiteral("前ページ")));
+    QCOMPARE(translator.translate("QObject", "Tembrisk %1"), QString()); // the title stays as written
+}
+
+void TestStartup::englishTextsAreSources()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/nalt_en.qm")));
+    QVERIFY(translator.isEmpty());
+    QCoreApplication::installTranslator(&translator);
+    DlgImageList window;
+    QCoreApplication::removeTranslator(&translator);
+    WindowParts p(&window);
+    QCOMPARE(p.button("btnStart")->text(), QStringLiteral("| <-"));
+    QCOMPARE(p.cmbList->itemText(2), QStringLiteral("icon & text"));
+}
+
+void TestStartup::japaneseCatalogueCompressed()
+{
+    const QResource catalogue(QStringLiteral(":/nalt_ja.qm"));
+    QVERIFY(catalogue.isValid());
+    QCOMPARE(catalogue.compressionAlgorithm(), QResource::ZlibCompression);
+}
+
+QSet<QString> TestStartup::catalogueMessages(const QString &tsPath, bool translatedOnly)
+{
+    QSet<QString> messages;
+    QFile file(tsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read ") + tsPath};
+    QXmlStreamReader xml(&file);
+    QString context, source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation")) {
+            const bool finished = xml.attributes().value("type") != QLatin1String("unfinished")
+                && xml.attributes().value("type") != QLatin1String("vanished");
+            const QString text = xml.readElementText();
+            if (finished && (!translatedOnly || !text.isEmpty()))
+                messages.insert(context + QLatin1Char('|') + source);
+        }
+    }
+    return messages;
+}
+
+// Extracts every translatable text of the sources and form with Qt's own tool:
+// each must be in the Japanese catalogue (a typo on either side shows here).
+void TestStartup::everyCodeTextTranslated()
+{
+    const QString extracted = dir->filePath(QStringLiteral("extracted.ts"));
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(QStringLiteral(TEMBRISK_SOURCE_DIR));
+    lupdate.start(QStringLiteral(TEMBRISK_LUPDATE),
+                  {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"), QStringLiteral("app"),
+                   QStringLiteral("imagelist"), QStringLiteral("thumbs"), QStringLiteral("-ts"), extracted});
+    QVERIFY(lupdate.waitForFinished(60000));
+    QCOMPARE(lupdate.exitCode(), 0);
+
+    QSet<QString> inCode;
+    for (const QString &message : catalogueMessages(extracted, false))
+        inCode.insert(message);
+    // catalogueMessages skips unfinished entries; lupdate marks all of them so.
+    QFile file(extracted);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("source"))
+            inCode.insert(context + QLatin1Char('|') + xml.readElementText());
+    }
+    QVERIFY(inCode.contains(QStringLiteral("DlgImageList|Prave Page")));
+    QVERIFY(inCode.contains(QStringLiteral("DlgImageListBase|| <-")));
+
+    const QSet<QString> japanese =
+        catalogueMessages(QStringLiteral(TEMBRISK_SOURCE_DIR "/resources/nalt_ja.ts"), false);
+    QStringList missing;
+    for (const QString &message : std::as_const(inCode))
+        if (!japanese.contains(message) && message != QLatin1String("QObject|Tembrisk %1"))
+            missing.append(message);
+    missing.sort();
+    QCOMPARE(missing, QStringList());
+}
+
+void TestStartup::commandLinePath_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("current"); // file name shown, empty for none
+    QTest::addColumn<int>("files");
+    QTest::newRow("folder") << QStringList{"<dir>/pics"} << "a.png" << 2;
+    QTest::newRow("folder with slash") << QStringList{"<dir>/pics/"} << "a.png" << 2;
+    QTest::newRow("file") << QStringList{"<dir>/pics/b.png"} << "b.png" << 2;
+    QTest::newRow("relative") << QStringList{"pics/./b.png"} << "b.png" << 2;
+    QTest::newRow("only the first counts") << QStringList{"<dir>/pics/b.png", "<dir>/pics"} << "b.png" << 2;
+    QTest::newRow("missing") << QStringList{"<dir>/none"} << "" << 0;
+    QTest::newRow("-V is a path") << QStringList{"-V"} << "" << 0;
+}
+
+void TestStartup::commandLinePath()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, current);
+    QFETCH(int, files);
+    TestSupport::makeImages(dir->filePath(QStringLiteral("pics")), {"a.png", "b.png"});
+    arguments.replaceInStrings(QStringLiteral("<dir>"), dir->path());
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir->path());
+    DlgImageList window;
+    openCommandLinePath(&window, arguments);
+    QDir::setCurrent(before);
+    WindowParts p(&window);
+    QCOMPARE(p.currentName(), current);
+    QCOMPARE(window.imageFiles().size(), files);
+    if (files)
+        QCOMPARE(window.imageFiles().first(),
+                 QDir(dir->path()).canonicalPath() + QStringLiteral("/pics/a.png"));
+}
+
+QString TestStartup::installProgram(const QByteArray &settings)
+{
+    const QString program = dir->filePath(QStringLiteral("tembrisk"));
+    if (!QFile::copy(QStringLiteral(TEMBRISK_BINARY), program))
+        return QString();
+    if (!settings.isEmpty()) {
+        QFile file(dir->filePath(QStringLiteral("tembrisk.ini")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
+            return QString();
+    }
+    return program;
+}
+
+void TestStartup::versionSwitch_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("no settings file") << QByteArray() << QStringList{"-v"} << QByteArray("Version=1.6.0\n");
+    QTest::newRow("VERSION from the file") << QByteArray("VERSION\tS\t9.9\n") << QStringList{"-v"}
+                                           << QByteArray("Version=9.9\n");
+    QTest::newRow("after a path") << QByteArray() << QStringList{"pics", "-v"}
+                                  << QByteArray("Version=1.6.0\n");
+}
+
+void TestStartup::versionSwitch()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, output);
+    const QString program = installProgram(settings);
+    QVERIFY(!program.isEmpty());
+    QProcess process;
+    process.setProcessEnvironment(offscreen());
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), output);
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("tembrisk.ini"))) || !settings.isEmpty());
+}
+
+void TestStartup::capitalVIsAPath()
+{
+    const QString program = installProgram(QByteArray());
+    QVERIFY(!program.isEmpty());
+    QProcess process;
+    process.setProcessEnvironment(offscreen());
+    process.start(program, {QStringLiteral("-V")});
+    QVERIFY(process.waitForStarted());
+    QVERIFY2(!process.waitForFinished(1500), "the window keeps the program running");
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    process.kill();
+    QVERIFY(process.waitForFinished());
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,200 @@
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "imagelist/imageloader.h"
+#include "settings/settingsstore.h"
+#include "testsupport.h"
+#include "thumbs/threadimglisticon.h"
+
+// The thumbnail pipeline on its own: order, sizes, failures, stops, speed.
+class TestThreadImgListIcon : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { configureImageReading(); }
+    void init();
+
+    void iconsInListOrder();
+    void emptyListGivesOneEmptyIcon();
+    void stopRightAfterStart();
+    void stopWhileProducerWaits();
+    void priority_data();
+    void priority();
+    void noIdleGapBetweenIcons();
+    void destructorStopsRunningPipeline();
+
+private:
+    struct Delivery {
+        QString path;
+        QSize size; // invalid for an empty icon
+    };
+    // Runs a pipeline to its end and returns what it delivered.
+    QList<Delivery> run(const QStringList &paths, QSize box);
+    static QSize iconSize(const QIcon &icon)
+    {
+        const QList<QSize> sizes = icon.availableSizes();
+        return icon.isNull() || sizes.isEmpty() ? QSize() : sizes.first();
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestThreadImgListIcon::init()
+{
+    TestSupport::failOnUnexpectedWarnings();
+    SettingsStore::instance().restoreDefaults();
+    dir = std::make_unique<QTemporaryDir>();
+}
+
+QList<TestThreadImgListIcon::Delivery> TestThreadImgListIcon::run(const QStringList &paths, QSize box)
+{
+    QList<Delivery> delivered;
+    ThreadImgListIcon pipeline(paths, box);
+    connect(&pipeline, &ThreadImgListIcon::sig_icon, this,
+            [&](const QString &path, const QIcon &icon) { delivered.append({path, iconSize(icon)}); });
+    QSignalSpy finished(&pipeline, &QThread::finished);
+    pipeline.start();
+    if (!finished.wait(15000))
+        qWarning("the pipeline did not finish");
+    QCoreApplication::processEvents(); // icons queued just before the end
+    return delivered;
+}
+
+void TestThreadImgListIcon::iconsInListOrder()
+{
+    const QString d = dir->path();
+    TestSupport::makeImage(d + "/wide.png", 400, 100);
+    TestSupport::makeImage(d + "/small.png", 10, 20);
+    TestSupport::makeImage(d + "/photo.jpg", 300, 200, "jpeg");
+    QFile text(d + "/text.png");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not an image");
+    text.close();
+
+    const QStringList paths{d + "/wide.png", d + "/text.png", d + "/missing.png", d + "/small.png",
+                            d + "/photo.jpg"};
+    const QList<Delivery> delivered = run(paths, QSize(64, 64));
+    QCOMPARE(delivered.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(delivered.at(i).path, paths.at(i));
+    QCOMPARE(delivered.at(0).size, QSize(64, 16));
+    QCOMPARE(delivered.at(1).size, QSize());   // not an image: an empty icon, and on
+    QCOMPARE(delivered.at(2).size, QSize());
+    QCOMPARE(delivered.at(3).size, QSize(32, 64)); // enlarged to fit
+    QCOMPARE(delivered.at(4).size, QSize(64, 42)); // 42.7 truncated, as QSize::scaled does
+}
+
+void TestThreadImgListIcon::emptyListGivesOneEmptyIcon()
+{
+    const QList<Delivery> delivered = run({}, QSize(32, 32));
+    QCOMPARE(delivered.size(), 1);
+    QCOMPARE(delivered.first().path, QString());
+    QCOMPARE(delivered.first().size, QSize());
+}
+
+void TestThreadImgListIcon::stopRightAfterStart()
+{
+    QStringList paths;
+    for (int i = 0; i < 20; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
+        TestSupport::makeImage(paths.last(), 200, 200);
+    }
+    int icons = 0;
+    ThreadImgListIcon pipeline(paths, QSize(32, 32));
+    connect(&pipeline, &ThreadImgListIcon::sig_icon, this, [&] { ++icons; });
+    QSignalSpy finished(&pipeline, &QThread::finished);
+    pipeline.slotStop(); // before its thread has even begun
+    pipeline.start();
+    QVERIFY(finished.wait(5000));
+    QCoreApplication::processEvents();
+    QCOMPARE(icons, 0);
+}
+
+// The consumer is busy with a large image while the producer holds the next
+// path and waits for the slot; a stop then ends both, and nothing more comes.
+void TestThreadImgListIcon::stopWhileProducerWaits()
+{
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
+        TestSupport::makeImage(paths.last(), 3000, 3000);
+    }
+    ThreadImgListIcon pipeline(paths, QSize(32, 32));
+    QSignalSpy icons(&pipeline, &ThreadImgListIcon::sig_icon);
+    QSignalSpy finished(&pipeline, &QThread::finished);
+    pipeline.start();
+    QVERIFY(icons.wait(10000));
+    pipeline.slotStop();
+    const qsizetype atStop = icons.size();
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(pipeline.wait(10000));
+    QVERIFY(finished.wait(1000) || finished.size() == 1);
+    QVERIFY2(icons.size() <= atStop + 1, "at most the icon being emitted at the stop");
+    QVERIFY(icons.size() < paths.size());
+}
+
+void TestThreadImgListIcon::priority_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("priority");
+    QTest::newRow("default 2") << 2 << int(QThread::LowPriority);
+    QTest::newRow("0 idle") << 0 << int(QThread::IdlePriority);
+    QTest::newRow("6 time critical") << 6 << int(QThread::TimeCriticalPriority);
+    QTest::newRow("7 inherits") << 7 << int(QThread::InheritPriority);
+    QTest::newRow("9 falls back") << 9 << int(QThread::LowPriority);
+    QTest::newRow("-1 falls back") << -1 << int(QThread::LowPriority);
+}
+
+void TestThreadImgListIcon::priority()
+{
+    QFETCH(int, setting);
+    QFETCH(int, priority);
+    QCOMPARE(int(ThreadImgListIcon::stagePriority(setting)), priority);
+
+    // Read when the pipeline is made, and the pipeline runs at it without complaint.
+    SettingsStore::instance().setInt(THREAD_PRIORITY, setting);
+    ThreadImgListIcon pipeline({}, QSize(32, 32));
+    QCOMPARE(int(pipeline.priority()), priority);
+    QSignalSpy finished(&pipeline, &QThread::finished);
+    pipeline.start();
+    QVERIFY(finished.wait(10000));
+}
+
+// Thumbnails must follow each other at decoding speed: a design that idles
+// 200 ms between two hand-overs needs over 10 s for these 50.
+void TestThreadImgListIcon::noIdleGapBetweenIcons()
+{
+    QStringList paths;
+    for (int i = 0; i < 50; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
+        TestSupport::makeImage(paths.last(), 16, 16);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    ThreadImgListIcon pipeline(paths, QSize(32, 32));
+    QSignalSpy icons(&pipeline, &ThreadImgListIcon::sig_icon);
+    pipeline.start();
+    QTRY_COMPARE_WITH_TIMEOUT(icons.size(), qsizetype(50), 20000);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestThreadImgListIcon::destructorStopsRunningPipeline()
+{
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
+        TestSupport::makeImage(paths.last(), 1500, 1500);
+    }
+    auto pipeline = std::make_unique<ThreadImgListIcon>(paths, QSize(32, 32));
+    pipeline->start();
+    QTest::qWait(50);
+    pipeline.reset(); // must neither crash nor leave a thread behind
+    QVERIFY(!pipeline);
+}
+
+QTEST_MAIN(TestThreadImgListIcon)
+#include "tst_threadimglisticon.moc"
