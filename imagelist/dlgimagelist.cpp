@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMimeData>
+#include <QShowEvent>
 #include <QSplitter>
 
 namespace {
@@ -320,6 +321,10 @@ void DlgImageList::showEvent(QShowEvent *event)
 {
     restoreWindowGeometry();
     QDialog::showEvent(event);
+    // An image opened before the window was first laid out was fitted to a
+    // view area of no real size; fit it to the one now shown.
+    if (isFitMode(zoomType) && !event->spontaneous())
+        showCurrentImage();
 }
 
 void DlgImageList::hideEvent(QHideEvent *event)

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include "imagelist/zoom.h"
 #include "windowfixture.h"
 
 // The window: its first state, the settings it loads and saves, opening and
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void fitModes_data();
     void fitModes();
     void rotationWithZoom();
+    void fitModeRedrawnOnFirstShow();
     void zoomSteps_data();
     void zoomSteps();
     void hugeZoomRefusedFast();
@@ -546,6 +548,24 @@ void TestDlgImageList::rotationWithZoom()
     QCOMPARE(p.pixmapSize(), QSize(200, 400));
     p.cmbRot->setCurrentIndex(2);
     QCOMPARE(p.pixmapSize(), QSize(400, 200));
+}
+
+// Startup opens the command-line path before the window is shown: the fit is
+// made again once the view area has its real size.
+void TestDlgImageList::fitModeRedrawnOnFirstShow()
+{
+    SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, WITHIN_WH);
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    openOne(w.get(), QSize(2000, 1000));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QSize view = p.viewArea->size();
+    QVERIFY2(view.width() > 300, "the view area is laid out");
+    // Fitted to the shown view area (the window may still settle by a few
+    // pixels), not to the default size of a widget never laid out.
+    QVERIFY(p.pixmapSize().width() <= view.width());
+    QVERIFY2(p.pixmapSize().width() > view.width() * 9 / 10, qPrintable(QString::number(p.pixmapSize().width())));
 }
 
 void TestDlgImageList::zoomSteps_data()
