@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs the whole
 # test suite through CTest.
-# Usage: scripts/test.sh [--sanitize]
+# Usage: scripts/test.sh [--sanitize | --tsan]
 #   --sanitize  build in build-sanitize/ with AddressSanitizer (leak checking
 #               on) and UndefinedBehaviorSanitizer, and run the suite there
+#   --tsan      build in build-tsan/ with ThreadSanitizer and run the suite,
+#               with reports from inside Debian's Qt suppressed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-test
 sanitize=OFF
+flags=""
 for arg in "$@"; do
   case "$arg" in
     --sanitize) build=build-sanitize; sanitize=ON ;;
+    --tsan) build=build-tsan; flags="-fsanitize=thread" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
@@ -19,13 +23,17 @@ done
 scripts/deps.sh
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTEMBRISK_WERROR=ON -DTEMBRISK_SANITIZE="$sanitize" >/dev/null
+  -DTEMBRISK_WERROR=ON -DTEMBRISK_SANITIZE="$sanitize" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$build"
 
 if [ "$sanitize" = ON ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+fi
+if [ -n "$flags" ]; then
+  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 cd "$build"
