@@ -16,24 +16,42 @@ void DlgImageList::showCurrentImage()
 {
     if (currentIndex >= 0 && currentIndex < fileList.size()) {
         BusyCursor busy;
-        viewImage = loadImageFile(fileList.at(currentIndex));
-
-        if (!viewImage.isNull() && (rotation == 90 || rotation == 180 || rotation == 270))
-            viewImage = viewImage.transformed(QTransform().rotate(rotation),
-                                              Qt::FastTransformation);
-
-        // Sizes are taken after rotation: 90 and 270 swap width and height.
-        QSize size = viewImage.size();
+        const bool quarterTurn = rotation == 90 || rotation == 270;
+        const bool rotates = quarterTurn || rotation == 180;
+        const QSize viewSize = viewArea ? viewArea->size() : QSize();
         QSize target;
         Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
-        const QSize viewSize = viewArea ? viewArea->size() : QSize();
+
+        // When the header tells the size and the picture is shown smaller
+        // than the file, the decoder may shrink it on the way (but never below
+        // the size shown); all sizes below stay those of the whole image.
+        ImageDecoder decoder(fileList.at(currentIndex));
+        const QSize declared = decoder.size();
+        QSize atLeast;
+        if (declared.isValid()) {
+            const QSize turned = quarterTurn ? declared.transposed() : declared;
+            if (zoomTarget(turned, zoomType, viewSize, &target, &aspect)) {
+                const QSize shown = scaledResultSize(turned, target, aspect);
+                atLeast = quarterTurn ? shown.transposed() : shown;
+            }
+        }
+        viewImage = decoder.read(atLeast);
+        const QSize whole = decoder.reduced() ? declared : viewImage.size();
+
+        if (!viewImage.isNull() && rotates)
+            viewImage = viewImage.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
+
+        // Sizes are taken after rotation: 90 and 270 swap width and height.
+        QSize size = viewImage.isNull() ? QSize(0, 0) : (quarterTurn ? whole.transposed() : whole);
         if (zoomTarget(size, zoomType, viewSize, &target, &aspect)) {
-            size = target;
             // A result beyond the image budget is not made at all: asking Qt
             // for it would take minutes and gigabytes before failing.
-            const QSize result = scaledResultSize(viewImage.size(), target, aspect);
+            const QSize result = scaledResultSize(size, target, aspect);
+            size = target;
             if (viewImage.isNull() || target.isEmpty() || !fitsImageBudget(result))
                 viewImage = QImage();
+            else if (decoder.reduced())
+                viewImage = viewImage.scaled(result, Qt::IgnoreAspectRatio, Qt::FastTransformation);
             else
                 viewImage = viewImage.scaled(target, aspect, Qt::FastTransformation);
         }

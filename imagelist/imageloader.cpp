@@ -1,6 +1,5 @@
 #include "imagelist/imageloader.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -27,6 +26,11 @@ QByteArray detectFormat(QFile *file)
     return QByteArray();
 }
 
+int ceilDiv(int value, int divisor)
+{
+    return (value + divisor - 1) / divisor;
+}
+
 } // namespace
 
 bool fitsImageBudget(const QSize &size)
@@ -40,26 +44,61 @@ void configureImageReading()
     QImageReader::setAllocationLimit(budgetMegabytes);
 }
 
-QImage loadImageFile(const QString &path)
+QSize reducedDecodeSize(const QSize &full, const QSize &atLeast)
 {
-    if (!QFileInfo(path).isFile())
-        return QImage();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QImage();
+    QSize best = full;
+    for (int divisor = 2; divisor <= 8; divisor *= 2) {
+        const QSize reduced(ceilDiv(full.width(), divisor), ceilDiv(full.height(), divisor));
+        if (reduced.width() < atLeast.width() || reduced.height() < atLeast.height())
+            break;
+        best = reduced;
+    }
+    return best;
+}
 
-    const QByteArray format = detectFormat(&file);
+ImageDecoder::ImageDecoder(const QString &path)
+    : file(path)
+{
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return;
+    format = detectFormat(&file);
+    if (format.isEmpty())
+        return;
+    QImageReader header(&file, format);
+    header.setAutoDetectImageFormat(false);
+    const QSize size = header.size();
+    file.seek(0);
+    if (size.isValid() && !fitsImageBudget(size)) {
+        format.clear();
+        return;
+    }
+    declaredSize = size;
+}
+
+QImage ImageDecoder::read(const QSize &atLeast)
+{
     if (format.isEmpty())
         return QImage();
-
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
-    const QSize declared = reader.size();
-    if (declared.isValid() && !fitsImageBudget(declared))
-        return QImage();
-
+    // Only JPEG shrinks while decoding; other readers would decode whole and
+    // then scale smoothly, which costs more than it saves.
+    if (atLeast.isValid() && declaredSize.isValid() && format == "jpeg") {
+        const QSize reduced = reducedDecodeSize(declaredSize, atLeast);
+        if (reduced != declaredSize) {
+            reader.setScaledSize(reduced);
+            decodedReduced = true;
+        }
+    }
     QImage image = reader.read();
     if (!image.isNull() && !fitsImageBudget(image.size()))
         return QImage();
+    if (decodedReduced && image.size() != reader.scaledSize())
+        decodedReduced = false; // the reader ignored the request
     return image;
+}
+
+QImage loadImageFile(const QString &path)
+{
+    return ImageDecoder(path).read();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -17,8 +19,38 @@
 // its header, before any pixel is decoded. Anything refused or unreadable
 // gives a null image. A truncated file gives what the reader could decode.
 //
-// Thread-safe: the thumbnail threads call it concurrently with the GUI thread.
+// Thread-safe: the thumbnail threads decode concurrently with the GUI thread.
+class ImageDecoder
+{
+public:
+    explicit ImageDecoder(const QString &path);
+
+    // The image's full size from its header; invalid when the file is
+    // refused or its format does not tell the size before decoding.
+    QSize size() const { return declaredSize; }
+
+    // Decodes the image. When `atLeast` is valid and the format can decode at
+    // a reduced scale (JPEG), the result may be smaller than size(), but never
+    // smaller than `atLeast` in either dimension; the caller scales it the
+    // rest of the way. Call once.
+    QImage read(const QSize &atLeast = QSize());
+
+    // Whether read() decoded at a reduced scale.
+    bool reduced() const { return decodedReduced; }
+
+private:
+    QFile file;
+    QByteArray format; // empty: refused
+    QSize declaredSize;
+    bool decodedReduced = false;
+};
+
+// Decodes the whole image; see ImageDecoder.
 QImage loadImageFile(const QString &path);
+
+// The smallest size at which a JPEG of `full` size decodes (1/1, 1/2, 1/4 or
+// 1/8 scale, rounded up) that is still at least `atLeast`.
+QSize reducedDecodeSize(const QSize &full, const QSize &atLeast);
 
 // The largest image this program makes: at most 1024 MB as 32-bit pixels and
 // no side above 32767 pixels.

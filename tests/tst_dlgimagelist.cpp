@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QMimeData>
+#include <QTransform>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void fitModes();
     void rotationWithZoom();
     void fitModeRedrawnOnFirstShow();
+    void reducedDecodeKeepsShownSize_data();
+    void reducedDecodeKeepsShownSize();
     void zoomSteps_data();
     void zoomSteps();
     void hugeZoomRefusedFast();
@@ -566,6 +569,43 @@ void TestDlgImageList::fitModeRedrawnOnFirstShow()
     // pixels), not to the default size of a widget never laid out.
     QVERIFY(p.pixmapSize().width() <= view.width());
     QVERIFY2(p.pixmapSize().width() > view.width() * 9 / 10, qPrintable(QString::number(p.pixmapSize().width())));
+}
+
+// A JPEG shown smaller than its file is decoded at a reduced scale; what is
+// shown must have exactly the size that decoding it whole would give.
+void TestDlgImageList::reducedDecodeKeepsShownSize_data()
+{
+    QTest::addColumn<int>("zoomType");
+    QTest::addColumn<int>("rotation");
+    for (int type : {int(R010), int(R025), int(R050), int(R075), int(WITHIN_W), int(WITHIN_H),
+                     int(WITHIN_WH)})
+        for (int degrees : {0, 90})
+            QTest::addRow("%s, %d", zoomTypeNames[type], degrees) << type << degrees;
+}
+
+void TestDlgImageList::reducedDecodeKeepsShownSize()
+{
+    QFETCH(int, zoomType);
+    QFETCH(int, rotation);
+    const QString folder = dir->filePath(QStringLiteral("one"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/photo.jpg");
+    TestSupport::makeImage(path, 1603, 1201, "jpeg");
+
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    p.viewArea->resize(400, 300);
+    p.cmbZoom->setCurrentIndex(zoomType - 1);
+    p.cmbRot->setCurrentIndex(rotation / 90);
+    w->setImagePath(folder, QString());
+
+    // The plain way: decode whole, rotate, scale.
+    QImage whole(path);
+    whole = whole.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
+    QSize target;
+    Qt::AspectRatioMode mode;
+    QVERIFY(zoomTarget(whole.size(), zoomType, QSize(400, 300), &target, &mode));
+    QCOMPARE(p.pixmapSize(), whole.scaled(target, mode, Qt::FastTransformation).size());
 }
 
 void TestDlgImageList::zoomSteps_data()

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void largePhotoWithinBudgetLoads();
     void truncatedFileDoesNotCrash();
     void specialFilesRefusedAtOnce();
+    void reducedDecode_data();
+    void reducedDecode();
     void budget_data();
     void budget();
 
@@ -142,6 +144,39 @@ void TestImageLoader::specialFilesRefusedAtOnce()
     QVERIFY(loadImageFile(dir.path()).isNull());
     QVERIFY(loadImageFile(dir.filePath(QStringLiteral("missing.png"))).isNull());
     QVERIFY(loadImageFile(QString()).isNull());
+}
+
+void TestImageLoader::reducedDecode_data()
+{
+    QTest::addColumn<QSize>("atLeast");
+    QTest::addColumn<QSize>("decoded");
+    QTest::newRow("1/8") << QSize(100, 70) << QSize(126, 76);
+    QTest::newRow("1/8 exactly") << QSize(126, 76) << QSize(126, 76);
+    QTest::newRow("1/4") << QSize(127, 76) << QSize(251, 151);
+    QTest::newRow("1/2") << QSize(400, 10) << QSize(501, 301);
+    QTest::newRow("whole") << QSize(600, 10) << QSize(1001, 601);
+}
+
+void TestImageLoader::reducedDecode()
+{
+    QFETCH(QSize, atLeast);
+    QFETCH(QSize, decoded);
+    const QSize full(1001, 601);
+    QCOMPARE(reducedDecodeSize(full, atLeast), decoded);
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    TestSupport::makeImage(path, full.width(), full.height(), "jpeg");
+    ImageDecoder decoder(path);
+    QCOMPARE(decoder.size(), full);
+    const QImage image = decoder.read(atLeast);
+    QCOMPARE(image.size(), reducedDecodeSize(full, atLeast));
+    QCOMPARE(decoder.reduced(), image.size() != full);
+
+    // Other formats decode whole.
+    const QString png = dir.filePath(QStringLiteral("photo.png"));
+    TestSupport::makeImage(png, full.width(), full.height(), "png");
+    ImageDecoder pngDecoder(png);
+    QCOMPARE(pngDecoder.read(atLeast).size(), full);
+    QVERIFY(!pngDecoder.reduced());
 }
 
 void TestImageLoader::budget_data()

@@ -19,6 +19,7 @@ private Q_SLOTS:
 
     void iconsInListOrder();
     void emptyListGivesOneEmptyIcon();
+    void reducedDecodeKeepsIconSize();
     void stopRightAfterStart();
     void stopWhileProducerWaits();
     void priority_data();
@@ -85,6 +86,24 @@ void TestThreadImgListIcon::iconsInListOrder()
     QCOMPARE(delivered.at(2).size, QSize());
     QCOMPARE(delivered.at(3).size, QSize(32, 64)); // enlarged to fit
     QCOMPARE(delivered.at(4).size, QSize(64, 42)); // 42.7 truncated, as QSize::scaled does
+}
+
+// JPEGs are decoded at a reduced scale; each icon must still have exactly
+// the size that scaling the whole image would give.
+void TestThreadImgListIcon::reducedDecodeKeepsIconSize()
+{
+    const QList<QSize> sizes{{4000, 3000}, {1001, 333}, {333, 1001}, {257, 255}, {1024, 17},
+                             {130, 129}, {64, 64}};
+    QStringList paths;
+    for (const QSize &size : sizes) {
+        paths.append(dir->filePath(QStringLiteral("%1x%2.jpg").arg(size.width()).arg(size.height())));
+        TestSupport::makeImage(paths.last(), size.width(), size.height(), "jpeg");
+    }
+    const QList<Delivery> delivered = run(paths, QSize(128, 128));
+    QCOMPARE(delivered.size(), sizes.size());
+    for (int i = 0; i < sizes.size(); ++i)
+        QCOMPARE(delivered.at(i).size,
+                 QImage(paths.at(i)).scaled(128, 128, Qt::KeepAspectRatio, Qt::FastTransformation).size());
 }
 
 void TestThreadImgListIcon::emptyListGivesOneEmptyIcon()

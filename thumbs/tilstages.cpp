@@ -1,6 +1,7 @@
 #include "thumbs/tilstages.h"
 
 #include "imagelist/imageloader.h"
+#include "imagelist/zoom.h"
 #include "thumbs/threadimglisticon.h"
 
 #include <QIcon>
@@ -25,12 +26,23 @@ bool stopped()
     return ThreadImgListIcon::isStopRequested();
 }
 
+// The icon is the whole image fitted into the box without smoothing. When the
+// header tells the size, the decoder may shrink the image on the way (JPEG
+// decodes at 1/2, 1/4 or 1/8 scale) to no less than the icon's size, and the
+// last step scales to exactly the size the whole image would have given.
 QIcon makeIcon(const QString &path, const QSize &box)
 {
-    const QImage image = loadImageFile(path);
+    ImageDecoder decoder(path);
+    const QSize full = decoder.size();
+    const QSize icon = scaledResultSize(full, box, Qt::KeepAspectRatio);
+    const bool sizeKnown = full.isValid() && !full.isEmpty();
+    const QImage image = decoder.read(sizeKnown ? icon : QSize());
     if (image.isNull())
         return QIcon();
-    return QIcon(QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    const QImage scaled = decoder.reduced()
+        ? image.scaled(icon, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        : image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
+    return QIcon(QPixmap::fromImage(scaled));
 }
 
 } // namespace

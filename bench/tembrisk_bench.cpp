@@ -1,0 +1,366 @@
+// Measures the viewer against the tools that bound it: the thumbnail pipeline
+// against a plain decode loop and vipsthumbnail, the folder walk against find,
+// and drawing a photo against djpeg. Every figure is the median of several
+// runs in this process, and every ratio compares figures of the same run.
+//
+//   tembrisk_bench fixtures DIR   make the fixtures (skips what exists)
+//   tembrisk_bench run DIR        run every case and print a Markdown table
+//   tembrisk_bench rss DIR        (internal) thumbnail the photos in the
+//                                 window and print the peak resident set
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include "imagelist/dlgimagelist.h"
+#include "imagelist/imagefiles.h"
+#include "imagelist/imageloader.h"
+#include "imagelist/scrollareadil.h"
+#include "imagelist/zoom.h"
+#include "settings/settingsstore.h"
+#include "thumbs/threadimglisticon.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int photoCount = 200;
+constexpr QSize photoSize(4000, 3000);
+constexpr int smallCount = 200;
+constexpr QSize smallSize(800, 600);
+constexpr int treeFolders = 1000;
+constexpr int filesPerFolder = 100;
+constexpr int iconEdge = 128;
+
+QTextStream out(stdout);
+
+// Smooth colour fields with edges and grain: compresses like a photo.
+QImage photoLike(QSize size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, size.width(), size.height());
+    sky.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 120, 230));
+    sky.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 200, 90));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 60; ++i) {
+        QRadialGradient blob(random.bounded(size.width()), random.bounded(size.height()),
+                             100 + random.bounded(900));
+        blob.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 180, 220, 200));
+        blob.setColorAt(1, Qt::transparent);
+        painter.setBrush(blob);
+        painter.drawRect(image.rect());
+    }
+    painter.end();
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int grain = int(random.bounded(17)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
+                           qBound(0, qBlue(p) + grain, 255));
+        }
+    }
+    return image;
+}
+
+QStringList filesIn(const QString &dir)
+{
+    QStringList files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files, QDir::Name))
+        files.append(dir + QLatin1Char('/') + name);
+    return files;
+}
+
+int makeFixtures(const QString &root)
+{
+    const QString photos = root + QStringLiteral("/photos");
+    const QString small = root + QStringLiteral("/small");
+    const QString tree = root + QStringLiteral("/tree");
+    QDir().mkpath(photos);
+    QDir().mkpath(small);
+    for (int i = 0; i < photoCount; ++i) {
+        const QString path = photos + QStringLiteral("/photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        if (QFile::exists(path))
+            continue;
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(photoLike(photoSize, quint32(i + 1))))
+            return 1;
+    }
+    for (int i = 0; i < smallCount; ++i) {
+        const QString path = small + QStringLiteral("/small%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFile::exists(path) && !photoLike(smallSize, quint32(1000 + i)).save(path, "png"))
+            return 1;
+    }
+    if (!QFile::exists(tree + QStringLiteral("/done"))) {
+        const char *suffixes[] = {"jpg", "png", "txt", "JPEG", "gif"};
+        for (int f = 0; f < treeFolders; ++f) {
+            const QString folder = tree + QStringLiteral("/d%1/e%2").arg(f / 10).arg(f % 10);
+            QDir().mkpath(folder);
+            for (int n = 0; n < filesPerFolder; ++n) {
+                QFile file(folder + QStringLiteral("/f%1.%2").arg(n).arg(QLatin1String(suffixes[n % 5])));
+                if (!file.open(QIODevice::WriteOnly))
+                    return 1;
+            }
+        }
+        QFile done(tree + QStringLiteral("/done"));
+        if (!done.open(QIODevice::WriteOnly))
+            return 1;
+    }
+    out << "fixtures ready in " << root << Qt::endl;
+    return 0;
+}
+
+// Median milliseconds of `runs` runs of `work`.
+double medianMs(int runs, const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+bool runTool(const QString &program, const QStringList &arguments,
+             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+struct PipelineRun {
+    double totalMs = 0;
+    double firstIconMs = 0;
+};
+
+PipelineRun runPipeline(const QStringList &paths)
+{
+    PipelineRun run;
+    QElapsedTimer timer;
+    ThreadImgListIcon pipeline(paths, QSize(iconEdge, iconEdge));
+    QObject::connect(&pipeline, &ThreadImgListIcon::sig_icon, &pipeline, [&] {
+        if (run.firstIconMs == 0)
+            run.firstIconMs = double(timer.nsecsElapsed()) / 1e6;
+    }, Qt::DirectConnection);
+    QSignalSpy finished(&pipeline, &QThread::finished);
+    timer.start();
+    pipeline.start();
+    finished.wait(600000);
+    run.totalMs = double(timer.nsecsElapsed()) / 1e6;
+    return run;
+}
+
+// The fastest in-process decode: the reader shrinks JPEGs while decoding.
+void plainLoop(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QImageReader reader(path);
+        const QSize full = reader.size();
+        const QSize icon = full.scaled(iconEdge, iconEdge, Qt::KeepAspectRatio);
+        reader.setScaledSize(reducedDecodeSize(full, icon));
+        const QImage image = reader.read().scaled(icon, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        if (image.isNull())
+            qWarning("cannot decode %s", qPrintable(path));
+    }
+}
+
+double vipsThumbnails(const QStringList &paths, const QString &outDir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+    QStringList arguments{QStringLiteral("--size"), QStringLiteral("%1x%1").arg(iconEdge),
+                          QStringLiteral("-o"), outDir + QStringLiteral("/%s.jpg")};
+    arguments.append(paths);
+    return medianMs(3, [&] {
+        if (!runTool(QStringLiteral("vipsthumbnail"), arguments, environment))
+            qWarning("vipsthumbnail failed");
+    });
+}
+
+void row(const QString &what, const QString &ours, const QString &theirs, const QString &ratio,
+         const QString &target)
+{
+    out << "| " << what << " | " << ours << " | " << theirs << " | " << ratio << " | " << target
+        << " |" << Qt::endl;
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 1) + QStringLiteral(" ms");
+}
+
+QString ratio(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+qint64 peakRssKb(const QString &root, const QString &self)
+{
+    QProcess process;
+    process.start(self, {QStringLiteral("rss"), root});
+    process.waitForFinished(-1);
+    return process.readAllStandardOutput().trimmed().toLongLong();
+}
+
+int measurePeakRss(const QString &root)
+{
+    SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, 1);
+    SettingsStore::instance().setInt(DLG_IL_ICON_SIZE, 2);
+    DlgImageList window;
+    window.setImagePath(root + QStringLiteral("/photos"), QString());
+    if (!QTest::qWaitFor([&] { return !window.iconPipeline(); }, 600000))
+        return 1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            out << line.mid(6).trimmed().split(' ').first() << Qt::endl;
+    return 0;
+}
+
+int runAll(const QString &root, const QString &self)
+{
+    const QStringList photos = filesIn(root + QStringLiteral("/photos"));
+    const QStringList small = filesIn(root + QStringLiteral("/small"));
+    if (photos.size() != photoCount || small.size() != smallCount) {
+        out << "run `tembrisk_bench fixtures " << root << "` first" << Qt::endl;
+        return 1;
+    }
+    QTemporaryDir scratch;
+
+    out << "| case | Tembrisk | reference | ratio | target |" << Qt::endl;
+    out << "|---|---|---|---|---|" << Qt::endl;
+
+    // Thumbnails of the photos.
+    QList<PipelineRun> runs;
+    for (int i = 0; i < 3; ++i)
+        runs.append(runPipeline(photos));
+    std::sort(runs.begin(), runs.end(),
+              [](const PipelineRun &a, const PipelineRun &b) { return a.totalMs < b.totalMs; });
+    const PipelineRun pipeline = runs.at(1);
+    const double loop = medianMs(3, [&] { plainLoop(photos); });
+    const double vips = vipsThumbnails(photos, scratch.path());
+    const double perPhoto = pipeline.totalMs / photoCount;
+    row(QStringLiteral("photo thumbnails, speed vs vipsthumbnail (icons/s ratio)"),
+        ms(perPhoto) + QStringLiteral("/photo"), ms(vips / photoCount) + QStringLiteral("/photo"),
+        ratio(vips / pipeline.totalMs), QStringLiteral(">= 1.0"));
+    row(QStringLiteral("photo thumbnails, pipeline vs plain decode loop (time ratio)"),
+        ms(perPhoto) + QStringLiteral("/photo"), ms(loop / photoCount) + QStringLiteral("/photo"),
+        ratio(pipeline.totalMs / loop), QStringLiteral("<= 1.10"));
+    row(QStringLiteral("time to the first icon"), ms(runs.at(1).firstIconMs), QStringLiteral("-"),
+        QStringLiteral("-"), QStringLiteral("< 150 ms"));
+
+    // Thumbnails of the small PNGs.
+    QList<double> smallRuns;
+    for (int i = 0; i < 3; ++i)
+        smallRuns.append(runPipeline(small).totalMs);
+    std::sort(smallRuns.begin(), smallRuns.end());
+    const double smallVips = vipsThumbnails(small, scratch.path());
+    row(QStringLiteral("PNG thumbnails, speed vs vipsthumbnail (icons/s ratio)"),
+        ms(smallRuns.at(1) / smallCount) + QStringLiteral("/image"),
+        ms(smallVips / smallCount) + QStringLiteral("/image"), ratio(smallVips / smallRuns.at(1)),
+        QStringLiteral(">= 1.3"));
+
+    // Listing.
+    const QString tree = root + QStringLiteral("/tree");
+    qsizetype listed = 0;
+    const double listing = medianMs(5, [&] {
+        QStringList files;
+        listDirectoryFiles(tree, &files, true);
+        files.removeIf([](const QString &path) { return !isImageFile(path); });
+        listed = files.size();
+    });
+    const double find = medianMs(5, [&] {
+        runTool(QStringLiteral("find"), {tree, QStringLiteral("-type"), QStringLiteral("f")});
+    });
+    row(QStringLiteral("listing 100,000 files (%1 images) vs find").arg(listed), ms(listing),
+        ms(find), ratio(listing / find), QStringLiteral("<= 3.0"));
+
+    // Drawing one photo.
+    DlgImageList window;
+    window.resize(1200, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.setImagePath(root + QStringLiteral("/photos"), QString());
+    auto *zoom = window.findChild<QComboBox *>(QStringLiteral("cmbZoom"));
+    const double djpeg = medianMs(5, [&] {
+        runTool(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
+                                          photos.first()});
+    });
+    zoom->setCurrentIndex(WITHIN_WH - 1);
+    const double fitted = medianMs(5, [&] { window.showCurrentImage(); });
+    zoom->setCurrentIndex(R100 - 1);
+    const double full = medianMs(5, [&] { window.showCurrentImage(); });
+    row(QStringLiteral("12-megapixel JPEG drawn under withinWxH vs djpeg"), ms(fitted), ms(djpeg),
+        ratio(fitted / djpeg), QStringLiteral("<= 0.7"));
+    row(QStringLiteral("12-megapixel JPEG drawn at 100 % vs djpeg"), ms(full), ms(djpeg),
+        ratio(full / djpeg), QStringLiteral("<= 1.2"));
+
+    zoom->setCurrentIndex(WITHIN_WH - 1);
+    auto *view = window.findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL"));
+    const double paging = medianMs(3, [&] {
+        window.findChild<QListWidget *>(QStringLiteral("list"))->setCurrentRow(0);
+        for (int i = 0; i < 50; ++i)
+            Q_EMIT view->sig_nextPage();
+    });
+    row(QStringLiteral("paging through 50 photos under withinWxH"),
+        ms(paging / 50) + QStringLiteral("/photo"), ms(djpeg) + QStringLiteral(" (djpeg)"),
+        ratio(paging / 50 / djpeg), QStringLiteral("-"));
+    window.close();
+
+    const qint64 rss = peakRssKb(root, self);
+    row(QStringLiteral("peak resident set, thumbnailing 200 photos at 128"),
+        QStringLiteral("%1 MB").arg(rss / 1024), QStringLiteral("-"), QStringLiteral("-"),
+        QStringLiteral("< 300 MB"));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    configureImageReading();
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 3) {
+        out << "usage: tembrisk_bench fixtures|run|rss DIR" << Qt::endl;
+        return 2;
+    }
+    const QString command = arguments.at(1);
+    const QString root = arguments.at(2);
+    if (command == QLatin1String("fixtures"))
+        return makeFixtures(root);
+    if (command == QLatin1String("run"))
+        return runAll(root, QCoreApplication::applicationFilePath());
+    if (command == QLatin1String("rss"))
+        return measurePeakRss(root);
+    return 2;
+}
