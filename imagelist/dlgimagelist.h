@@ -128,6 +128,7 @@ private:
     void selectCurrentRow();
     void clearList();
     void sortFileList(bool byNumber);
+    void rebuildListAndShow();
 
     bool isStandalone = false;
     QString settingsPath;

@@ -30,8 +30,7 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
 
     const qsizetype selected = fileList.indexOf(file);
     currentIndex = selected >= 0 ? int(selected) : 0;
-    rebuildList();
-    showCurrentImage();
+    rebuildListAndShow();
 }
 
 void DlgImageList::openPath(const QString &path)
@@ -96,12 +95,24 @@ void DlgImageList::sortFileList(bool byNumber)
     else
         sortAscii(&fileList);
     currentIndex = 0;
-    rebuildList();
+    rebuildListAndShow();
+}
+
+// Making the row current would redraw through the selection handler, and the
+// caller draws anyway: one decode of the image is enough.
+void DlgImageList::rebuildListAndShow()
+{
+    {
+        const QSignalBlocker quiet(ui->list);
+        rebuildList();
+    }
     showCurrentImage();
 }
 
+// Selects the row without the selection handler's redraw; every caller draws.
 void DlgImageList::selectCurrentRow()
 {
+    const QSignalBlocker quiet(ui->list);
     ui->list->setCurrentRow(currentIndex);
 }
 

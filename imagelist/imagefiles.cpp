@@ -71,7 +71,11 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
 
 bool isImageFile(const QString &path)
 {
-    return imageSuffixes.contains(QFileInfo(path).suffix().toLower());
+    // The suffix as QFileInfo::suffix() gives it, without building one per file.
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= path.lastIndexOf(QLatin1Char('/')))
+        return false;
+    return imageSuffixes.contains(QStringView(path).mid(dot + 1).toString().toLower());
 }
 
 QString parentDirPath(const QString &path)

@@ -3,6 +3,15 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <turbojpeg.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <limits>
+#include <memory>
+
 namespace {
 
 constexpr qint64 budgetBytes = 1024LL * 1024 * 1024;
@@ -26,9 +35,44 @@ QByteArray detectFormat(QFile *file)
     return QByteArray();
 }
 
-int ceilDiv(int value, int divisor)
+// libjpeg decodes at M/8 of the full size, rounded up, for M = 1..8.
+QSize scaledByEighths(const QSize &full, int eighths)
 {
-    return (value + divisor - 1) / divisor;
+    return QSize((full.width() * eighths + 7) / 8, (full.height() * eighths + 7) / 8);
+}
+
+struct TurboJpegHandle {
+    void operator()(void *handle) const { tjDestroy(handle); }
+};
+
+// Decodes JPEG data straight into 32-bit pixels at the given size, which must
+// be one of the sizes libjpeg scales to. Returns false when this decoder
+// cannot take the file at all (CMYK, for one), so that Qt's reader can try;
+// a damaged file that decodes in part gives that part, as Qt's reader does.
+bool decodeJpeg(const uchar *data, qint64 length, const QSize &size, QImage *image)
+{
+    const std::unique_ptr<void, TurboJpegHandle> handle(tjInitDecompress());
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (!handle || length < 0 || quint64(length) > std::numeric_limits<unsigned long>::max()
+        || tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(length), &width,
+                               &height, &subsampling, &colorspace) != 0
+        || colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
+        return false;
+
+    QImage decoded(size, QImage::Format_RGB32);
+    if (decoded.isNull())
+        return false;
+    // Format_RGB32 keeps B, G, R, 0xff in memory on little-endian machines.
+    const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(length), decoded.bits(),
+                      size.width(), int(decoded.bytesPerLine()), size.height(), pixelFormat, 0)
+            != 0
+        && tjGetErrorCode(handle.get()) != TJERR_WARNING) {
+        *image = QImage();
+        return true;
+    }
+    *image = decoded;
+    return true;
 }
 
 } // namespace
@@ -42,18 +86,24 @@ bool fitsImageBudget(const QSize &size)
 void configureImageReading()
 {
     QImageReader::setAllocationLimit(budgetMegabytes);
+#ifdef __GLIBC__
+    // Keep freed image buffers in the heap instead of handing them back to the
+    // system: the next photo reuses memory that is already mapped. Mapping
+    // tens of fresh megabytes for every image can cost more than decoding it
+    // (three times as much on virtual machines that reclaim freed pages).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, budgetMegabytes * 1024 * 1024);
+#endif
 }
 
 QSize reducedDecodeSize(const QSize &full, const QSize &atLeast)
 {
-    QSize best = full;
-    for (int divisor = 2; divisor <= 8; divisor *= 2) {
-        const QSize reduced(ceilDiv(full.width(), divisor), ceilDiv(full.height(), divisor));
-        if (reduced.width() < atLeast.width() || reduced.height() < atLeast.height())
-            break;
-        best = reduced;
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        const QSize reduced = scaledByEighths(full, eighths);
+        if (reduced.width() >= atLeast.width() && reduced.height() >= atLeast.height())
+            return reduced;
     }
-    return best;
+    return full;
 }
 
 ImageDecoder::ImageDecoder(const QString &path)
@@ -79,22 +129,32 @@ QImage ImageDecoder::read(const QSize &atLeast)
 {
     if (format.isEmpty())
         return QImage();
-    QImageReader reader(&file, format);
-    reader.setAutoDetectImageFormat(false);
-    // Only JPEG shrinks while decoding; other readers would decode whole and
-    // then scale smoothly, which costs more than it saves.
-    if (atLeast.isValid() && declaredSize.isValid() && format == "jpeg") {
-        const QSize reduced = reducedDecodeSize(declaredSize, atLeast);
-        if (reduced != declaredSize) {
-            reader.setScaledSize(reduced);
-            decodedReduced = true;
+    if (format == "jpeg" && declaredSize.isValid()) {
+        // libjpeg-turbo decodes several times faster than Qt's JPEG reader
+        // and shrinks by any eighth on the way.
+        const QSize size = atLeast.isValid() ? reducedDecodeSize(declaredSize, atLeast) : declaredSize;
+        QByteArray copy;
+        const qint64 length = file.size();
+        const uchar *data = file.map(0, length);
+        if (!data) {
+            copy = file.readAll();
+            data = reinterpret_cast<const uchar *>(copy.constData());
+        }
+        QImage image;
+        const bool decoded = decodeJpeg(data, copy.isEmpty() ? length : copy.size(), size, &image);
+        file.unmap(const_cast<uchar *>(data));
+        file.seek(0);
+        if (decoded) {
+            decodedReduced = !image.isNull() && size != declaredSize;
+            return image;
         }
     }
+
+    QImageReader reader(&file, format);
+    reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (!image.isNull() && !fitsImageBudget(image.size()))
         return QImage();
-    if (decodedReduced && image.size() != reader.scaledSize())
-        decodedReduced = false; // the reader ignored the request
     return image;
 }
 

@@ -30,9 +30,9 @@ public:
     QSize size() const { return declaredSize; }
 
     // Decodes the image. When `atLeast` is valid and the format can decode at
-    // a reduced scale (JPEG), the result may be smaller than size(), but never
-    // smaller than `atLeast` in either dimension; the caller scales it the
-    // rest of the way. Call once.
+    // a reduced scale (JPEG, by eighths), the result may be smaller than
+    // size(), but never smaller than `atLeast` in either dimension; the caller
+    // scales it the rest of the way. Call once.
     QImage read(const QSize &atLeast = QSize());
 
     // Whether read() decoded at a reduced scale.
@@ -48,8 +48,8 @@ private:
 // Decodes the whole image; see ImageDecoder.
 QImage loadImageFile(const QString &path);
 
-// The smallest size at which a JPEG of `full` size decodes (1/1, 1/2, 1/4 or
-// 1/8 scale, rounded up) that is still at least `atLeast`.
+// The smallest size at which a JPEG of `full` size decodes (M/8 of it for
+// M = 1..8, rounded up) that is still at least `atLeast`.
 QSize reducedDecodeSize(const QSize &full, const QSize &atLeast);
 
 // The largest image this program makes: at most 1024 MB as 32-bit pixels and
@@ -57,5 +57,6 @@ QSize reducedDecodeSize(const QSize &full, const QSize &atLeast);
 bool fitsImageBudget(const QSize &size);
 
 // Lets Qt's readers allocate up to the image budget (Qt's own default refuses
-// anything above 128 MB). Call once, on the GUI thread, before loading.
+// anything above 128 MB) and keeps freed image memory for the next image.
+// Call once, on the GUI thread, before loading.
 void configureImageReading();

@@ -154,7 +154,8 @@ void TestImageLoader::reducedDecode_data()
     QTest::newRow("1/8 exactly") << QSize(126, 76) << QSize(126, 76);
     QTest::newRow("1/4") << QSize(127, 76) << QSize(251, 151);
     QTest::newRow("1/2") << QSize(400, 10) << QSize(501, 301);
-    QTest::newRow("whole") << QSize(600, 10) << QSize(1001, 601);
+    QTest::newRow("5/8") << QSize(600, 10) << QSize(626, 376);
+    QTest::newRow("whole") << QSize(900, 10) << QSize(1001, 601);
 }
 
 void TestImageLoader::reducedDecode()

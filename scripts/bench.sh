@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds a Release build, makes the benchmark fixtures (once), runs every
+# benchmark case and writes the table to bench/RESULTS.md.
+# Usage: scripts/bench.sh [FIXTURE_DIR]   (default: build/bench-fixtures)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh libvips-tools libjpeg-turbo-progs findutils
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target tembrisk_bench
+
+fixtures="${1:-build/bench-fixtures}"
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+build/bench/tembrisk_bench fixtures "$fixtures"
+
+table=$(build/bench/tembrisk_bench run "$fixtures" 2>/dev/null)
+{
+  echo "# Benchmark results"
+  echo
+  echo "Produced by \`scripts/bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC')."
+  echo
+  echo "Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), $(free -g | awk '/Mem:/ {print $2}') GiB, Linux $(uname -r); Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6), libjpeg-turbo $(dpkg-query -W -f='${Version}' libturbojpeg0 2>/dev/null), vips $(dpkg-query -W -f='${Version}' libvips-tools 2>/dev/null)."
+  echo
+  echo "Each figure is the median of 3 to 5 runs in one process; each ratio compares figures of the same run. Thumbnails: 200 JPEG photos of 4000 x 3000 (and 200 PNGs of 800 x 600) into 128 x 128, single-threaded (vipsthumbnail with VIPS_CONCURRENCY=1, writing its thumbnails as JPEG). Listing: 100,000 empty files in 1,000 folders. Drawing: a window of 1200 x 800 on the offscreen platform."
+  echo
+  echo "$table"
+} > bench/RESULTS.md
+cat bench/RESULTS.md
