@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QIODevice;
+
 #include "settings/settingkey.h"
 
 // The process's settings: one value for every key of the family's key table,
@@ -51,8 +53,14 @@ public:
     // whether the file was written.
     bool save(const QString &path) const;
 
+    // Reads a settings file's text from an open device over the current
+    // values, then applies the load-time range checks.
+    void read(QIODevice *device);
+
     // The file's lines as save() writes them, without line ends.
     QStringList fileLines() const;
+    // The bytes save() writes.
+    QByteArray fileContent() const;
 
     // Reads settings-file lines over the current values, then applies the
     // load-time range checks.

@@ -118,14 +118,16 @@ void SettingsStore::load(const QString &path)
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
+    read(&file);
+}
 
-    QTextStream stream(&file);
+void SettingsStore::read(QIODevice *device)
+{
+    QTextStream stream(device);
     stream.setEncoding(QStringConverter::System);
     QStringList lines;
     while (!stream.atEnd())
         lines.append(stream.readLine());
-    file.close();
-
     readLines(lines);
 }
 
@@ -198,18 +200,22 @@ QStringList SettingsStore::fileLines() const
     return lines;
 }
 
+QByteArray SettingsStore::fileContent() const
+{
+    QString content;
+    for (const QString &line : fileLines())
+        content += line + QLatin1Char('\n');
+    QStringEncoder encode(QStringConverter::System);
+    return encode(content);
+}
+
 bool SettingsStore::save(const QString &path) const
 {
     const QString filePath = path.isEmpty()
         ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + defaultFileName
         : path;
 
-    QString content;
-    for (const QString &line : fileLines())
-        content += line + QLatin1Char('\n');
-    QStringEncoder encode(QStringConverter::System);
-    const QByteArray bytes = encode(content);
-
+    const QByteArray bytes = fileContent();
     // Written to a temporary file that replaces the old one only when every
     // byte has reached the disk: a full disk or a size limit keeps the old file.
     QSaveFile file(filePath);

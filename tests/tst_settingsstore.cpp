@@ -1,4 +1,6 @@
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,10 @@ private Q_SLOTS:
     void emptyPathFallsBackToNaltIni();
     void failedSaveKeepsOldFile();
     void shortWriteKeepsOldFile();
+    void readOnlyPlacesKeepOldFile_data();
+    void readOnlyPlacesKeepOldFile();
+    void folderAsSettingsFile();
+    void garbageFileReadsQuickly();
 };
 
 // Every key: number, name, stored type and default of a fresh store. Keys
@@ -466,6 +472,93 @@ void TestSettingsStore::shortWriteKeepsOldFile()
     QCOMPARE(original.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("tembrisk.ini")});
+}
+
+void TestSettingsStore::readOnlyPlacesKeepOldFile_data()
+{
+    QTest::addColumn<bool>("folderReadOnly");
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+// Root writes anything, so the save runs in a child that has become an
+// ordinary user; the old file must survive the refused save whole.
+void TestSettingsStore::readOnlyPlacesKeepOldFile()
+{
+    QFETCH(bool, folderReadOnly);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tembrisk.ini"));
+    SettingsStore store;
+    QVERIFY(store.save(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const auto read = QFileDevice::ReadOwner | QFileDevice::ReadOther;
+    const auto enter = QFileDevice::ExeOwner | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), read | enter
+                                  | (folderReadOnly ? QFileDevice::Permissions() : QFileDevice::WriteOther)));
+    QVERIFY(QFile::setPermissions(path, read | (folderReadOnly ? QFileDevice::WriteOther : QFileDevice::Permissions())));
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        SettingsStore changed;
+        changed.setString(LANG, QStringLiteral("en"));
+        _exit(changed.save(path) ? 1 : 0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tembrisk.ini"});
+}
+
+void TestSettingsStore::folderAsSettingsFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tembrisk.ini"));
+    QVERIFY(QDir().mkdir(path));
+    SettingsStore store;
+    store.setInt(NODE_LEVEL_DEF, 999);
+    store.load(path); // cannot be read: nothing changes, no range checks
+    QCOMPARE(store.getInt(NODE_LEVEL_DEF), 999);
+    QVERIFY(!store.save(path));
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+// Ten megabytes of random bytes: read in reasonable time, and whatever the
+// bytes set, the checked keys stay in range and the store still saves.
+void TestSettingsStore::garbageFileReadsQuickly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tembrisk.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QRandomGenerator random(42);
+    QByteArray chunk(1024 * 1024, '\0');
+    for (int i = 0; i < 10; ++i) {
+        random.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+        // Some lines that name real keys, so the garbage reaches the parser.
+        chunk.replace(i * 1000, 30, "\nNODE_LEVEL_DEF\tI\t-7\nLANG\tS\t\xff");
+        QCOMPARE(file.write(chunk), chunk.size());
+    }
+    file.close();
+
+    QElapsedTimer timer;
+    timer.start();
+    SettingsStore store;
+    store.load(path);
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(store.getInt(NODE_LEVEL_DEF), 0);
+    QVERIFY(store.save(dir.filePath(QStringLiteral("again.ini"))));
 }
 
 QTEST_MAIN(TestSettingsStore)

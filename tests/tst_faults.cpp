@@ -1,0 +1,218 @@
+#include <QAction>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include "app/startup.h"
+#include "imagelist/imagefiles.h"
+#include "imagelist/zoom.h"
+#include "thumbs/threadimglisticon.h"
+#include "windowfixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The file system misbehaving under the viewer: files that vanish, shrink or
+// block, names that are not text, huge folders, and a user who never waits.
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { configureImageReading(); }
+    void init();
+
+    void truncatedWhileShown();
+    void deletedWhileThumbnailing();
+    void fifoOnCommandLineIgnored();
+    void nameNotValidUtf8();
+    void folderOf100000Files();
+    void stressOpenSwitchSortClose();
+
+private:
+    static int threadCount();
+    static qint64 residentKb();
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestFaults::init()
+{
+    TestSupport::failOnUnexpectedWarnings();
+    TestSupport::resetSettings();
+    dir = std::make_unique<QTemporaryDir>();
+}
+
+int TestFaults::threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+qint64 TestFaults::residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void TestFaults::truncatedWhileShown()
+{
+    const QString path = dir->filePath(QStringLiteral("photo.jpg"));
+    TestSupport::makeImage(path, 640, 480, "jpeg");
+    DlgImageList window;
+    WindowParts p(&window);
+    window.setImagePath(dir->path(), QString());
+    QCOMPARE(p.pixmapSize(), QSize(640, 480));
+
+    QFile file(path);
+    QVERIFY(file.resize(file.size() / 3)); // a copy still in progress
+    Q_EMIT p.viewArea->sig_zoomOut();      // redraw at 75 %
+    QVERIFY(!p.label->pixmap().isNull() || p.label->text().startsWith("Out of memory: "));
+    QVERIFY(file.resize(0));
+    Q_EMIT p.viewArea->sig_zoomIn();
+    QCOMPARE(p.label->text(), QStringLiteral("Out of memory: 0 x 0"));
+}
+
+void TestFaults::deletedWhileThumbnailing()
+{
+    QStringList paths;
+    for (int i = 0; i < 20; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+        TestSupport::makeImage(paths.last(), 1500, 1000);
+    }
+    QList<bool> empty;
+    ThreadImgListIcon pipeline(paths, QSize(32, 32));
+    connect(&pipeline, &ThreadImgListIcon::sig_icon, this,
+            [&](const QString &, const QIcon &icon) { empty.append(icon.isNull()); });
+    QSignalSpy finished(&pipeline, &QThread::finished);
+    pipeline.start();
+    QVERIFY(QFile::remove(paths.last())); // long before the pipeline gets there
+    QVERIFY(finished.wait(60000));
+    QCoreApplication::processEvents();
+    QCOMPARE(empty.size(), paths.size());
+    QVERIFY(!empty.first());
+    QVERIFY(empty.last());
+}
+
+void TestFaults::fifoOnCommandLineIgnored()
+{
+    const QString fifo = dir->filePath(QStringLiteral("fifo.png"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    DlgImageList window;
+    QElapsedTimer timer;
+    timer.start();
+    openCommandLinePath(&window, {fifo});
+    window.openPath(fifo);
+    QVERIFY(window.imageFiles().isEmpty());
+    QVERIFY(timer.elapsed() < 5000); // nothing opened it and blocked
+}
+
+void TestFaults::nameNotValidUtf8()
+{
+    TestSupport::makeImages(dir->path(), {"a.png"});
+    const QByteArray raw = QFile::encodeName(dir->path()) + "/bad-\xff\xfe-name.png";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QVERIFY(QFile::copy(dir->filePath(QStringLiteral("a.png")), dir->filePath(QStringLiteral("z.png"))));
+
+    DlgImageList window;
+    WindowParts p(&window);
+    p.cmbList->setCurrentIndex(2);
+    window.setImagePath(dir->path(), QString());
+    QVERIFY(window.imageFiles().size() >= 2); // listed or skipped, never stuck
+    for (int row = 0; row < window.imageFiles().size(); ++row)
+        p.list->setCurrentRow(row);
+    QVERIFY(QTest::qWaitFor([&] { return !window.iconPipeline(); }, 20000));
+    QCOMPARE(::unlink(raw.constData()), 0); // QTemporaryDir cannot name it
+}
+
+// One folder of 100,000 files: the listing ends in reasonable time and holds
+// about what the paths need.
+void TestFaults::folderOf100000Files()
+{
+    const QString big = dir->filePath(QStringLiteral("big"));
+    QVERIFY(QDir().mkpath(big));
+    const QByteArray base = QFile::encodeName(big) + "/img";
+    for (int i = 0; i < 100000; ++i) {
+        const QByteArray name = base + QByteArray::number(i) + (i % 2 ? ".jpg" : ".txt");
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 before = residentKb();
+    QStringList files;
+    QVERIFY(listDirectoryFiles(big, &files, true));
+    QCOMPARE(files.size(), 100000);
+    // About 100 bytes a path; far below a copy of the folder per entry.
+    QVERIFY2(residentKb() - before < 64 * 1024, qPrintable(QString::number(residentKb() - before)));
+    files.removeIf([](const QString &path) { return !isImageFile(path); });
+    QCOMPARE(files.size(), 50000);
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+
+    DlgImageList window;
+    window.setImagePath(big, QString());
+    QCOMPARE(window.imageFiles().size(), 50000);
+    QCOMPARE(WindowParts(&window).list->count(), 50000);
+}
+
+// A user who never waits for the thumbnails: 50 folders in a row, modes and
+// sizes switched, sorted and closed mid-run. No thread of ours outlives the
+// window, and the last folder's icons are all there, on their own rows.
+void TestFaults::stressOpenSwitchSortClose()
+{
+    QStringList folders;
+    for (int f = 0; f < 50; ++f) {
+        folders.append(dir->filePath(QStringLiteral("f%1").arg(f)));
+        QStringList names;
+        for (int i = 0; i < 6; ++i)
+            names.append(QStringLiteral("p%1.png").arg(10 - i));
+        TestSupport::makeImages(folders.last(), names, QSize(300 + f, 200 + 3 * f));
+    }
+    const int threadsBefore = threadCount();
+    {
+        DlgImageList window;
+        WindowParts p(&window);
+        QAction *sortNumber = nullptr;
+        for (QAction *a : window.findChildren<QAction *>())
+            if (a->text() == QLatin1String("Sort Number"))
+                sortNumber = a;
+        p.cmbList->setCurrentIndex(1);
+        for (int f = 0; f < folders.size(); ++f) {
+            window.setImagePath(folders.at(f), QString());
+            if (f % 3 == 0)
+                p.cmbList->setCurrentIndex(f % 2 ? 1 : 2);
+            if (f % 4 == 0)
+                p.cmbIconSize->setCurrentIndex(f % 3);
+            if (f % 5 == 0)
+                sortNumber->trigger();
+            if (f % 7 == 0)
+                p.cmbList->setCurrentIndex(0);
+            if (f % 7 == 1)
+                p.cmbList->setCurrentIndex(2);
+            QCoreApplication::processEvents();
+        }
+        p.cmbList->setCurrentIndex(1);
+        sortNumber->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !window.iconPipeline(); }, 30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(p.list->count(), 6);
+        const QSize expected = QSize(349, 347).scaled(p.list->iconSize(), Qt::KeepAspectRatio);
+        for (int row = 0; row < 6; ++row) {
+            QCOMPARE(window.imageFiles().at(row), folders.last() + QStringLiteral("/p%1.png").arg(5 + row));
+            QCOMPARE(p.list->item(row)->icon().availableSizes().value(0), expected);
+        }
+        // Close in the middle of a run.
+        window.setImagePath(folders.first(), QString());
+        QVERIFY(window.iconPipeline());
+    }
+    QCOMPARE(threadCount(), threadsBefore);
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
