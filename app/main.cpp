@@ -5,20 +5,23 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tembrisk"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
 
     SettingsStore &store = SettingsStore::instance();
     store.setString(BIN_DIR, QCoreApplication::applicationDirPath());
-    const QString settingsFilePath =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/tembrisk.ini");
-    store.load(settingsFilePath);
+    const QString settingsFile = settingsFilePath(
+        QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    store.load(settingsFile);
 
     if (arguments.contains(QStringLiteral("-v"))) {
         QTextStream out(stdout);
@@ -41,7 +44,7 @@ int main(int argc, char *argv[])
     DlgImageList window;
     window.setWindowTitle(QCoreApplication::translate("QObject", "Tembrisk %1")
                               .arg(QLatin1String(programVersion)));
-    window.setStandalone(true, settingsFilePath);
+    window.setStandalone(true, settingsFile);
     openCommandLinePath(&window, arguments);
     window.show();
     return app.exec();

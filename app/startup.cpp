@@ -27,6 +27,16 @@ QString programCataloguePath(const QString &langSetting, QLocale::Language syste
                                                              : QStringLiteral("en"));
 }
 
+QString settingsFilePath(const QString &applicationDir, const QString &configDir)
+{
+    const QString fileName = QStringLiteral("/tembrisk.ini");
+    const QString beside = applicationDir + fileName;
+    if (QFile::exists(beside) || QFileInfo(applicationDir).isWritable())
+        return beside;
+    QDir().mkpath(configDir);
+    return configDir + fileName;
+}
+
 QString absoluteCleanPath(const QString &path)
 {
     return QDir(QDir::cleanPath(path)).absolutePath();

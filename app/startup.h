@@ -14,6 +14,12 @@ inline constexpr char programVersion[] = "1.0.0";
 // system and "en" elsewhere.
 QString programCataloguePath(const QString &langSetting, QLocale::Language systemLanguage);
 
+// Where the settings file lives: "tembrisk.ini" beside the executable when
+// that folder already holds one or can be written (the portable use), else in
+// the user's configuration folder (`configDir`, created when missing), so that
+// a system-wide install still keeps its settings.
+QString settingsFilePath(const QString &applicationDir, const QString &configDir);
+
 // QDir(QDir::cleanPath(path)).absolutePath().
 QString absoluteCleanPath(const QString &path);
 

@@ -7,6 +7,10 @@
 #include <QXmlStreamReader>
 
 #include "app/startup.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "windowfixture.h"
 
 // Startup: the command line, the version switch of the built program, the
@@ -31,6 +35,9 @@ private Q_SLOTS:
     void versionSwitch_data();
     void versionSwitch();
     void capitalVIsAPath();
+    void settingsLocation_data();
+    void settingsLocation();
+    void installedProgramUsesConfigFolder();
 
 private:
     // The built program, copied into its own folder with an optional settings file.
@@ -280,6 +287,89 @@ void TestStartup::capitalVIsAPath()
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     process.kill();
     QVERIFY(process.waitForFinished());
+}
+
+void TestStartup::settingsLocation_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("writable folder") << true << false << true;
+    QTest::newRow("read-only folder holding the file") << false << true << true;
+    QTest::newRow("read-only folder") << false << false << false;
+}
+
+// Decided as an ordinary user (root may write anywhere): in a child process
+// that drops root first.
+void TestStartup::settingsLocation()
+{
+    QFETCH(bool, writable);
+    QFETCH(bool, hasFile);
+    QFETCH(bool, beside);
+    const QString program = dir->filePath(QStringLiteral("bin"));
+    const QString config = dir->filePath(QStringLiteral("home/.config/tembrisk"));
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("home"))));
+    if (hasFile) {
+        QFile file(program + QStringLiteral("/tembrisk.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto all = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+        | QFileDevice::ExeOther | QFileDevice::WriteOwner;
+    QVERIFY(QFile::setPermissions(dir->path(), all));
+    QVERIFY(QFile::setPermissions(program, all | (writable ? QFileDevice::WriteOther : QFileDevice::Permissions())));
+    QVERIFY(QFile::setPermissions(dir->filePath(QStringLiteral("home")), all | QFileDevice::WriteOther));
+
+    const QString expected = (beside ? program : config) + QStringLiteral("/tembrisk.ini");
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        const QString chosen = settingsFilePath(program, config);
+        _exit(chosen == expected && (beside || QFileInfo(config).isDir()) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// The installed case end to end: the program in a folder its user cannot
+// write finds its settings in the user's configuration folder, -v included.
+void TestStartup::installedProgramUsesConfigFolder()
+{
+    const QString bin = dir->filePath(QStringLiteral("usr/bin"));
+    const QString home = dir->filePath(QStringLiteral("home"));
+    const QString config = home + QStringLiteral("/.config/tembrisk");
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(QFile::copy(QStringLiteral(TEMBRISK_BINARY), bin + QStringLiteral("/tembrisk")));
+    QFile settings(config + QStringLiteral("/tembrisk.ini"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("VERSION\tS\t7.7\n");
+    settings.close();
+    const auto open = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    for (const QString &path : {dir->path(), dir->filePath(QStringLiteral("usr")), bin})
+        QVERIFY(QFile::setPermissions(path, open));
+    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/tembrisk"), open));
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+
+    QProcessEnvironment environment = offscreen();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QStringList command{bin + QStringLiteral("/tembrisk"), QStringLiteral("-v")};
+    if (::geteuid() == 0) // run as an ordinary user, as an installed program is
+        command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups")} + command;
+    process.start(::geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("Version=7.7\n"));
+    QVERIFY(!QFile::exists(bin + QStringLiteral("/tembrisk.ini")));
 }
 
 QTEST_MAIN(TestStartup)
