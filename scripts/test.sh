@@ -20,7 +20,8 @@ for arg in "$@"; do
   esac
 done
 
-scripts/deps.sh
+# The end-to-end test drives the program in Xvfb with these.
+scripts/deps.sh xdotool imagemagick python3
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTEMBRISK_WERROR=ON -DTEMBRISK_SANITIZE="$sanitize" \
