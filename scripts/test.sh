@@ -31,6 +31,7 @@ cmake --build "$build"
 if [ "$sanitize" = ON ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 fi
 if [ -n "$flags" ]; then
   export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"

@@ -150,7 +150,13 @@ void TestFaults::folderOf100000Files()
     QVERIFY(listDirectoryFiles(big, &files, true));
     QCOMPARE(files.size(), 100000);
     // About 100 bytes a path; far below a copy of the folder per entry.
-    QVERIFY2(residentKb() - before < 64 * 1024, qPrintable(QString::number(residentKb() - before)));
+    // AddressSanitizer keeps freed memory in quarantine (256 MB) on top.
+#ifdef __SANITIZE_ADDRESS__
+    const qint64 boundKb = 384 * 1024;
+#else
+    const qint64 boundKb = 64 * 1024;
+#endif
+    QVERIFY2(residentKb() - before < boundKb, qPrintable(QString::number(residentKb() - before)));
     files.removeIf([](const QString &path) { return !isImageFile(path); });
     QCOMPARE(files.size(), 50000);
     QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));

@@ -21,7 +21,7 @@ convert -size 300x200 xc:'rgb(0,0,255)' "$work/pics/3.png"
 cat > "$work/drive.sh" <<'DRIVE'
 set -euo pipefail
 work="$1"; here="$2"
-fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; tail -40 "$work/stderr.txt" >&2; exit 1; }
 # Share of the screen in exactly this colour.
 share() {
   import -window root "$work/shot.png"
