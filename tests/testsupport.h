@@ -6,7 +6,29 @@
 #include <QString>
 #include <QTest>
 
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace TestSupport {
+
+// Runs `check` in a child process that is an ordinary user (root reads and
+// writes anything, so a test of refused access drops it first); true when
+// `check` returned true there.
+inline bool trueAsOrdinaryUser(const std::function<bool()> &check)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // Call from init(): any Qt warning fails the running test, except the offscreen
 // platform's notices of what it cannot do (size hints, raising, grabbing).

@@ -120,8 +120,6 @@ void TestImageFiles::followsLinksButNotCycles()
              (QStringList{"other.png", "real/a.png", "real/link.png", "real/deep/b.png"}));
 }
 
-// Root reads every folder, so as root the listing runs in a child process that
-// has become an ordinary user.
 void TestImageFiles::unreadableFolderSkipped()
 {
     QTemporaryDir tmp;
@@ -135,20 +133,13 @@ void TestImageFiles::unreadableFolderSkipped()
         QVERIFY(QFile::setPermissions(folder, open));
     QVERIFY(QFile::setPermissions(d + "/closed", QFileDevice::Permissions()));
 
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
+    const bool listed = TestSupport::trueAsOrdinaryUser([&] {
         QStringList files;
-        const bool listed = listDirectoryFiles(d, &files, true);
-        _exit(listed && relative(d, files) == QStringList{"a.png", "open/c.png"} ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
+        return listDirectoryFiles(d, &files, true)
+            && relative(d, files) == QStringList{"a.png", "open/c.png"};
+    });
     QFile::setPermissions(d + "/closed", open);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(listed);
 }
 
 void TestImageFiles::missingDirLeavesListUntouched()

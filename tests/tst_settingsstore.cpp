@@ -481,8 +481,7 @@ void TestSettingsStore::readOnlyPlacesKeepOldFile_data()
     QTest::newRow("read-only folder") << true;
 }
 
-// Root writes anything, so the save runs in a child that has become an
-// ordinary user; the old file must survive the refused save whole.
+// The old file must survive a refused save whole.
 void TestSettingsStore::readOnlyPlacesKeepOldFile()
 {
     QFETCH(bool, folderReadOnly);
@@ -501,21 +500,14 @@ void TestSettingsStore::readOnlyPlacesKeepOldFile()
                                   | (folderReadOnly ? QFileDevice::Permissions() : QFileDevice::WriteOther)));
     QVERIFY(QFile::setPermissions(path, read | (folderReadOnly ? QFileDevice::WriteOther : QFileDevice::Permissions())));
 
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
+    const bool refused = TestSupport::trueAsOrdinaryUser([&] {
         SettingsStore changed;
         changed.setString(LANG, QStringLiteral("en"));
-        _exit(changed.save(path) ? 1 : 0);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
+        return !changed.save(path);
+    });
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(refused);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tembrisk.ini"});

@@ -299,8 +299,6 @@ void TestStartup::settingsLocation_data()
     QTest::newRow("read-only folder") << false << false << false;
 }
 
-// Decided as an ordinary user (root may write anywhere): in a child process
-// that drops root first.
 void TestStartup::settingsLocation()
 {
     QFETCH(bool, writable);
@@ -321,18 +319,9 @@ void TestStartup::settingsLocation()
     QVERIFY(QFile::setPermissions(dir->filePath(QStringLiteral("home")), all | QFileDevice::WriteOther));
 
     const QString expected = (beside ? program : config) + QStringLiteral("/tembrisk.ini");
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        const QString chosen = settingsFilePath(program, config);
-        _exit(chosen == expected && (beside || QFileInfo(config).isDir()) ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(TestSupport::trueAsOrdinaryUser([&] {
+        return settingsFilePath(program, config) == expected && (beside || QFileInfo(config).isDir());
+    }));
 }
 
 // The installed case end to end: the program in a folder its user cannot
