@@ -2,6 +2,7 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QInputDialog>
 #include <QMenu>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void buttonFrameToggles();
     void sensitivityDialog_data();
     void sensitivityDialog();
+    void openDialogs_data();
+    void openDialogs();
     void rightClickRule_data();
     void rightClickRule();
 
@@ -243,6 +246,49 @@ void TestDlgImageListMenu::sensitivityDialog()
     QCOMPARE(p.viewArea->wheelSensitivity(), rate);
     window->saveWindowState();
     QCOMPARE(SettingsStore::instance().getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE), int(rate));
+}
+
+void TestDlgImageListMenu::openDialogs_data()
+{
+    QTest::addColumn<QString>("entryText");
+    QTest::addColumn<QString>("chosen"); // relative to the folder; empty: cancel
+    QTest::addColumn<QString>("current");
+    QTest::newRow("open dir") << "Open Dir" << "pics" << "a.png";
+    QTest::newRow("open file") << "Open File" << "pics/b.png" << "b.png";
+    QTest::newRow("open a file that is no image") << "Open File" << "pics/notes.txt" << "a.png";
+    QTest::newRow("cancelled") << "Open Dir" << "" << "";
+}
+
+// The standard dialogs, answered by a timer as a user would answer them.
+void TestDlgImageListMenu::openDialogs()
+{
+    QFETCH(QString, entryText);
+    QFETCH(QString, chosen);
+    QFETCH(QString, current);
+    QTemporaryDir dir;
+    TestSupport::makeImages(dir.filePath(QStringLiteral("pics")), {"a.png", "b.png"});
+    QFile notes(dir.filePath(QStringLiteral("pics/notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    window->setStandalone(true, dir.filePath(QStringLiteral("tembrisk.ini")));
+
+    QString caption;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        caption = dialog->windowTitle();
+        if (chosen.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(dir.filePath(chosen));
+        QMetaObject::invokeMethod(dialog, "accept"); // as the Open button does
+    });
+    entry("", entryText)->trigger();
+    QCOMPARE(caption, entryText == "Open Dir" ? QStringLiteral("Open Directory") : QStringLiteral("Open File"));
+    QCOMPARE(WindowParts(window.get()).currentName(), current);
 }
 
 bool TestDlgImageListMenu::menuOpensAt(QPoint pos)
