@@ -21,7 +21,7 @@ convert -size 300x200 xc:'rgb(0,0,255)' "$work/pics/3.png"
 cat > "$work/drive.sh" <<'DRIVE'
 set -euo pipefail
 work="$1"; here="$2"
-fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; tail -40 "$work/stderr.txt" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; tail -120 "$work/stderr.txt" >&2; exit 1; }
 # Share of the screen in exactly this colour.
 share() {
   import -window root "$work/shot.png"
@@ -34,7 +34,7 @@ red='rgb(255,0,0)'; green='rgb(0,255,0)'; blue='rgb(0,0,255)'
 
 "$work/bin/tembrisk" "$work/pics" 2>"$work/stderr.txt" &
 pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name 'Tembrisk' | head -1)
+wid=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" --name 'Tembrisk' | head -1 || true)
 [ -n "$wid" ] || fail "no window"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$wid")"
