@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QSet>
 
 #include "settings/settingsstore.h"
 
@@ -18,17 +19,16 @@ namespace {
 
 QStringList comparableLines(const SettingsStore &store, const SettingsStore &first)
 {
-    QStringList lines;
-    for (const QString &line : store.fileLines()) {
-        const QString name = line.section(QLatin1Char('\t'), 0, 0);
-        bool emptyColourList = false;
-        for (int key = _INI; key <= _END; ++key)
-            if (name == QLatin1String(settingKeyName(key)))
-                emptyColourList = first.value(key).typeId() == QMetaType::QVariantList
-                    && first.value(key).toList().isEmpty();
-        if (!emptyColourList)
-            lines.append(line);
+    QSet<QString> emptyColourLists;
+    for (int key = _INI; key <= _END; ++key) {
+        const QVariant value = first.value(key);
+        if (value.typeId() == QMetaType::QVariantList && value.toList().isEmpty())
+            emptyColourLists.insert(QLatin1String(settingKeyName(key)));
     }
+    QStringList lines = store.fileLines();
+    lines.removeIf([&](const QString &line) {
+        return emptyColourLists.contains(line.section(QLatin1Char('\t'), 0, 0));
+    });
     return lines;
 }
 
