@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -13,21 +14,33 @@
 
 namespace TestSupport {
 
-// Runs `check` in a child process that is an ordinary user (root reads and
-// writes anything, so a test of refused access drops it first); true when
-// `check` returned true there.
-inline bool trueAsOrdinaryUser(const std::function<bool()> &check)
+// Runs `check` in a child process; true when it returned true there. For
+// checks that change what the whole process may do (limits, its user).
+inline bool trueInChild(const std::function<bool()> &check)
 {
     const pid_t child = fork();
     if (child < 0)
         return false;
-    if (child == 0) {
-        if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
+    if (child == 0)
         _exit(check() ? 0 : 1);
-    }
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The same in a child that is an ordinary user: root reads and writes
+// anything, so a test of refused access drops it first.
+inline bool trueAsOrdinaryUser(const std::function<bool()> &check)
+{
+    return trueInChild([&] {
+        return (::geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) && check();
+    });
+}
+
+// The whole content of a file; empty when it cannot be read.
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Call from init(): any Qt warning fails the running test, except the offscreen

@@ -447,29 +447,19 @@ void TestSettingsStore::shortWriteKeepsOldFile()
     const QString path = dir.filePath(QStringLiteral("tembrisk.ini"));
     SettingsStore store;
     QVERIFY(store.save(path));
-    QFile original(path);
-    QVERIFY(original.open(QIODevice::ReadOnly));
-    const QByteArray before = original.readAll();
-    original.close();
+    const QByteArray before = TestSupport::fileBytes(path);
     QVERIFY(before.size() > 2000);
 
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
+    const bool refused = TestSupport::trueInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {1024, 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         SettingsStore changed;
         changed.setString(LANG, QStringLiteral("en"));
-        _exit(changed.save(path) ? 1 : 0);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0); // the save reported its failure
-
-    QVERIFY(original.open(QIODevice::ReadOnly));
-    QCOMPARE(original.readAll(), before);
+        return !changed.save(path);
+    });
+    QVERIFY2(refused, "the save reported its failure");
+    QCOMPARE(TestSupport::fileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("tembrisk.ini")});
 }
@@ -489,10 +479,7 @@ void TestSettingsStore::readOnlyPlacesKeepOldFile()
     const QString path = dir.filePath(QStringLiteral("tembrisk.ini"));
     SettingsStore store;
     QVERIFY(store.save(path));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
+    const QByteArray before = TestSupport::fileBytes(path);
 
     const auto read = QFileDevice::ReadOwner | QFileDevice::ReadOther;
     const auto enter = QFileDevice::ExeOwner | QFileDevice::ExeOther;
@@ -508,8 +495,7 @@ void TestSettingsStore::readOnlyPlacesKeepOldFile()
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY(refused);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), before);
+    QCOMPARE(TestSupport::fileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tembrisk.ini"});
 }
 
