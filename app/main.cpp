@@ -9,8 +9,22 @@
 #include <QTextStream>
 #include <QTranslator>
 
+namespace {
+
+// -v shows no window, so it must not need a display: without a platform of the
+// user's choosing it runs on the offscreen one (over SSH, in scripts).
+void answerVersionWithoutDisplay(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "-v") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    answerVersionWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tembrisk"));
     QStringList arguments = QCoreApplication::arguments();

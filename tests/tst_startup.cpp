@@ -35,6 +35,7 @@ private Q_SLOTS:
     void versionSwitch_data();
     void versionSwitch();
     void capitalVIsAPath();
+    void versionNeedsNoDisplay();
     void settingsLocation_data();
     void settingsLocation();
     void installedProgramUsesConfigFolder();
@@ -287,6 +288,21 @@ void TestStartup::capitalVIsAPath()
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     process.kill();
     QVERIFY(process.waitForFinished());
+}
+
+void TestStartup::versionNeedsNoDisplay()
+{
+    const QString program = installProgram(QByteArray());
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("-v")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("Version=1.6.0\n"));
 }
 
 void TestStartup::settingsLocation_data()
