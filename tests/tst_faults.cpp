@@ -42,9 +42,18 @@ void TestFaults::init()
     dir = std::make_unique<QTemporaryDir>();
 }
 
+// Threads of the thumbnail pipeline alive now, by their names (Qt's own
+// pool threads come and go on their own and are not counted).
 int TestFaults::threadCount()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    int count = 0;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray name = TestSupport::fileBytes(tasks + '/' + task + QStringLiteral("/comm"));
+        if (name.startsWith("ThreadImgList") || name.startsWith("_TIL_"))
+            ++count;
+    }
+    return count;
 }
 
 qint64 TestFaults::residentKb()
@@ -180,7 +189,6 @@ void TestFaults::stressOpenSwitchSortClose()
             names.append(QStringLiteral("p%1.png").arg(10 - i));
         TestSupport::makeImages(folders.last(), names, QSize(300 + f, 200 + 3 * f));
     }
-    const int threadsBefore = threadCount();
     {
         DlgImageList window;
         WindowParts p(&window);
@@ -213,11 +221,15 @@ void TestFaults::stressOpenSwitchSortClose()
             QCOMPARE(window.imageFiles().at(row), folders.last() + QStringLiteral("/p%1.png").arg(5 + row));
             QCOMPARE(p.list->item(row)->icon().availableSizes().value(0), expected);
         }
-        // Close in the middle of a run.
-        window.setImagePath(folders.first(), QString());
+        // Close in the middle of a run, on pictures large enough to be caught at it.
+        const QString large = dir->filePath(QStringLiteral("large"));
+        TestSupport::makeImages(large, {"1.png", "2.png", "3.png", "4.png", "5.png", "6.png"},
+                                QSize(2400, 1600));
+        window.setImagePath(large, QString());
         QVERIFY(window.iconPipeline());
+        QVERIFY(QTest::qWaitFor([] { return threadCount() > 0; }, 5000));
     }
-    QCOMPARE(threadCount(), threadsBefore);
+    QCOMPARE(threadCount(), 0);
 }
 
 QTEST_MAIN(TestFaults)

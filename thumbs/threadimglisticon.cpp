@@ -19,6 +19,7 @@ ThreadImgListIcon::ThreadImgListIcon(const QStringList &paths_, const QSize &ico
     , iconSize(iconSize_)
     , stagePriority_(stagePriority(SettingsStore::instance().getInt(THREAD_PRIORITY)))
 {
+    setObjectName(QStringLiteral("ThreadImgListIcon")); // the thread's name in debuggers
     stopRequested = false;
 }
 

@@ -102,6 +102,7 @@ _TIL_List2Path::_TIL_List2Path(const QStringList &paths_, QSemaphore *freeSlots_
     , queue(queue_)
     , state(state_)
 {
+    setObjectName(QStringLiteral("_TIL_List2Path"));
 }
 
 void _TIL_List2Path::run()
@@ -135,6 +136,7 @@ _TIL_Path2Icon::_TIL_Path2Icon(QSemaphore *freeSlots_, QSemaphore *usedSlots_,
     , iconSize(iconSize_)
     , owner(owner_)
 {
+    setObjectName(QStringLiteral("_TIL_Path2Icon"));
 }
 
 void _TIL_Path2Icon::run()
