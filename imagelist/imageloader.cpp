@@ -45,18 +45,19 @@ struct TurboJpegHandle {
     void operator()(void *handle) const { tjDestroy(handle); }
 };
 
-// Decodes JPEG data straight into 32-bit pixels at the given size, which must
-// be one of the sizes libjpeg scales to. Returns false when this decoder
-// cannot take the file at all (CMYK, for one), so that Qt's reader can try;
-// a damaged file that decodes in part gives that part, as Qt's reader does.
-bool decodeJpeg(const uchar *data, qint64 length, const QSize &size, QImage *image)
+// Decodes JPEG data of `full` size straight into 32-bit pixels at `size`,
+// one of the sizes libjpeg scales to. Returns false when this decoder cannot
+// take the file as described (CMYK, or a header that disagrees with `full`),
+// so that Qt's reader can try; a damaged file that decodes in part gives that
+// part, as Qt's reader does.
+bool decodeJpeg(const uchar *data, qint64 length, const QSize &full, const QSize &size, QImage *image)
 {
     const std::unique_ptr<void, TurboJpegHandle> handle(tjInitDecompress());
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (!handle || length < 0 || quint64(length) > std::numeric_limits<unsigned long>::max()
         || tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(length), &width,
                                &height, &subsampling, &colorspace) != 0
-        || colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
+        || colorspace == TJCS_CMYK || colorspace == TJCS_YCCK || QSize(width, height) != full)
         return false;
 
     QImage decoded(size, QImage::Format_RGB32);
@@ -134,15 +135,18 @@ QImage ImageDecoder::read(const QSize &atLeast)
         // and shrinks by any eighth on the way.
         const QSize size = atLeast.isValid() ? reducedDecodeSize(declaredSize, atLeast) : declaredSize;
         QByteArray copy;
-        const qint64 length = file.size();
-        const uchar *data = file.map(0, length);
-        if (!data) {
+        qint64 length = file.size();
+        uchar *mapped = file.map(0, length);
+        const uchar *data = mapped;
+        if (!mapped) {
             copy = file.readAll();
             data = reinterpret_cast<const uchar *>(copy.constData());
+            length = copy.size();
         }
         QImage image;
-        const bool decoded = decodeJpeg(data, copy.isEmpty() ? length : copy.size(), size, &image);
-        file.unmap(const_cast<uchar *>(data));
+        const bool decoded = decodeJpeg(data, length, declaredSize, size, &image);
+        if (mapped)
+            file.unmap(mapped);
         file.seek(0);
         if (decoded) {
             decodedReduced = !image.isNull() && size != declaredSize;
