@@ -4,10 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-class DlgImageList;
+#include "app/version.h"
 
-// The program version shown in the window title.
-inline constexpr char programVersion[] = "1.0.0";
+class DlgImageList;
 
 // The resource path of the program's catalogue for the LANG setting: the
 // lowered setting when such a catalogue exists, otherwise "ja" on a Japanese

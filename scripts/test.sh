@@ -5,17 +5,18 @@
 #   --sanitize  build in build-sanitize/ with AddressSanitizer (leak checking
 #               on) and UndefinedBehaviorSanitizer, and run the suite there
 #   --tsan      build in build-tsan/ with ThreadSanitizer and run the suite,
-#               with reports from inside Debian's Qt suppressed
+#               plus a planted race between two of our threads that it
+#               must report (tests/tsan.supp says what is suppressed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-test
 sanitize=OFF
-flags=""
+tsan=OFF
 for arg in "$@"; do
   case "$arg" in
     --sanitize) build=build-sanitize; sanitize=ON ;;
-    --tsan) build=build-tsan; flags="-fsanitize=thread" ;;
+    --tsan) build=build-tsan; tsan=ON ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
@@ -24,8 +25,7 @@ done
 scripts/deps.sh xdotool imagemagick python3
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTEMBRISK_WERROR=ON -DTEMBRISK_SANITIZE="$sanitize" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+  -DTEMBRISK_WERROR=ON -DTEMBRISK_SANITIZE="$sanitize" -DTEMBRISK_TSAN="$tsan" >/dev/null
 cmake --build "$build"
 
 if [ "$sanitize" = ON ]; then
@@ -33,7 +33,7 @@ if [ "$sanitize" = ON ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 fi
-if [ -n "$flags" ]; then
+if [ "$tsan" = ON ]; then
   export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QString>
 #include <QTest>
 
+#include "thumbs/threadimglisticon.h"
+
+#include <atomic>
 #include <functional>
 
 #include <sys/wait.h>
@@ -57,6 +64,93 @@ inline void makeImage(const QString &path, int width, int height, const char *fo
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     QVERIFY2(image.save(path, format), qPrintable(path));
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when unreadable.
+inline qint64 procStatusKb(const QByteArray &field)
+{
+    const QByteArray prefix = field + ':';
+    for (const QByteArray &line : fileBytes(QStringLiteral("/proc/self/status")).split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Threads of the thumbnail pipeline alive now, counted by their names in
+// /proc (Qt's own pool threads come and go on their own and are not counted).
+inline int pipelineThreadCount()
+{
+    int count = 0;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray name = fileBytes(tasks + '/' + task + QStringLiteral("/comm"));
+        if (name.startsWith("ThreadImgList") || name.startsWith("_TIL_"))
+            ++count;
+    }
+    return count;
+}
+
+// The first action below `root` with this text; null when there is none.
+inline QAction *findAction(const QObject *root, const QString &text)
+{
+    for (QAction *action : root->findChildren<QAction *>())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// Counts the emissions of a signal that another thread emits. (QSignalSpy
+// records on the emitting thread without a lock, so reading it here while
+// that thread runs is a data race.)
+class EmitCount : public QObject
+{
+public:
+    template <typename Signal>
+    EmitCount(const typename QtPrivate::FunctionPointer<Signal>::Object *sender, Signal signal)
+    {
+        connect(sender, signal, this, [this] { ++emitted; }, Qt::DirectConnection);
+    }
+    int count() const { return emitted; }
+    // Runs the event loop until `n` emissions have been counted.
+    bool waitFor(int n, int timeoutMs) const
+    {
+        return QTest::qWaitFor([&] { return emitted >= n; }, timeoutMs);
+    }
+
+private:
+    std::atomic<int> emitted{0};
+};
+
+// What the pipeline delivered for one path: the path as emitted and the
+// icon's size (invalid for an empty icon).
+struct IconDelivery {
+    QString path;
+    QSize size;
+};
+
+inline QSize iconPixelSize(const QIcon &icon)
+{
+    const QList<QSize> sizes = icon.availableSizes();
+    return icon.isNull() || sizes.isEmpty() ? QSize() : sizes.first();
+}
+
+// Runs a pipeline over `paths` to its end and returns what it delivered, in
+// the order it came; warns (failing the test) when it does not finish in time.
+inline QList<IconDelivery> runPipeline(const QStringList &paths, QSize box, int timeoutMs = 15000)
+{
+    QList<IconDelivery> delivered;
+    ThreadImgListIcon pipeline(paths, box);
+    QObject receiver;
+    QObject::connect(&pipeline, &ThreadImgListIcon::sig_icon, &receiver,
+                     [&](const QString &path, const QIcon &icon) {
+                         delivered.append({path, iconPixelSize(icon)});
+                     });
+    const EmitCount finished(&pipeline, &QThread::finished);
+    pipeline.start();
+    if (!finished.waitFor(1, timeoutMs))
+        qWarning("the pipeline did not finish");
+    QCoreApplication::processEvents(); // icons queued just before the end
+    return delivered;
 }
 
 } // namespace TestSupport

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QFrame>
 #include <QMimeData>
@@ -26,7 +27,7 @@ private Q_SLOTS:
     void escapeKeepsSettingsWhenStandalone();
     void hostedWindowWritesNoFile();
     void outOfRangeSettingsAreHarmless();
-    void sensitivityTruncatedWhenSaved();
+    void sensitivityRestoredAndSaved();
     void buttonFrameRemembered();
     void standaloneAppliesFont();
 
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void fixedRates();
     void fitModes_data();
     void fitModes();
+    void rotationWithZoom_data();
     void rotationWithZoom();
     void fitModeRedrawnOnFirstShow();
     void reducedDecodeKeepsShownSize_data();
@@ -159,7 +161,9 @@ void TestDlgImageList::geometryRestore()
     store.setInt(DLG_IMAGE_LIST_H, stored.at(3));
     auto w = makeWindow();
     QCOMPARE(w->size(), size);
-    QCOMPARE(w->pos() == QPoint(30, 40), moved);
+    // Not moved: where a window that was never moved stands.
+    const QPoint expected = moved ? QPoint(stored.at(0), stored.at(1)) : QDialog().pos();
+    QCOMPARE(w->pos(), expected);
 }
 
 void TestDlgImageList::stateSavedOnHideAndClose()
@@ -263,7 +267,9 @@ void TestDlgImageList::outOfRangeSettingsAreHarmless()
     QCOMPARE(p.list->count(), 2);
 }
 
-void TestDlgImageList::sensitivityTruncatedWhenSaved()
+// A whole sensitivity comes back from the store and goes back unchanged
+// (fractions are cut when saved: see the menu test).
+void TestDlgImageList::sensitivityRestoredAndSaved()
 {
     SettingsStore::instance().setInt(DLG_IL_MOUSE_WHEEL_SENSITIVE, 3);
     auto w = makeWindow();
@@ -404,10 +410,7 @@ void TestDlgImageList::sortsReorderOnce()
         w->findChildren<QAction *>().at(0)))); // an action outside the group does nothing
     QCOMPARE(p.currentName(), QStringLiteral("img9.png"));
 
-    QAction *sortNumber = nullptr;
-    for (QAction *a : w->findChildren<QAction *>())
-        if (a->text() == QLatin1String("Sort Number"))
-            sortNumber = a;
+    QAction *sortNumber = TestSupport::findAction(w.get(), QStringLiteral("Sort Number"));
     QVERIFY(sortNumber);
     sortNumber->trigger();
     QCOMPARE(w->imageFiles(), (QStringList{d + "/Img1.png", d + "/img9.png", d + "/img10.png"}));
@@ -541,16 +544,45 @@ void TestDlgImageList::fitModes()
     QCOMPARE(p.pixmapSize(), shown);
 }
 
+void TestDlgImageList::rotationWithZoom_data()
+{
+    QTest::addColumn<int>("rotIndex");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("marked"); // where the marked corner lands
+    QTest::newRow("0") << 0 << QSize(400, 200) << QPoint(5, 5);
+    QTest::newRow("90 clockwise") << 1 << QSize(200, 400) << QPoint(194, 5);
+    QTest::newRow("180") << 2 << QSize(400, 200) << QPoint(394, 194);
+    QTest::newRow("270 clockwise") << 3 << QSize(200, 400) << QPoint(5, 394);
+}
+
+// An 800 x 400 picture at 50 %, its top left corner marked red: the turn
+// must carry the corner clockwise, and nothing else may be red.
 void TestDlgImageList::rotationWithZoom()
 {
+    QFETCH(int, rotIndex);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, marked);
+    QImage image(800, 400, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    const QString folder = dir->filePath(QStringLiteral("turn"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(image.save(folder + QStringLiteral("/corner.png")));
+
     auto w = makeWindow();
     WindowParts p(w.get());
-    openOne(w.get(), QSize(800, 400));
+    w->setImagePath(folder, QString());
     p.cmbZoom->setCurrentIndex(2); // 50 %
-    p.cmbRot->setCurrentIndex(1);  // 90
-    QCOMPARE(p.pixmapSize(), QSize(200, 400));
-    p.cmbRot->setCurrentIndex(2);
-    QCOMPARE(p.pixmapSize(), QSize(400, 200));
+    p.cmbRot->setCurrentIndex(rotIndex);
+    QCOMPARE(p.pixmapSize(), size);
+    const QImage shown = p.label->pixmap().toImage();
+    QCOMPARE(QColor(shown.pixel(marked)), QColor(Qt::red));
+    const QPoint opposite(size.width() - 1 - marked.x(), size.height() - 1 - marked.y());
+    QCOMPARE(QColor(shown.pixel(opposite)), QColor(Qt::blue));
+    const QPoint across(size.width() - 1 - marked.x(), marked.y());
+    QCOMPARE(QColor(shown.pixel(across)), QColor(Qt::blue));
 }
 
 // Startup opens the command-line path before the window is shown: the fit is

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 
 #include "thumbs/threadimglisticon.h"
@@ -102,13 +103,20 @@ void TestDlgImageListList::rowsAndSizesPerMode()
 
 void TestDlgImageListList::textModeRestoresDefaults()
 {
-    makeFolder(2);
+    makeFolder(20);
     auto w = std::make_unique<DlgImageList>();
     WindowParts p(w.get());
     const QSize icon0 = p.list->iconSize();
     const QSize grid0 = p.list->gridSize();
     w->setImagePath(dir->path(), QString());
     p.cmbList->setCurrentIndex(1);
+    // Hold the icons in flight: without running the event loop, wait until
+    // the pipeline has ended. Every icon it made now waits in the window's
+    // event queue, and the switch to text comes before any is delivered.
+    QDeadlineTimer deadline(20000);
+    while (!w->iconPipeline()->isFinished() && !deadline.hasExpired())
+        QThread::msleep(5);
+    QVERIFY(w->iconPipeline()->isFinished());
     p.cmbList->setCurrentIndex(0);
     QVERIFY(!p.cmbIconSize->isEnabled());
     QVERIFY(!w->iconPipeline()); // switching to text stops the thumbnails
@@ -116,8 +124,8 @@ void TestDlgImageListList::textModeRestoresDefaults()
     QCOMPARE(p.list->gridSize(), grid0);
     QCOMPARE(p.list->spacing(), 1);
     QCOMPARE(p.list->viewMode(), QListView::ListMode);
-    QTest::qWait(100);
-    QCOMPARE(rowsWithIcon(p.list), 0); // no late icon lands on a text row
+    QCoreApplication::processEvents();
+    QCOMPARE(rowsWithIcon(p.list), 0); // the queued icons found no text row
 }
 
 void TestDlgImageListList::iconSizeInTextModeDoesNotRebuild()
@@ -160,10 +168,8 @@ void TestDlgImageListList::iconAfterResortFollowsPath()
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->path(), QString());
-    QAction *sortNumber = nullptr;
-    for (QAction *a : w->findChildren<QAction *>())
-        if (a->text() == QLatin1String("Sort Number"))
-            sortNumber = a;
+    QAction *sortNumber = TestSupport::findAction(w.get(), QStringLiteral("Sort Number"));
+    QVERIFY(sortNumber);
     sortNumber->trigger();
     QVERIFY(pipelineDone(w.get()));
     QCOMPARE(w->imageFiles().first(), dir->filePath(QStringLiteral("x9.png")));
@@ -222,14 +228,16 @@ void TestDlgImageListList::openingAnotherFolderMidRun()
 
 void TestDlgImageListList::closingMidRun()
 {
-    makeFolder(40, QSize(800, 600));
+    makeFolder(40, QSize(1600, 1200)); // seconds of work, if nothing stopped it
     auto w = std::make_unique<DlgImageList>();
     WindowParts(w.get()).cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
     QVERIFY(w->iconPipeline());
+    QTRY_VERIFY(TestSupport::pipelineThreadCount() > 0);
     w.reset(); // stops and deletes the pipeline first
-    QTest::qWait(50);
-    QVERIFY(!w);
+    // No thread of the pipeline outlives the window (wait() returns a moment
+    // before the system thread leaves /proc).
+    QTRY_COMPARE_WITH_TIMEOUT(TestSupport::pipelineThreadCount(), 0, 1000);
 }
 
 void TestDlgImageListList::emptyFolderStartsNoPipeline()

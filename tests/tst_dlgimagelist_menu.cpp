@@ -215,10 +215,11 @@ void TestDlgImageListMenu::sensitivityDialog_data()
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<float>("rate");
-    QTest::newRow("accepted") << true << "2.75" << 2.75f;
-    QTest::newRow("zero accepted") << true << "0" << 0.0f;
-    QTest::newRow("the maximum") << true << "1000" << 1000.0f;
-    QTest::newRow("cancelled") << false << "9" << 5.0f;
+    QTest::addColumn<int>("saved"); // the fraction cut toward zero
+    QTest::newRow("accepted") << true << "2.75" << 2.75f << 2;
+    QTest::newRow("zero accepted") << true << "0" << 0.0f << 0;
+    QTest::newRow("the maximum") << true << "1000" << 1000.0f << 1000;
+    QTest::newRow("cancelled") << false << "9" << 5.0f << 5;
 }
 
 void TestDlgImageListMenu::sensitivityDialog()
@@ -226,6 +227,7 @@ void TestDlgImageListMenu::sensitivityDialog()
     QFETCH(bool, accept);
     QFETCH(QString, typed);
     QFETCH(float, rate);
+    QFETCH(int, saved);
     bool seen = false;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
@@ -245,7 +247,7 @@ void TestDlgImageListMenu::sensitivityDialog()
     WindowParts p(window.get());
     QCOMPARE(p.viewArea->wheelSensitivity(), rate);
     window->saveWindowState();
-    QCOMPARE(SettingsStore::instance().getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE), int(rate));
+    QCOMPARE(SettingsStore::instance().getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE), saved);
 }
 
 void TestDlgImageListMenu::openDialogs_data()

@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 
 #include "app/startup.h"
 #include "imagelist/imagefiles.h"
@@ -30,8 +29,6 @@ private Q_SLOTS:
     void stressOpenSwitchSortClose();
 
 private:
-    static int threadCount();
-    static qint64 residentKb();
     std::unique_ptr<QTemporaryDir> dir;
 };
 
@@ -40,31 +37,6 @@ void TestFaults::init()
     TestSupport::failOnUnexpectedWarnings();
     TestSupport::resetSettings();
     dir = std::make_unique<QTemporaryDir>();
-}
-
-// Threads of the thumbnail pipeline alive now, by their names (Qt's own
-// pool threads come and go on their own and are not counted).
-int TestFaults::threadCount()
-{
-    int count = 0;
-    const QString tasks = QStringLiteral("/proc/self/task");
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QByteArray name = TestSupport::fileBytes(tasks + '/' + task + QStringLiteral("/comm"));
-        if (name.startsWith("ThreadImgList") || name.startsWith("_TIL_"))
-            ++count;
-    }
-    return count;
-}
-
-qint64 TestFaults::residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
 }
 
 void TestFaults::truncatedWhileShown()
@@ -79,7 +51,9 @@ void TestFaults::truncatedWhileShown()
     QFile file(path);
     QVERIFY(file.resize(file.size() / 3)); // a copy still in progress
     Q_EMIT p.viewArea->sig_zoomOut();      // redraw at 75 %
-    QVERIFY(!p.label->pixmap().isNull() || p.label->text().startsWith("Out of memory: "));
+    // What was decoded is drawn, at the size of the whole picture.
+    QCOMPARE(p.pixmapSize(), QSize(480, 360));
+    QCOMPARE(p.label->text(), QString());
     QVERIFY(file.resize(0));
     Q_EMIT p.viewArea->sig_zoomIn();
     QCOMPARE(p.label->text(), QStringLiteral("Out of memory: 0 x 0"));
@@ -96,10 +70,10 @@ void TestFaults::deletedWhileThumbnailing()
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     connect(&pipeline, &ThreadImgListIcon::sig_icon, this,
             [&](const QString &, const QIcon &icon) { empty.append(icon.isNull()); });
-    QSignalSpy finished(&pipeline, &QThread::finished);
+    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
     pipeline.start();
     QVERIFY(QFile::remove(paths.last())); // long before the pipeline gets there
-    QVERIFY(finished.wait(60000));
+    QVERIFY(finished.waitFor(1, 60000));
     QCoreApplication::processEvents();
     QCOMPARE(empty.size(), paths.size());
     QVERIFY(!empty.first());
@@ -154,18 +128,19 @@ void TestFaults::folderOf100000Files()
     }
     QElapsedTimer timer;
     timer.start();
-    const qint64 before = residentKb();
+    const qint64 before = TestSupport::procStatusKb("VmRSS");
     QStringList files;
     QVERIFY(listDirectoryFiles(big, &files, true));
     QCOMPARE(files.size(), 100000);
     // About 100 bytes a path; far below a copy of the folder per entry.
-    // AddressSanitizer keeps freed memory in quarantine (256 MB) on top.
-#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine (256 MB) on top, and
+    // ThreadSanitizer shadows every byte.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const qint64 boundKb = 384 * 1024;
 #else
     const qint64 boundKb = 64 * 1024;
 #endif
-    QVERIFY2(residentKb() - before < boundKb, qPrintable(QString::number(residentKb() - before)));
+    QVERIFY2(TestSupport::procStatusKb("VmRSS") - before < boundKb, qPrintable(QString::number(TestSupport::procStatusKb("VmRSS") - before)));
     files.removeIf([](const QString &path) { return !isImageFile(path); });
     QCOMPARE(files.size(), 50000);
     QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
@@ -192,10 +167,8 @@ void TestFaults::stressOpenSwitchSortClose()
     {
         DlgImageList window;
         WindowParts p(&window);
-        QAction *sortNumber = nullptr;
-        for (QAction *a : window.findChildren<QAction *>())
-            if (a->text() == QLatin1String("Sort Number"))
-                sortNumber = a;
+        QAction *sortNumber = TestSupport::findAction(&window, QStringLiteral("Sort Number"));
+        QVERIFY(sortNumber);
         p.cmbList->setCurrentIndex(1);
         for (int f = 0; f < folders.size(); ++f) {
             window.setImagePath(folders.at(f), QString());
@@ -227,9 +200,10 @@ void TestFaults::stressOpenSwitchSortClose()
                                 QSize(2400, 1600));
         window.setImagePath(large, QString());
         QVERIFY(window.iconPipeline());
-        QVERIFY(QTest::qWaitFor([] { return threadCount() > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return TestSupport::pipelineThreadCount() > 0; }, 5000));
     }
-    QCOMPARE(threadCount(), 0);
+    // wait() returns a moment before the system thread leaves /proc.
+    QTRY_COMPARE_WITH_TIMEOUT(TestSupport::pipelineThreadCount(), 0, 1000);
 }
 
 QTEST_MAIN(TestFaults)

@@ -1,7 +1,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
 
 #include "thumbs/threadimglisticon.h"
 #include "imagelist/imagefiles.h"
@@ -118,16 +117,11 @@ void TestHostileImages::drawEveryFile()
 void TestHostileImages::thumbnailEveryFile()
 {
     TestSupport::resetSettings();
-    QStringList delivered;
-    ThreadImgListIcon pipeline(files, QSize(64, 64));
-    connect(&pipeline, &ThreadImgListIcon::sig_icon, this,
-            [&](const QString &path) { delivered.append(path); });
-    QSignalSpy finished(&pipeline, &QThread::finished);
     QElapsedTimer timer;
     timer.start();
-    pipeline.start();
-    QVERIFY(finished.wait(300000));
-    QCoreApplication::processEvents();
+    QStringList delivered;
+    for (const TestSupport::IconDelivery &icon : TestSupport::runPipeline(files, QSize(64, 64), 300000))
+        delivered.append(icon.path);
     QCOMPARE(delivered, files); // one icon per path, in order
     qInfo("thumbnailed in %lld ms", timer.elapsed());
 }

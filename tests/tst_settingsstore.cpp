@@ -524,8 +524,10 @@ void TestSettingsStore::garbageFileReadsQuickly()
     QByteArray chunk(1024 * 1024, '\0');
     for (int i = 0; i < 10; ++i) {
         random.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
-        // Some lines that name real keys, so the garbage reaches the parser.
-        chunk.replace(i * 1000, 30, "\nNODE_LEVEL_DEF\tI\t-7\nLANG\tS\t\xff");
+        // Some lines that name real keys, so the garbage reaches the parser;
+        // the last one read must win.
+        const QByteArray lines = "\nNODE_LEVEL_DEF\tI\t" + QByteArray::number(100 + i) + "\nLANG\tS\t\xff";
+        chunk.replace(i * 1000, lines.size(), lines);
         QCOMPARE(file.write(chunk), chunk.size());
     }
     file.close();
@@ -535,7 +537,7 @@ void TestSettingsStore::garbageFileReadsQuickly()
     SettingsStore store;
     store.load(path);
     QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(store.getInt(NODE_LEVEL_DEF), 0);
+    QCOMPARE(store.getInt(NODE_LEVEL_DEF), 109);
     QVERIFY(store.save(dir.filePath(QStringLiteral("again.ini"))));
 }
 

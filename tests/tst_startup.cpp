@@ -193,6 +193,21 @@ void TestStartup::everyCodeTextTranslated()
             missing.append(message);
     missing.sort();
     QCOMPARE(missing, QStringList());
+
+    // The zoom rates, the angles and the file filter read the same in every
+    // language and are left empty on purpose; any other empty translation
+    // would show English in the Japanese window.
+    QStringList untranslated =
+        (japanese - catalogueMessages(QStringLiteral(TEMBRISK_SOURCE_DIR "/resources/nalt_ja.ts"), true))
+            .values();
+    untranslated.sort();
+    QStringList intended;
+    for (const char *text : {"10%", "25%", "50%", "75%", "100%", "125%", "150%", "200%", "400%",
+                             "800%", "1600%", "2400%", "3200%", "6400%", "0", "90", "180", "270",
+                             "All (*.*)"})
+        intended.append(QStringLiteral("DlgImageList|") + QLatin1String(text));
+    intended.sort();
+    QCOMPARE(untranslated, intended);
 }
 
 void TestStartup::commandLinePath_data()

@@ -1,5 +1,4 @@
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -7,6 +6,7 @@
 #include "settings/settingsstore.h"
 #include "testsupport.h"
 #include "thumbs/threadimglisticon.h"
+#include "thumbs/threadjoin.h"
 
 // The thumbnail pipeline on its own: order, sizes, failures, stops, speed.
 class TestThreadImgListIcon : public QObject
@@ -28,18 +28,6 @@ private Q_SLOTS:
     void destructorStopsRunningPipeline();
 
 private:
-    struct Delivery {
-        QString path;
-        QSize size; // invalid for an empty icon
-    };
-    // Runs a pipeline to its end and returns what it delivered.
-    QList<Delivery> run(const QStringList &paths, QSize box);
-    static QSize iconSize(const QIcon &icon)
-    {
-        const QList<QSize> sizes = icon.availableSizes();
-        return icon.isNull() || sizes.isEmpty() ? QSize() : sizes.first();
-    }
-
     std::unique_ptr<QTemporaryDir> dir;
 };
 
@@ -48,20 +36,6 @@ void TestThreadImgListIcon::init()
     TestSupport::failOnUnexpectedWarnings();
     SettingsStore::instance().restoreDefaults();
     dir = std::make_unique<QTemporaryDir>();
-}
-
-QList<TestThreadImgListIcon::Delivery> TestThreadImgListIcon::run(const QStringList &paths, QSize box)
-{
-    QList<Delivery> delivered;
-    ThreadImgListIcon pipeline(paths, box);
-    connect(&pipeline, &ThreadImgListIcon::sig_icon, this,
-            [&](const QString &path, const QIcon &icon) { delivered.append({path, iconSize(icon)}); });
-    QSignalSpy finished(&pipeline, &QThread::finished);
-    pipeline.start();
-    if (!finished.wait(15000))
-        qWarning("the pipeline did not finish");
-    QCoreApplication::processEvents(); // icons queued just before the end
-    return delivered;
 }
 
 void TestThreadImgListIcon::iconsInListOrder()
@@ -77,7 +51,7 @@ void TestThreadImgListIcon::iconsInListOrder()
 
     const QStringList paths{d + "/wide.png", d + "/text.png", d + "/missing.png", d + "/small.png",
                             d + "/photo.jpg"};
-    const QList<Delivery> delivered = run(paths, QSize(64, 64));
+    const QList<TestSupport::IconDelivery> delivered = TestSupport::runPipeline(paths, QSize(64, 64));
     QCOMPARE(delivered.size(), paths.size());
     for (int i = 0; i < paths.size(); ++i)
         QCOMPARE(delivered.at(i).path, paths.at(i));
@@ -99,7 +73,7 @@ void TestThreadImgListIcon::reducedDecodeKeepsIconSize()
         paths.append(dir->filePath(QStringLiteral("%1x%2.jpg").arg(size.width()).arg(size.height())));
         TestSupport::makeImage(paths.last(), size.width(), size.height(), "jpeg");
     }
-    const QList<Delivery> delivered = run(paths, QSize(128, 128));
+    const QList<TestSupport::IconDelivery> delivered = TestSupport::runPipeline(paths, QSize(128, 128));
     QCOMPARE(delivered.size(), sizes.size());
     for (int i = 0; i < sizes.size(); ++i)
         QCOMPARE(delivered.at(i).size,
@@ -108,7 +82,7 @@ void TestThreadImgListIcon::reducedDecodeKeepsIconSize()
 
 void TestThreadImgListIcon::emptyListGivesOneEmptyIcon()
 {
-    const QList<Delivery> delivered = run({}, QSize(32, 32));
+    const QList<TestSupport::IconDelivery> delivered = TestSupport::runPipeline({}, QSize(32, 32));
     QCOMPARE(delivered.size(), 1);
     QCOMPARE(delivered.first().path, QString());
     QCOMPARE(delivered.first().size, QSize());
@@ -124,10 +98,10 @@ void TestThreadImgListIcon::stopRightAfterStart()
     int icons = 0;
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     connect(&pipeline, &ThreadImgListIcon::sig_icon, this, [&] { ++icons; });
-    QSignalSpy finished(&pipeline, &QThread::finished);
+    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
     pipeline.slotStop(); // before its thread has even begun
     pipeline.start();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.waitFor(1, 5000));
     QCoreApplication::processEvents();
     QCOMPARE(icons, 0);
 }
@@ -142,18 +116,25 @@ void TestThreadImgListIcon::stopWhileProducerWaits()
         TestSupport::makeImage(paths.last(), 3000, 3000);
     }
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
-    QSignalSpy icons(&pipeline, &ThreadImgListIcon::sig_icon);
-    QSignalSpy finished(&pipeline, &QThread::finished);
-    pipeline.start();
-    QVERIFY(icons.wait(10000));
-    pipeline.slotStop();
-    const qsizetype atStop = icons.size();
+    const TestSupport::EmitCount icons(&pipeline, &ThreadImgListIcon::sig_icon);
+    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(pipeline.wait(10000));
-    QVERIFY(finished.wait(1000) || finished.size() == 1);
-    QVERIFY2(icons.size() <= atStop + 1, "at most the icon being emitted at the stop");
-    QVERIFY(icons.size() < paths.size());
+    pipeline.start();
+    QVERIFY(icons.waitFor(1, 10000));
+    const qint64 oneDecode = timer.elapsed(); // the first image, with the start-up
+    pipeline.slotStop();
+    const int atStop = icons.count();
+    timer.restart();
+    QVERIFY(joinThread(&pipeline, QDeadlineTimer(10000)));
+    // The image in hand is finished, the rest are not started: the stop
+    // costs no more than one decode (with room for a loaded machine).
+    QVERIFY2(timer.elapsed() < 2 * oneDecode + 500,
+             qPrintable(QStringLiteral("%1 ms after the stop, %2 ms for one decode")
+                            .arg(timer.elapsed()).arg(oneDecode)));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY2(icons.count() <= atStop + 1, "at most the icon being emitted at the stop");
+    QVERIFY(icons.count() < paths.size());
 }
 
 void TestThreadImgListIcon::priority_data()
@@ -178,9 +159,9 @@ void TestThreadImgListIcon::priority()
     SettingsStore::instance().setInt(THREAD_PRIORITY, setting);
     ThreadImgListIcon pipeline({}, QSize(32, 32));
     QCOMPARE(int(pipeline.priority()), priority);
-    QSignalSpy finished(&pipeline, &QThread::finished);
+    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
     pipeline.start();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.waitFor(1, 10000));
 }
 
 // Thumbnails must follow each other at decoding speed: a design that idles
@@ -195,9 +176,9 @@ void TestThreadImgListIcon::noIdleGapBetweenIcons()
     QElapsedTimer timer;
     timer.start();
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
-    QSignalSpy icons(&pipeline, &ThreadImgListIcon::sig_icon);
+    const TestSupport::EmitCount icons(&pipeline, &ThreadImgListIcon::sig_icon);
     pipeline.start();
-    QTRY_COMPARE_WITH_TIMEOUT(icons.size(), qsizetype(50), 20000);
+    QVERIFY(icons.waitFor(50, 20000));
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
@@ -210,9 +191,11 @@ void TestThreadImgListIcon::destructorStopsRunningPipeline()
     }
     auto pipeline = std::make_unique<ThreadImgListIcon>(paths, QSize(32, 32));
     pipeline->start();
-    QTest::qWait(50);
+    QTRY_VERIFY(TestSupport::pipelineThreadCount() > 0);
+    QVERIFY(pipeline->isRunning());
     pipeline.reset(); // must neither crash nor leave a thread behind
-    QVERIFY(!pipeline);
+    // wait() returns a moment before the system thread leaves /proc.
+    QTRY_COMPARE(TestSupport::pipelineThreadCount(), 0);
 }
 
 QTEST_MAIN(TestThreadImgListIcon)

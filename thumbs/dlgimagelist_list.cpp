@@ -3,6 +3,7 @@
 #include "imagelist/dlgimagelist.h"
 
 #include "thumbs/threadimglisticon.h"
+#include "thumbs/threadjoin.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QDir>
@@ -61,14 +62,19 @@ void DlgImageList::rebuildList()
         stopIconThread();
         iconThread = new ThreadImgListIcon(fileList, QSize(s, s));
         {
+            // Signals still queued from a stopped or replaced pipeline are
+            // ignored: its icons would land on the rows of another list.
             const quint64 serial = ++iconThreadSerial;
             connect(iconThread, &QThread::finished, this, [this, serial] {
-                // A finished() still queued from a replaced pipeline is ignored.
                 if (serial == iconThreadSerial)
                     slotTrIconEnd();
             });
+            connect(iconThread, &ThreadImgListIcon::sig_icon, this,
+                    [this, serial](const QString &fpath, const QIcon &icon) {
+                        if (serial == iconThreadSerial)
+                            slotTrIconSetIcon(fpath, icon);
+                    });
         }
-        connect(iconThread, &ThreadImgListIcon::sig_icon, this, &DlgImageList::slotTrIconSetIcon);
         iconThread->start(QThread::InheritPriority);
         break;
     default:
@@ -90,8 +96,9 @@ void DlgImageList::stopIconThread()
     if (!iconThread)
         return;
     disconnect(iconThread, nullptr, this, nullptr);
+    ++iconThreadSerial; // drops what the stopped pipeline has queued already
     iconThread->slotStop();
-    while (!iconThread->wait(100)) {
+    while (!joinThread(iconThread, QDeadlineTimer(100))) {
     }
     delete iconThread;
     iconThread = nullptr;
@@ -101,7 +108,7 @@ void DlgImageList::slotTrIconEnd()
 {
     if (!iconThread)
         return;
-    iconThread->wait(); // finished() comes just before the thread has ended
+    joinThread(iconThread); // finished() comes just before the thread has ended
     delete iconThread;
     iconThread = nullptr;
 }

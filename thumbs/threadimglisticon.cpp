@@ -1,6 +1,7 @@
 #include "thumbs/threadimglisticon.h"
 
 #include "settings/settingsstore.h"
+#include "thumbs/threadjoin.h"
 #include "thumbs/tilstages.h"
 
 #include <QSemaphore>
@@ -27,7 +28,7 @@ ThreadImgListIcon::~ThreadImgListIcon()
 {
     if (isRunning())
         slotStop();
-    wait();
+    joinThread(this);
 }
 
 QThread::Priority ThreadImgListIcon::stagePriority(int setting)
@@ -67,6 +68,7 @@ void ThreadImgListIcon::run()
     // stage that has already ended. InheritPriority keeps the controller's.
     producer.start(stagePriority_);
     consumer.start(stagePriority_);
-    producer.wait();
-    consumer.wait();
+    joinThread(&producer);
+    joinThread(&consumer);
+    markRunEnded(this);
 }

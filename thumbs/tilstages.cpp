@@ -3,6 +3,7 @@
 #include "imagelist/imageloader.h"
 #include "imagelist/zoom.h"
 #include "thumbs/threadimglisticon.h"
+#include "thumbs/threadjoin.h"
 
 #include <QIcon>
 #include <QImage>
@@ -49,49 +50,49 @@ QIcon makeIcon(const QString &path, const QSize &box)
 
 int _TIL_State::get() const
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard lock(mutex);
     return state;
 }
 
 void _TIL_State::set(int value)
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard lock(mutex);
     state = value;
-    changed.wakeAll();
+    changed.notify_all();
 }
 
 int _TIL_State::waitWhile(int value, int ms) const
 {
-    QMutexLocker lock(&mutex);
+    std::unique_lock lock(mutex);
     if (state == value)
-        changed.wait(&mutex, ms);
+        changed.wait_for(lock, std::chrono::milliseconds(ms));
     return state;
 }
 
 void _TIL_PathQueue::push(const QString &path)
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard lock(mutex);
     paths.append(path);
-    pushed.wakeAll();
+    pushed.notify_all();
 }
 
 QString _TIL_PathQueue::pop()
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard lock(mutex);
     return paths.isEmpty() ? QString() : paths.takeFirst();
 }
 
 qsizetype _TIL_PathQueue::count() const
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard lock(mutex);
     return paths.size();
 }
 
 void _TIL_PathQueue::waitForPath(int ms) const
 {
-    QMutexLocker lock(&mutex);
+    std::unique_lock lock(mutex);
     if (paths.isEmpty())
-        pushed.wait(&mutex, ms);
+        pushed.wait_for(lock, std::chrono::milliseconds(ms));
 }
 
 _TIL_List2Path::_TIL_List2Path(const QStringList &paths_, QSemaphore *freeSlots_,
@@ -124,6 +125,7 @@ void _TIL_List2Path::run()
         state->set(_TIL_State::HandedOver);
     }
     state->set(_TIL_State::Finished);
+    markRunEnded(this);
 }
 
 _TIL_Path2Icon::_TIL_Path2Icon(QSemaphore *freeSlots_, QSemaphore *usedSlots_,
@@ -140,6 +142,12 @@ _TIL_Path2Icon::_TIL_Path2Icon(QSemaphore *freeSlots_, QSemaphore *usedSlots_,
 }
 
 void _TIL_Path2Icon::run()
+{
+    consume();
+    markRunEnded(this);
+}
+
+void _TIL_Path2Icon::consume()
 {
     // Start wait: woken by the first hand-over.
     while (state->waitWhile(_TIL_State::Waiting, pollMs) == _TIL_State::Waiting) {

@@ -2,13 +2,15 @@
 
 // The two stages of ThreadImgListIcon and what they share. Each shared object
 // takes its own mutex for single accesses only, so no thread ever holds two.
+// The locks are the standard library's, which ThreadSanitizer understands.
 
-#include <QMutex>
 #include <QSemaphore>
 #include <QSize>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 class ThreadImgListIcon;
 
@@ -25,8 +27,8 @@ public:
     int waitWhile(int value, int ms) const;
 
 private:
-    mutable QMutex mutex;
-    mutable QWaitCondition changed;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
     int state = Waiting;
 };
 
@@ -41,8 +43,8 @@ public:
     void waitForPath(int ms) const;
 
 private:
-    mutable QMutex mutex;
-    mutable QWaitCondition pushed;
+    mutable std::mutex mutex;
+    mutable std::condition_variable pushed;
     QStringList paths;
 };
 
@@ -73,6 +75,8 @@ protected:
     void run() override;
 
 private:
+    void consume();
+
     QSemaphore *const freeSlots;
     QSemaphore *const usedSlots;
     _TIL_PathQueue *const queue;

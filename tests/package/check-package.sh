@@ -10,8 +10,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The version comes from project() in CMakeLists.txt, through CPack.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$version" ] || fail "no CPACK_PACKAGE_VERSION in $build/CPackConfig.cmake"
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
-deb="$work/out/tembrisk_1.0.0_amd64.deb"
+deb="$work/out/tembrisk_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $deb"
 
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -32,8 +35,12 @@ done
 
 desktop-file-validate "$root/usr/share/applications/org.tembrisk.Tembrisk.desktop"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.tembrisk.Tembrisk.metainfo.xml"
-zcat "$root/usr/share/man/man1/tembrisk.1.gz" | grep -q '^\.TH TEMBRISK 1' || fail "manual page"
+zcat "$root/usr/share/man/man1/tembrisk.1.gz" | grep -q "^\\.TH TEMBRISK 1 .*\"Tembrisk $version\"" \
+  || fail "manual page does not name version $version"
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.tembrisk.Tembrisk.metainfo.xml" \
+  || fail "AppStream data has no release $version"
+! grep -qE 'tembrisk_[0-9]' "$(dirname "$0")/../../README.md" || fail "README names a version of its own"
 
-version=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/tembrisk" -v 2>/dev/null)
-[ "$version" = "Version=1.6.0" ] || fail "installed program said: $version"
+said=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/tembrisk" -v 2>/dev/null)
+[ "$said" = "Version=1.6.0" ] || fail "installed program said: $said"
 echo "package checked: $(basename "$deb")"
