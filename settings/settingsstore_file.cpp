@@ -6,11 +6,13 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextStream>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -18,15 +20,18 @@ const QString defaultFileName = QStringLiteral("nalt.ini");
 
 // Keys that save() writes, in file order. VERSION, BIN_DIR, the sampled
 // default font and CONFIRM_CLOSE_EVENT are never written.
-QList<int> savedKeys()
+const QList<int> &savedKeys()
 {
-    QList<int> keys;
-    for (int key = LANG; key <= OPT_FONT_ITALIC; ++key)
-        keys.append(key);
-    keys.append(DUST_PATH);
-    keys.append(CLEAR_DUST_AT_END);
-    for (int key = MAINWINDOW_X; key <= DDEBUG; ++key)
-        keys.append(key);
+    static const QList<int> keys = [] {
+        QList<int> list;
+        for (int key = LANG; key <= OPT_FONT_ITALIC; ++key)
+            list.append(key);
+        list.append(DUST_PATH);
+        list.append(CLEAR_DUST_AT_END);
+        for (int key = MAINWINDOW_X; key <= DDEBUG; ++key)
+            list.append(key);
+        return list;
+    }();
     return keys;
 }
 
@@ -49,21 +54,31 @@ constexpr RangeCheck rangeChecks[] = {
     {IMG_VIEW_MODE_ENUM, 3, 1},
 };
 
-const QHash<QString, int> &keysByName()
+// The key of a name as written in the file; _INI when no key has that name.
+// A sorted table searched without making a string: the reader looks up every
+// line of a file this way.
+int keyByName(QStringView name)
 {
-    static const QHash<QString, int> byName = [] {
-        QHash<QString, int> names;
+    using Entry = std::pair<QLatin1String, int>;
+    static const std::vector<Entry> sorted = [] {
+        std::vector<Entry> entries;
         for (int key = _INI; key <= _END; ++key)
-            names.insert(QString::fromLatin1(settingKeyName(key)), key);
-        return names;
+            entries.emplace_back(QLatin1String(settingKeyName(key)), key);
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry &a, const Entry &b) { return a.first < b.first; });
+        return entries;
     }();
-    return byName;
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), name,
+                                     [](const Entry &entry, QStringView wanted) {
+                                         return QStringView(wanted).compare(entry.first) > 0;
+                                     });
+    return at != sorted.end() && name.compare(at->first) == 0 ? at->second : _INI;
 }
 
 // Cuts a line at every single white-space character, keeping empty fields.
-QStringList splitFields(const QString &line)
+QList<QStringView> splitFields(QStringView line)
 {
-    QStringList fields;
+    QList<QStringView> fields;
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (line.at(i).isSpace()) {
@@ -106,6 +121,21 @@ QPair<QString, QString> tagAndText(const QVariant &value)
     }
 }
 
+// Appends the line of `key` holding `value`, without its line end; false
+// (and nothing appended) when such a value is written as no line at all.
+bool appendFileLine(QString *out, int key, const QVariant &value)
+{
+    const auto [tag, text] = tagAndText(value);
+    if (tag.isEmpty())
+        return false;
+    out->append(QLatin1String(settingKeyName(key)))
+        .append(QLatin1Char('\t'))
+        .append(tag)
+        .append(QLatin1Char('\t'))
+        .append(text);
+    return true;
+}
+
 } // namespace
 
 void SettingsStore::load(const QString &path)
@@ -140,14 +170,14 @@ void SettingsStore::readLines(const QStringList &lines)
 
 void SettingsStore::readLine(const QString &line)
 {
-    const QStringList fields = splitFields(line);
+    const QList<QStringView> fields = splitFields(line);
     if (fields.size() < 2)
         return;
-    const int key = keysByName().value(fields.at(0), _INI);
+    const int key = keyByName(fields.at(0));
     if (key == _INI)
         return;
 
-    const QString &tag = fields.at(1);
+    const QStringView tag = fields.at(1);
     const bool hasValueField = fields.size() >= 3;
     if (tag == QLatin1String("I")) {
         if (hasValueField)
@@ -169,11 +199,14 @@ void SettingsStore::readLine(const QString &line)
         if (hasValueField)
             values.insert(key, QColor::fromString(fields.at(2)));
     } else if (tag == QLatin1String("SL")) {
-        setStringList(key, fields.mid(2));
+        QStringList items;
+        for (qsizetype i = 2; i < fields.size(); ++i)
+            items.append(fields.at(i).toString());
+        setStringList(key, items);
     } else if (tag == QLatin1String("CL")) {
         QVariantList colours;
-        for (const QString &name : fields.mid(2))
-            colours.append(QColor::fromString(name));
+        for (qsizetype i = 2; i < fields.size(); ++i)
+            colours.append(QColor::fromString(fields.at(i)));
         values.insert(key, colours);
     }
 }
@@ -190,12 +223,12 @@ void SettingsStore::applyRangeChecks()
 QStringList SettingsStore::fileLines() const
 {
     QStringList lines;
+    lines.reserve(savedKeys().size());
+    QString line;
     for (int key : savedKeys()) {
-        const auto [tag, text] = tagAndText(values.value(key));
-        if (tag.isEmpty())
-            continue;
-        lines.append(QString::fromLatin1(settingKeyName(key)) + QLatin1Char('\t') + tag
-                     + QLatin1Char('\t') + text);
+        line.clear();
+        if (appendFileLine(&line, key, values.value(key)))
+            lines.append(line);
     }
     return lines;
 }
@@ -203,8 +236,11 @@ QStringList SettingsStore::fileLines() const
 QByteArray SettingsStore::fileContent() const
 {
     QString content;
-    for (const QString &line : fileLines())
-        content += line + QLatin1Char('\n');
+    content.reserve(savedKeys().size() * 40);
+    for (int key : savedKeys()) {
+        if (appendFileLine(&content, key, values.value(key)))
+            content.append(QLatin1Char('\n'));
+    }
     QStringEncoder encode(QStringConverter::System);
     return encode(content);
 }

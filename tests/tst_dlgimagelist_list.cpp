@@ -228,7 +228,7 @@ void TestDlgImageListList::openingAnotherFolderMidRun()
 
 void TestDlgImageListList::closingMidRun()
 {
-    makeFolder(40, QSize(1600, 1200)); // seconds of work, if nothing stopped it
+    makeFolder(20, QSize(3000, 3000)); // seconds of work, if nothing stopped it
     auto w = std::make_unique<DlgImageList>();
     WindowParts(w.get()).cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());

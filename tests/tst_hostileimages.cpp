@@ -1,6 +1,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 
 #include "thumbs/threadimglisticon.h"
 #include "imagelist/imagefiles.h"
@@ -9,7 +10,11 @@
 
 // Broken and hostile images that no one here wrote: every file of Debian's
 // gdk-pixbuf test corpus, under a suffix this viewer lists, is drawn at 100 %
-// and fitted, and thumbnailed. Nothing may crash or hang.
+// and fitted, and thumbnailed. Nothing may crash or hang, and each file must
+// come out as tests/hostile-outcomes.tsv says: drawn at a given size, or
+// refused with a given message. After a deliberate change to what the
+// decoder accepts, run this test with TEMBRISK_RECORD_OUTCOMES=FILE to write
+// the new table, and review its difference before committing it.
 //
 // The image readers report damaged files as Qt warnings; those are expected
 // here, so this suite does not fail on warnings.
@@ -28,6 +33,9 @@ private Q_SLOTS:
 private:
     QTemporaryDir folder;
     QStringList files;
+    QHash<QString, QString> corpusName; // copy -> path inside the corpus
+    QHash<QString, QStringList> expected; // path inside the corpus -> outcome per zoom row
+    QHash<QString, QStringList> seen;
 };
 
 // Copies the corpus into one folder, each file under a suffix the viewer
@@ -59,6 +67,13 @@ void TestHostileImages::initTestCase()
                                                  .arg(info.completeBaseName(), suffix));
         QVERIFY(QFile::copy(info.filePath(), copy));
         files.append(copy);
+        corpusName.insert(copy, QDir(corpus).relativeFilePath(info.filePath()));
+    }
+    for (const QByteArray &line :
+         TestSupport::fileBytes(QStringLiteral(TEMBRISK_SOURCE_DIR "/tests/hostile-outcomes.tsv")).split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.size() > 1 && !line.startsWith('#'))
+            expected.insert(fields.first(), fields.mid(1));
     }
     QVERIFY2(files.size() > 200, qPrintable(QString::number(files.size())));
     qInfo("%lld corpus files", qlonglong(files.size()));
@@ -66,24 +81,34 @@ void TestHostileImages::initTestCase()
 
 void TestHostileImages::cleanupTestCase()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                qInfo("peak resident set: %s", line.mid(6).trimmed().constData());
+    const QString record = qEnvironmentVariable("TEMBRISK_RECORD_OUTCOMES");
+    if (!record.isEmpty()) {
+        QStringList lines;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            lines.append(it.key() + QLatin1Char('\t') + it.value().join(QLatin1Char('\t')));
+        lines.sort();
+        lines.prepend(QStringLiteral("# file in the corpus\tat 100 %\tfitted\tat 25 %, turned 90"));
+        QFile out(record);
+        if (out.open(QIODevice::WriteOnly))
+            out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        qInfo("outcomes written to %s", qPrintable(record));
+    }
+    qInfo("peak resident set: %lld kB", TestSupport::procStatusKb("VmHWM"));
 }
 
 void TestHostileImages::drawEveryFile_data()
 {
     QTest::addColumn<int>("zoomType");
-    QTest::newRow("100%") << int(R100);
-    QTest::newRow("withinWxH") << int(WITHIN_WH);
-    QTest::newRow("25%, rotated") << int(R025);
+    QTest::addColumn<int>("column"); // of the outcome table
+    QTest::newRow("100%") << int(R100) << 0;
+    QTest::newRow("withinWxH") << int(WITHIN_WH) << 1;
+    QTest::newRow("25%, rotated") << int(R025) << 2;
 }
 
 void TestHostileImages::drawEveryFile()
 {
     QFETCH(int, zoomType);
+    QFETCH(int, column);
     TestSupport::resetSettings();
     DlgImageList window;
     WindowParts p(&window);
@@ -97,6 +122,7 @@ void TestHostileImages::drawEveryFile()
     qint64 slowest = 0;
     QString slowestName;
     int shown = 0;
+    QStringList outcomes; // per row: the pixmap's size, or the text shown instead
     for (int row = 0; row < files.size(); ++row) {
         QElapsedTimer timer;
         timer.start();
@@ -108,8 +134,21 @@ void TestHostileImages::drawEveryFile()
             slowestName = fileNameOf(files.at(row));
         }
         shown += p.label->pixmap().isNull() ? 0 : 1;
-        QVERIFY(!p.label->pixmap().isNull() || p.label->text().startsWith("Out of memory: "));
+        const QSize size = p.pixmapSize();
+        outcomes.append(size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height())
+                                       : p.label->text());
     }
+    // Compared as a whole, so that one run names every file that changed.
+    QStringList differences;
+    for (int row = 0; row < files.size(); ++row) {
+        const QString name = corpusName.value(files.at(row));
+        seen[name].append(outcomes.at(row));
+        const QString want = expected.value(name).value(column, QStringLiteral("(not in the table)"));
+        if (outcomes.at(row) != want)
+            differences.append(name + QStringLiteral(": ") + outcomes.at(row) + QStringLiteral(", expected ") + want);
+    }
+    if (qEnvironmentVariableIsEmpty("TEMBRISK_RECORD_OUTCOMES"))
+        QCOMPARE(differences, QStringList());
     qInfo("%d of %lld drawn, the rest refused; slowest %lld ms (%s)", shown,
           qlonglong(files.size()), slowest, qPrintable(slowestName));
 }

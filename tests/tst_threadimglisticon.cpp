@@ -111,9 +111,9 @@ void TestThreadImgListIcon::stopRightAfterStart()
 void TestThreadImgListIcon::stopWhileProducerWaits()
 {
     QStringList paths;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 30; ++i) {
         paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
-        TestSupport::makeImage(paths.last(), 3000, 3000);
+        TestSupport::makeImage(paths.last(), 2000, 2000);
     }
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     const TestSupport::EmitCount icons(&pipeline, &ThreadImgListIcon::sig_icon);
@@ -128,8 +128,9 @@ void TestThreadImgListIcon::stopWhileProducerWaits()
     timer.restart();
     QVERIFY(joinThread(&pipeline, QDeadlineTimer(10000)));
     // The image in hand is finished, the rest are not started: the stop
-    // costs no more than one decode (with room for a loaded machine).
-    QVERIFY2(timer.elapsed() < 2 * oneDecode + 500,
+    // costs about one decode (with room for a loaded machine), far less
+    // than the 29 that a pipeline deaf to the stop would still make.
+    QVERIFY2(timer.elapsed() < 3 * oneDecode + 200,
              qPrintable(QStringLiteral("%1 ms after the stop, %2 ms for one decode")
                             .arg(timer.elapsed()).arg(oneDecode)));
     QCOMPARE(finished.count(), 1);

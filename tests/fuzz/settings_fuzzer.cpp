@@ -54,11 +54,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const SettingsStore first = readBytes(input);
     const QByteArray saved = first.fileContent();
     const SettingsStore second = readBytes(saved);
-    if (comparableLines(second, first) != comparableLines(first, first)) {
+    // Nearly always the same bytes; only then is the line-by-line comparison
+    // (with its exception) needed.
+    if (second.fileContent() != saved
+        && comparableLines(second, first) != comparableLines(first, first)) {
         std::fprintf(stderr, "saved file is not a fixed point:\n%s\n---\n%s\n",
                      saved.constData(), second.fileContent().constData());
         std::abort();

@@ -1,0 +1,73 @@
+// Fuzzes the image decoder, the code that meets hostile files: the format
+// check, the size budget, libjpeg-turbo's path with its memory map and header
+// cross-check, and Qt's readers for the other formats. Each input is decoded
+// at full size and at a reduced size, as the view and the thumbnails do, with
+// the image budget set as in the program. Nothing may crash, leak or take
+// more memory than the budget allows.
+//
+// The decoder reads a path, so each input is written over one file in the
+// system's temporary folder (a tmpfs on most systems).
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryFile>
+
+#include "imagelist/imageloader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QTemporaryFile *input = nullptr;
+
+void decode(const QString &path)
+{
+    {
+        ImageDecoder decoder(path);
+        const QImage image = decoder.read();
+        if (!image.isNull() && !fitsImageBudget(image.size()))
+            std::abort();
+    }
+    ImageDecoder decoder(path);
+    const QSize full = decoder.size();
+    // About a fifth of each side, as a thumbnail of a photo asks for.
+    const QSize atLeast = full.isValid() ? QSize(full.width() / 5 + 1, full.height() / 5 + 1)
+                                         : QSize(64, 64);
+    const QImage image = decoder.read(atLeast);
+    // A reduced decode is never smaller than asked nor larger than the file.
+    if (decoder.reduced()
+        && (image.width() < atLeast.width() || image.height() < atLeast.height()
+            || image.width() > full.width() || image.height() > full.height()))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The readers describe every damaged file on the way; here that is noise.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    static QGuiApplication app(*argc, *argv); // loads the image format plug-ins
+    configureImageReading();
+    static QTemporaryFile file;
+    if (!file.open()) {
+        std::fprintf(stderr, "cannot make a temporary file\n");
+        std::abort();
+    }
+    input = &file;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (!input->resize(0) || !input->seek(0)
+        || input->write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size)
+        || !input->flush())
+        std::abort();
+    decode(input->fileName());
+    return 0;
+}
