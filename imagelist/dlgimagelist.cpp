@@ -162,7 +162,11 @@ void DlgImageList::saveWindowState()
     store.setInt(DLG_IL_ZOOM_TYPE, zoomType);
     store.setInt(DLG_IL_MOUSE_CLICK_MODE, mouseClickMode);
     store.setInt(DLG_IL_MOUSE_WHEEL_MODE, mouseWheelMode);
-    store.setInt(DLG_IL_MOUSE_WHEEL_SENSITIVE, int(wheelSensitivity));
+    // Stored as a whole number, the fraction cut off; a positive sensitivity
+    // below 1 is kept as 1, or the wheel would stop after a restart.
+    const int sensitivity = int(wheelSensitivity);
+    store.setInt(DLG_IL_MOUSE_WHEEL_SENSITIVE,
+                 wheelSensitivity > 0 && sensitivity < 1 ? 1 : sensitivity);
     store.setBool(DLG_IL_INIT_SCROLL_AT_REDRAW, initScrollAtRedraw);
     const QList<int> sizes = splitter->sizes();
     store.setInt(DLG_IL_SPLIT_SIZE0, sizes.value(0));

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 ScrollAreaDIL::ScrollAreaDIL(QWidget *parent)
     : QScrollArea(parent)
@@ -21,6 +22,7 @@ void ScrollAreaDIL::setMouseWheelMode(int mode)
 {
     wheelAction_ = mode % 3;
     wheelReverse_ = mode >= 3;
+    wheelTurned = 0;
 }
 
 void ScrollAreaDIL::setWheelSensitivity(float rate)
@@ -50,6 +52,12 @@ void ScrollAreaDIL::mousePressEvent(QMouseEvent *event)
         step(clickAction_, clickReverse_);
 }
 
+// The second press of a quick pair arrives as a double click.
+void ScrollAreaDIL::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
 void ScrollAreaDIL::mouseMoveEvent(QMouseEvent *event)
 {
     if (clickAction_ != Move)
@@ -61,25 +69,47 @@ void ScrollAreaDIL::mouseMoveEvent(QMouseEvent *event)
     verticalScrollBar()->setValue(pressScrollV + delta.y());
 }
 
+int ScrollAreaDIL::wheelAmount(int steps) const
+{
+    const int v = wheelReverse_ ? steps : -steps;
+    // Truncated toward zero; bounded so that no sensitivity can overflow.
+    return int(std::clamp(double(wheelSensitivity_) * v, -1e7, 1e7));
+}
+
 void ScrollAreaDIL::wheelEvent(QWheelEvent *event)
 {
     // A tilt wheel reports x only; it acts like the vertical wheel.
     const QPoint angle = event->angleDelta();
     const int delta = angle.y() != 0 ? angle.y() : angle.x();
-    const int steps = delta / 8;
-    const int v = wheelReverse_ ? steps : -steps;
-    // Truncated toward zero; bounded so that no sensitivity can overflow.
-    const int amount = int(std::clamp(double(wheelSensitivity_) * v, -1e7, 1e7));
+    if (delta == 0)
+        return;
+    constexpr int notch = 120;
+    constexpr int eighths = 8;
+    // One event steps through at most this many images or zoom rates.
+    constexpr int maxSteps = 10;
+    if ((delta > 0) != (wheelTurned > 0) && wheelTurned != 0)
+        wheelTurned = 0; // the other way: what was left over is dropped
+    // Bounded so that no delta, however large, can overflow the sum.
+    wheelTurned += std::clamp(delta, -notch * 1000, notch * 1000);
 
     switch (wheelAction_) {
-    case Move:
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + amount);
+    case Move: {
+        const int steps = wheelTurned / eighths;
+        wheelTurned -= steps * eighths;
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + wheelAmount(steps));
         break;
+    }
     case Zoom:
-    case Page:
-        step(wheelAction_, amount > 0);
+    case Page: {
+        const int notches = wheelTurned / notch;
+        wheelTurned -= notches * notch;
+        const int amount = wheelAmount((notches > 0 ? 1 : -1) * notch / eighths);
+        for (int i = 0; i < std::min(std::abs(notches), maxSteps) && amount != 0; ++i)
+            step(wheelAction_, amount > 0);
         break;
+    }
     default:
+        wheelTurned = 0;
         break;
     }
 }

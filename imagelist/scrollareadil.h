@@ -10,6 +10,14 @@
 //   2 Page  - emits sig_nextPage / sig_prevPage
 // A mode m (0..5) means action m % 3, reversed when m >= 3. Any other action
 // value makes that input do nothing. Keyboard scrolling stays QScrollArea's.
+//
+// The wheel adds up what it turns, so that touchpads and high-resolution
+// wheels, which send many small deltas, act like a mouse wheel: Zoom and Page
+// take one step for every notch (120) turned, Move scrolls for every 8.
+// What is left over waits for the next turn in the same direction; turning
+// the other way, or choosing another wheel mode, starts afresh. A step whose
+// amount comes to 0 (sensitivity 0, say) is no step. A double click counts
+// as a second press.
 class ScrollAreaDIL : public QScrollArea
 {
     Q_OBJECT
@@ -35,6 +43,7 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
@@ -43,6 +52,9 @@ private:
 
     // Emits the forward or backward signal of a Zoom or Page action.
     void step(int action, bool forward);
+    // The wheel's amount for `steps` eighths of a degree: negative toward the
+    // user in the plain modes, scaled by the sensitivity, truncated to int.
+    int wheelAmount(int steps) const;
 
     QPoint pressPos;
     int pressScrollH = 0;
@@ -52,4 +64,5 @@ private:
     int wheelAction_ = -1;
     bool wheelReverse_ = false;
     float wheelSensitivity_ = 1.0f;
+    int wheelTurned = 0; // the wheel's delta not yet acted on
 };

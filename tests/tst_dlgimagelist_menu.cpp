@@ -215,9 +215,10 @@ void TestDlgImageListMenu::sensitivityDialog_data()
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<float>("rate");
-    QTest::addColumn<int>("saved"); // the fraction cut toward zero
+    QTest::addColumn<int>("saved"); // the fraction cut, but never to 0 from above
     QTest::newRow("accepted") << true << "2.75" << 2.75f << 2;
     QTest::newRow("zero accepted") << true << "0" << 0.0f << 0;
+    QTest::newRow("a half is kept as 1") << true << "0.5" << 0.5f << 1;
     QTest::newRow("the maximum") << true << "1000" << 1000.0f << 1000;
     QTest::newRow("cancelled") << false << "9" << 5.0f << 5;
 }

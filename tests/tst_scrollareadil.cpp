@@ -24,7 +24,10 @@ private Q_SLOTS:
     void dragScrolls();
     void wheel_data();
     void wheel();
-    void doubleClickIsNoPress();
+    void wheelSequence_data();
+    void wheelSequence();
+    void doubleClickIsAPress_data();
+    void doubleClickIsAPress();
 
 private:
     void sendWheel(QPoint angle);
@@ -73,8 +76,8 @@ void TestScrollAreaDIL::sendWheel(QPoint angle)
     QApplication::sendEvent(area->viewport(), &event);
 }
 
-// Sent directly: the view area leaves releases and double clicks to the base
-// class, which QTest's own helpers would report as unaccepted.
+// Sent directly: the view area leaves releases to the base class, which
+// QTest's own helpers would report as unaccepted.
 void TestScrollAreaDIL::sendMouse(QEvent::Type type, Qt::MouseButton button, QPoint pos)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
@@ -195,11 +198,11 @@ void TestScrollAreaDIL::wheel_data()
     QTest::newRow("page toward user") << 2 << 5.0f << QPoint(0, -120) << 0 << "next";
     QTest::newRow("page away") << 2 << 5.0f << QPoint(0, 120) << 0 << "prev";
     QTest::newRow("page-R toward user") << 5 << 5.0f << QPoint(0, -120) << 0 << "prev";
-    QTest::newRow("page small delta goes back") << 2 << 5.0f << QPoint(0, -7) << 0 << "prev";
-    QTest::newRow("page-R small delta goes back") << 5 << 5.0f << QPoint(0, 7) << 0 << "prev";
-    QTest::newRow("page sensitivity 0.06") << 2 << 0.06f << QPoint(0, -120) << 0 << "prev";
+    QTest::newRow("page part of a notch waits") << 2 << 5.0f << QPoint(0, -7) << 0 << "";
+    QTest::newRow("page-R part of a notch waits") << 5 << 5.0f << QPoint(0, 7) << 0 << "";
+    QTest::newRow("page sensitivity 0.06 is no step") << 2 << 0.06f << QPoint(0, -120) << 0 << "";
     QTest::newRow("zoom toward user") << 1 << 5.0f << QPoint(0, -120) << 0 << "in";
-    QTest::newRow("zoom sensitivity 0") << 1 << 0.0f << QPoint(0, -120) << 0 << "out";
+    QTest::newRow("zoom sensitivity 0 is no step") << 1 << 0.0f << QPoint(0, -120) << 0 << "";
     QTest::newRow("zoom-R toward user") << 4 << 5.0f << QPoint(0, -120) << 0 << "out";
     QTest::newRow("no mode") << -1 << 5.0f << QPoint(0, -120) << 0 << "";
     QTest::newRow("sensitivity 10") << 0 << 10.0f << QPoint(0, -120) << 150 << "";
@@ -228,13 +231,77 @@ void TestScrollAreaDIL::wheel()
     QCOMPARE(prevPage->count(), signal == "prev" ? 1 : 0);
 }
 
-void TestScrollAreaDIL::doubleClickIsNoPress()
+// Many small deltas, as touchpads and high-resolution wheels send them: the
+// signals, in order (i in, o out, n next, p previous), and the scrolling.
+void TestScrollAreaDIL::wheelSequence_data()
 {
-    area->setMouseClickMode(2);
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("sensitivity");
+    QTest::addColumn<QList<int>>("deltas");
+    QTest::addColumn<QString>("signals");
+    QTest::addColumn<int>("scrolled");
+
+    const QList<int> notchIn15 = QList<int>(15, -8);
+    QTest::newRow("page: a notch in 15 parts is one step") << 2 << 5.0f << notchIn15 << "n" << 0;
+    QTest::newRow("page: 40 at a time, 3 notches")
+        << 2 << 5.0f << QList<int>(9, -40) << "nnn" << 0;
+    QTest::newRow("page: turning back drops the part")
+        << 2 << 5.0f << QList<int>{-100, 30, -100, -20} << "n" << 0;
+    QTest::newRow("page-R: away from the user") << 5 << 5.0f << QList<int>(4, 30) << "n" << 0;
+    QTest::newRow("page: two notches at once, two steps") << 2 << 5.0f << QList<int>{-240} << "nn" << 0;
+    QTest::newRow("page: at most ten steps an event")
+        << 2 << 5.0f << QList<int>{-120 * 50} << "nnnnnnnnnn" << 0;
+    QTest::newRow("zoom: small deltas away zoom out once")
+        << 1 << 5.0f << QList<int>(12, 10) << "o" << 0;
+    QTest::newRow("zoom: sensitivity 0 never steps") << 1 << 0.0f << QList<int>(3, -120) << "" << 0;
+    QTest::newRow("move: remainders add up") << 0 << 5.0f << QList<int>(4, -6) << "" << 15;
+    QTest::newRow("move: 15 parts of a notch as one notch") << 0 << 5.0f << notchIn15 << "" << 75;
+    QTest::newRow("move: turning back drops the part")
+        << 0 << 1.0f << QList<int>{-7, 7, -7} << "" << 0;
+    QTest::newRow("move-R") << 3 << 1.0f << QList<int>(2, -60) << "" << -15;
+}
+
+void TestScrollAreaDIL::wheelSequence()
+{
+    QFETCH(int, mode);
+    QFETCH(float, sensitivity);
+    QFETCH(QList<int>, deltas);
+    QFETCH(QString, signals);
+    QFETCH(int, scrolled);
+    area->setMouseWheelMode(mode);
+    area->setWheelSensitivity(sensitivity);
+    QString seen;
+    connect(area.get(), &ScrollAreaDIL::sig_zoomIn, this, [&] { seen += 'i'; });
+    connect(area.get(), &ScrollAreaDIL::sig_zoomOut, this, [&] { seen += 'o'; });
+    connect(area.get(), &ScrollAreaDIL::sig_nextPage, this, [&] { seen += 'n'; });
+    connect(area.get(), &ScrollAreaDIL::sig_prevPage, this, [&] { seen += 'p'; });
+    for (int delta : deltas)
+        sendWheel(QPoint(0, delta));
+    QCOMPARE(seen, signals);
+    QCOMPARE(area->verticalScrollBar()->value() - 500, scrolled);
+}
+
+// Two quick clicks: the second press arrives as a double click and counts.
+void TestScrollAreaDIL::doubleClickIsAPress_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("counts"); // zoomIn, zoomOut, nextPage, prevPage
+    QTest::newRow("Page") << 2 << QList<int>{0, 0, 2, 0};
+    QTest::newRow("Zoom") << 1 << QList<int>{2, 0, 0, 0};
+    QTest::newRow("Page-R") << 5 << QList<int>{0, 0, 0, 2};
+}
+
+void TestScrollAreaDIL::doubleClickIsAPress()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, counts);
+    area->setMouseClickMode(mode);
     click(Qt::LeftButton, QPoint(40, 40));
     sendMouse(QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(40, 40));
     sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(40, 40));
-    QCOMPARE(nextPage->count(), 1);
+    QCOMPARE((QList<int>{int(zoomIn->count()), int(zoomOut->count()), int(nextPage->count()),
+                         int(prevPage->count())}),
+             counts);
 }
 
 QTEST_MAIN(TestScrollAreaDIL)
