@@ -10,8 +10,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMimeData>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,12 +144,41 @@ void DlgImageList::restoreWindowGeometry()
     const SettingsStore &store = SettingsStore::instance();
     const int x = store.getInt(DLG_IMAGE_LIST_X);
     const int y = store.getInt(DLG_IMAGE_LIST_Y);
-    if (x != -1 && y != -1)
+    const bool placed = x != -1 && y != -1;
+    if (placed)
         move(x, y);
     const int w = store.getInt(DLG_IMAGE_LIST_W);
     const int h = store.getInt(DLG_IMAGE_LIST_H);
     if (w > 0 && h > 0)
         resize(w, h);
+    if (placed && !titleOnAScreen(QRect(pos(), size())))
+        centreOnPrimaryScreen();
+}
+
+// Whether a window at `frame` can be reached: at least 48 by 16 pixels of its
+// top edge, where the title bar is, lie on a connected screen.
+bool DlgImageList::titleOnAScreen(const QRect &frame)
+{
+    const QRect title(frame.topLeft(), QSize(frame.width(), 32));
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect visible = screen->availableGeometry().intersected(title);
+        if (visible.width() >= std::min(title.width(), 48) && visible.height() >= 16)
+            return true;
+    }
+    return false;
+}
+
+// A window saved on a monitor that is gone opens in the middle of the primary
+// screen, no larger than that screen.
+void DlgImageList::centreOnPrimaryScreen()
+{
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return;
+    const QRect area = primary->availableGeometry();
+    resize(size().boundedTo(area.size())); // never below the window's minimum size
+    const QPoint centred = area.center() - QPoint(width() / 2, height() / 2);
+    move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
 }
 
 void DlgImageList::saveWindowState()

@@ -127,6 +127,8 @@ private:
     void goNext();
     void selectCurrentRow();
     void clearList();
+    static bool titleOnAScreen(const QRect &frame);
+    void centreOnPrimaryScreen();
     void sortFileList(bool byNumber);
     void rebuildListAndShow();
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QMimeData>
+#include <QScreen>
 #include <QTransform>
 #include <QScrollBar>
 #include <QUrl>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void firstRunState();
     void geometryRestore_data();
     void geometryRestore();
+    void geometryOffScreen_data();
+    void geometryOffScreen();
     void stateSavedOnHideAndClose();
     void escapeKeepsSettingsWhenStandalone();
     void hostedWindowWritesNoFile();
@@ -147,6 +150,38 @@ void TestDlgImageList::geometryRestore_data()
     QTest::newRow("x is -1") << QList<int>{-1, 300, 500, 300} << false << QSize(500, 300);
     QTest::newRow("width 0") << QList<int>{30, 40, 0, 300} << true << QSize(802, 286);
     QTest::newRow("defaults") << QList<int>{-1, -1, -1, -1} << false << QSize(802, 286);
+    QTest::newRow("partly on the screen") << QList<int>{-400, 10, 500, 300} << true << QSize(500, 300);
+}
+
+// A geometry saved on a monitor that is no longer connected: centred on the
+// primary screen, no larger than it.
+void TestDlgImageList::geometryOffScreen_data()
+{
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QSize>("storedSize");
+    QTest::newRow("right of the screen") << QPoint(5000, 100) << QSize(500, 300);
+    QTest::newRow("above it") << QPoint(10, -2000) << QSize(500, 300);
+    QTest::newRow("only the bottom edge on it") << QPoint(10, -290) << QSize(500, 300);
+    QTest::newRow("larger than the screen") << QPoint(-9000, 40) << QSize(5000, 4000);
+}
+
+void TestDlgImageList::geometryOffScreen()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(QSize, storedSize);
+    SettingsStore &store = SettingsStore::instance();
+    store.setInt(DLG_IMAGE_LIST_X, stored.x());
+    store.setInt(DLG_IMAGE_LIST_Y, stored.y());
+    store.setInt(DLG_IMAGE_LIST_W, storedSize.width());
+    store.setInt(DLG_IMAGE_LIST_H, storedSize.height());
+    auto w = makeWindow();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window may not shrink below its own minimum size.
+    const QSize size = storedSize.boundedTo(area.size()).expandedTo(w->minimumSize());
+    QCOMPARE(w->size(), size);
+    const QPoint centred = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    QCOMPARE(w->pos(), QPoint(std::max(centred.x(), area.left()), std::max(centred.y(), area.top())));
+    QVERIFY(area.contains(w->pos())); // the title bar can be reached
 }
 
 void TestDlgImageList::geometryRestore()
