@@ -38,4 +38,12 @@ if [ "$tsan" = ON ]; then
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 cd "$build"
-ctest --output-on-failure
+exclude=()
+if [ "$tsan" = ON ]; then
+  # Debian's X11 stack (libX11, libxcb, GLib) is not instrumented and takes and
+  # releases its locks across library boundaries, which ThreadSanitizer
+  # misreads with or without suppressions. The end-to-end test in Xvfb runs
+  # in the other two passes; every other test runs here.
+  exclude=(-E '^end_to_end_x11$')
+fi
+ctest --output-on-failure "${exclude[@]}"
