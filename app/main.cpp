@@ -1,6 +1,6 @@
 #include "app/startup.h"
 #include "imagelist/dlgimagelist.h"
-#include "imagelist/imageloader.h"
+#include "image/imageloader.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>

@@ -27,9 +27,9 @@
 
 #include "imagelist/dlgimagelist.h"
 #include "imagelist/imagefiles.h"
-#include "imagelist/imageloader.h"
+#include "image/imageloader.h"
 #include "imagelist/scrollareadil.h"
-#include "imagelist/zoom.h"
+#include "image/zoom.h"
 #include "settings/settingsstore.h"
 #include "thumbs/threadimglisticon.h"
 

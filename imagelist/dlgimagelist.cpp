@@ -1,7 +1,7 @@
 #include "imagelist/dlgimagelist.h"
 
 #include "imagelist/scrollareadil.h"
-#include "imagelist/zoom.h"
+#include "image/zoom.h"
 #include "settings/settingsstore.h"
 #include "thumbs/threadimglisticon.h"
 #include "ui_dlgimagelistbase.h"

@@ -3,9 +3,9 @@
 #include "imagelist/dlgimagelist.h"
 
 #include "imagelist/busycursor.h"
-#include "imagelist/imageloader.h"
+#include "image/imageloader.h"
 #include "imagelist/scrollareadil.h"
-#include "imagelist/zoom.h"
+#include "image/zoom.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QPixmap>

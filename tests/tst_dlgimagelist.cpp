@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
-#include "imagelist/zoom.h"
+#include "image/zoom.h"
 #include "windowfixture.h"
 
 // The window: its first state, the settings it loads and saves, opening and

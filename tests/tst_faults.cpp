@@ -3,7 +3,7 @@
 
 #include "app/startup.h"
 #include "imagelist/imagefiles.h"
-#include "imagelist/zoom.h"
+#include "image/zoom.h"
 #include "thumbs/threadimglisticon.h"
 #include "windowfixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "thumbs/threadimglisticon.h"
 #include "imagelist/imagefiles.h"
-#include "imagelist/zoom.h"
+#include "image/zoom.h"
 #include "windowfixture.h"
 
 // Broken and hostile images that no one here wrote: every file of Debian's

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "imagelist/imageloader.h"
+#include "image/imageloader.h"
 #include "testsupport.h"
 
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "imagelist/imageloader.h"
+#include "image/imageloader.h"
 #include "settings/settingsstore.h"
 #include "testsupport.h"
 #include "thumbs/threadimglisticon.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "imagelist/dlgimagelist.h"
-#include "imagelist/imageloader.h"
+#include "image/imageloader.h"
 #include "imagelist/scrollareadil.h"
 #include "settings/settingsstore.h"
 #include "testsupport.h"

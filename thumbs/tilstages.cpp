@@ -1,7 +1,7 @@
 #include "thumbs/tilstages.h"
 
-#include "imagelist/imageloader.h"
-#include "imagelist/zoom.h"
+#include "image/imageloader.h"
+#include "image/zoom.h"
 #include "thumbs/threadimglisticon.h"
 #include "thumbs/threadjoin.h"
 

@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QTemporaryFile>
 
-#include "imagelist/imageloader.h"
+#include "image/imageloader.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "imagelist/zoom.h"
+#include "image/zoom.h"
 
 #include <QtGlobal>
 

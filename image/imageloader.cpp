@@ -1,4 +1,4 @@
-#include "imagelist/imageloader.h"
+#include "image/imageloader.h"
 
 #include <QFileInfo>
 #include <QImageReader>
