@@ -1,5 +1,7 @@
 #include "image/imageloader.h"
 
+#include "image/filestructure.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -22,13 +24,13 @@ constexpr int maxSide = 32767;
 // "ppm" reads every portable bitmap variant (P1..P6).
 constexpr const char *knownFormats[] = {"png", "jpeg", "gif", "bmp", "tiff", "ppm", "xpm", "xbm"};
 
-QByteArray detectFormat(QFile *file)
+QByteArray detectFormat(QIODevice *device)
 {
     for (const char *format : knownFormats) {
-        QImageReader probe(file, format);
+        QImageReader probe(device, format);
         probe.setAutoDetectImageFormat(false);
         const bool canRead = probe.canRead();
-        file->seek(0);
+        device->seek(0);
         if (canRead)
             return format;
     }
@@ -78,10 +80,10 @@ bool decodeJpeg(const uchar *data, qint64 length, const QSize &full, const QSize
 
 } // namespace
 
-bool fitsImageBudget(const QSize &size)
+bool fitsImageBudget(const QSize &size, int bytesPerPixel)
 {
     return size.width() <= maxSide && size.height() <= maxSide
-        && qint64(size.width()) * size.height() * 4 <= budgetBytes;
+        && qint64(size.width()) * size.height() * bytesPerPixel <= budgetBytes;
 }
 
 void configureImageReading()
@@ -107,22 +109,42 @@ QSize reducedDecodeSize(const QSize &full, const QSize &atLeast)
     return full;
 }
 
+// The file is read into memory once, rather than mapped: a file that another
+// program truncates while it is mapped would crash the reader. A file larger
+// than the image budget holds no image that fits it.
 ImageDecoder::ImageDecoder(const QString &path)
     : file(path)
 {
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > budgetBytes)
         return;
-    format = detectFormat(&file);
-    if (format.isEmpty())
+    bytes = file.readAll();
+    file.close();
+    buffer.setBuffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray detected = detectFormat(&buffer);
+    if (detected.isEmpty())
         return;
-    QImageReader header(&file, format);
+
+    const FileStructure structure = checkFileStructure(detected, bytes);
+    if (structure.refused)
+        return;
+    if (structure.usable >= 0) {
+        buffer.close();
+        bytes = bytes.first(qsizetype(structure.usable)) + structure.closing;
+        buffer.open(QIODevice::ReadOnly);
+    }
+
+    QImageReader header(&buffer, detected);
     header.setAutoDetectImageFormat(false);
     const QSize size = header.size();
-    file.seek(0);
-    if (size.isValid() && !fitsImageBudget(size)) {
-        format.clear();
-        return;
+    buffer.seek(0);
+    if (size.isValid() && !fitsImageBudget(size, structure.bytesPerPixel)) {
+        // A JPEG can still be decoded at a reduced scale that fits.
+        if (detected != "jpeg")
+            return;
+        wholeFits = false;
     }
+    format = detected;
     declaredSize = size;
 }
 
@@ -134,27 +156,18 @@ QImage ImageDecoder::read(const QSize &atLeast)
         // libjpeg-turbo decodes several times faster than Qt's JPEG reader
         // and shrinks by any eighth on the way.
         const QSize size = atLeast.isValid() ? reducedDecodeSize(declaredSize, atLeast) : declaredSize;
-        QByteArray copy;
-        qint64 length = file.size();
-        uchar *mapped = file.map(0, length);
-        const uchar *data = mapped;
-        if (!mapped) {
-            copy = file.readAll();
-            data = reinterpret_cast<const uchar *>(copy.constData());
-            length = copy.size();
-        }
+        if (!fitsImageBudget(size))
+            return QImage();
         QImage image;
-        const bool decoded = decodeJpeg(data, length, declaredSize, size, &image);
-        if (mapped)
-            file.unmap(mapped);
-        file.seek(0);
-        if (decoded) {
+        if (decodeJpeg(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), declaredSize, size, &image)) {
             decodedReduced = !image.isNull() && size != declaredSize;
             return image;
         }
     }
+    if (!wholeFits)
+        return QImage();
 
-    QImageReader reader(&file, format);
+    QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (!image.isNull() && !fitsImageBudget(image.size()))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -15,8 +16,14 @@
 // format fixed, so no other installed image plug-in ever sees the data. Only
 // regular files are opened (a FIFO would block the caller).
 //
+// Before a reader sees the file, the lengths and depths that its structure
+// declares are checked against the file (see FileStructure): a declared
+// length past the end of the file, a scan count or a sample depth that no
+// real image has, never costs more than the image's pixel size warrants.
+//
 // An image whose decoded size would exceed the image budget is refused from
-// its header, before any pixel is decoded. Anything refused or unreadable
+// its header, before any pixel is decoded; a JPEG is decoded whenever the
+// reduced size that the caller asks for fits. Anything refused or unreadable
 // gives a null image. A truncated file gives what the reader could decode.
 //
 // Thread-safe: the thumbnail threads decode concurrently with the GUI thread.
@@ -32,7 +39,8 @@ public:
     // Decodes the image. When `atLeast` is valid and the format can decode at
     // a reduced scale (JPEG, by eighths), the result may be smaller than
     // size(), but never smaller than `atLeast` in either dimension; the caller
-    // scales it the rest of the way. Call once.
+    // scales it the rest of the way. A JPEG larger than the image budget
+    // decodes only when that reduced size fits it. Call once.
     QImage read(const QSize &atLeast = QSize());
 
     // Whether read() decoded at a reduced scale.
@@ -40,8 +48,11 @@ public:
 
 private:
     QFile file;
+    QByteArray bytes; // what the readers see: the mapped file or a checked copy
+    QBuffer buffer;
     QByteArray format; // empty: refused
     QSize declaredSize;
+    bool wholeFits = true;
     bool decodedReduced = false;
 };
 
@@ -52,9 +63,9 @@ QImage loadImageFile(const QString &path);
 // M = 1..8, rounded up) that is still at least `atLeast`.
 QSize reducedDecodeSize(const QSize &full, const QSize &atLeast);
 
-// The largest image this program makes: at most 1024 MB as 32-bit pixels and
-// no side above 32767 pixels.
-bool fitsImageBudget(const QSize &size);
+// The largest image this program makes: at most 1024 MB, at `bytesPerPixel`
+// bytes a pixel, and no side above 32767 pixels.
+bool fitsImageBudget(const QSize &size, int bytesPerPixel = 4);
 
 // Lets Qt's readers allocate up to the image budget (Qt's own default refuses
 // anything above 128 MB) and keeps freed image memory for the next image.

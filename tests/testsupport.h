@@ -76,6 +76,39 @@ inline qint64 procStatusKb(const QByteArray &field)
     return -1;
 }
 
+// Starts a new peak of resident memory (VmHWM) from the present use.
+inline bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// Two bytes, most significant first, as JPEG and PNG lengths are written.
+inline QByteArray bigEndian16(int v)
+{
+    QByteArray bytes(2, '\0');
+    bytes[0] = char((v >> 8) & 0xff);
+    bytes[1] = char(v & 0xff);
+    return bytes;
+}
+
+// A grey baseline JPEG of any size, written byte by byte: one component, and
+// Huffman tables of a single one-bit code each, so that every 8 x 8 block
+// holds only a DC difference of 0 and costs two bits. 17,000 x 17,000 pixels
+// take about 1.1 MB.
+inline QByteArray flatJpeg(int width, int height)
+{
+    const QByteArray oneCode = QByteArray::fromHex("01") + QByteArray(16, '\0'); // 1 code of length 1, symbol 0
+    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
+    return QByteArray::fromHex("ffd8" "ffdb004300") + QByteArray(64, '\1') // quantisation table of ones
+        + QByteArray::fromHex("ffc0000b08") + bigEndian16(height) + bigEndian16(width)
+        + QByteArray::fromHex("01011100") // component 1, no subsampling, table 0
+        + QByteArray::fromHex("ffc4001400") + oneCode // DC table 0
+        + QByteArray::fromHex("ffc4001410") + oneCode // AC table 0
+        + QByteArray::fromHex("ffda000801010000003f00")
+        + QByteArray(qsizetype((blocks * 2 + 7) / 8), '\0') + QByteArray::fromHex("ffd9");
+}
+
 // Threads of the thumbnail pipeline alive now, counted by their names in
 // /proc (Qt's own pool threads come and go on their own and are not counted).
 inline int pipelineThreadCount()

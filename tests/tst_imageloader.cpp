@@ -1,8 +1,11 @@
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "image/filestructure.h"
 #include "image/imageloader.h"
 #include "testsupport.h"
 
@@ -31,6 +34,12 @@ private Q_SLOTS:
     void reducedDecode();
     void budget_data();
     void budget();
+    void fileStructure_data();
+    void fileStructure();
+    void malformedLengthsCostNothing_data();
+    void malformedLengthsCostNothing();
+    void bigJpegDecodesReduced_data();
+    void bigJpegDecodesReduced();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -51,6 +60,89 @@ QByteArray pngHeader(quint32 width, quint32 height)
     bytes.append(QByteArray::fromHex("0802000000"));
     bytes.append(QByteArray(4, '\0')); // CRC left wrong; the size comes first
     return bytes;
+}
+
+// A 2 x 2 PNG without its closing IEND chunk.
+QByteArray pngWithoutEnd()
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return png.first(png.size() - 12);
+}
+
+// A chunk of `type` that declares `length` bytes of which 16 follow.
+QByteArray chunkPastTheEnd(const char *type, quint32 length = 0x3ff00000)
+{
+    QByteArray chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char((length >> shift) & 0xff));
+    return chunk + type + QByteArray(16, 'x');
+}
+
+// A little-endian TIFF with one LZW strip of 64 bytes (which do not decode):
+// the readers allocate a strip for the declared depth before they notice.
+QByteArray tiffFile(quint32 width, quint32 height, quint16 samples, quint16 bits, bool bigTiff = false)
+{
+    const int fieldWidth = bigTiff ? 8 : 4;
+    QByteArray b;
+    const auto put = [&b](quint64 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+    };
+    const int entries = 9;
+    const quint64 directoryEnd = (bigTiff ? 16 + 8 + entries * 20 : 8 + 2 + entries * 12) + fieldWidth;
+    const quint16 bitsCount = samples <= 8 ? samples : 1; // one value per sample
+    const bool bitsOutside = bitsCount * 2 > fieldWidth;
+    quint64 bitsInline = 0;
+    for (int k = 0; k < bitsCount; ++k)
+        bitsInline |= quint64(bits) << (16 * k);
+    const quint64 stripAt = directoryEnd + (bitsOutside ? bitsCount * 2 : 0);
+
+    b.append("II");
+    if (bigTiff) {
+        put(43, 2), put(8, 2), put(0, 2), put(16, 8);
+    } else {
+        put(42, 2), put(8, 4);
+    }
+    put(entries, bigTiff ? 8 : 2);
+    const auto entry = [&](quint16 tag, quint16 type, quint64 count, quint64 value) {
+        put(tag, 2), put(type, 2), put(count, fieldWidth), put(value, fieldWidth);
+    };
+    entry(256, 4, 1, width);
+    entry(257, 4, 1, height);
+    entry(258, 3, bitsCount, bitsOutside ? directoryEnd : bitsInline);
+    entry(259, 3, 1, 5); // LZW
+    entry(262, 3, 1, samples >= 3 ? 2 : 1);
+    entry(273, 4, 1, stripAt);
+    entry(277, 3, 1, samples);
+    entry(278, 4, 1, height);
+    entry(279, 4, 1, 64);
+    put(0, fieldWidth);
+    for (int k = 0; bitsOutside && k < bitsCount; ++k)
+        put(bits, 2);
+    return b + QByteArray(64, '\x80');
+}
+
+// A progressive grey JPEG whose last scan is repeated `times` times more.
+QByteArray jpegRepeatingLastScan(int side, int times, QByteArray *lastScan = nullptr)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    const qsizetype last = jpeg.lastIndexOf("\xff\xda");
+    const QByteArray scan = jpeg.sliced(last, jpeg.size() - 2 - last);
+    if (lastScan)
+        *lastScan = scan;
+    return jpeg.first(jpeg.size() - 2) + scan.repeated(times) + QByteArray::fromHex("ffd9");
 }
 
 QString TestImageLoader::write(const QString &name, const QByteArray &bytes)
@@ -197,6 +289,149 @@ void TestImageLoader::budget()
     QFETCH(QSize, size);
     QFETCH(bool, fits);
     QCOMPARE(fitsImageBudget(size), fits);
+}
+
+void TestImageLoader::fileStructure_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("usable");
+    QTest::addColumn<int>("bytesPerPixel");
+
+    const QByteArray png = pngWithoutEnd();
+    QTest::newRow("PNG text chunk past the end: cut before it")
+        << QByteArray("png") << png + chunkPastTheEnd("tEXt") << false << qint64(png.size()) << 4;
+    QTest::newRow("PNG chunk within the file") << QByteArray("png") << png + chunkPastTheEnd("tEXt", 12)
+                                               << false << qint64(-1) << 4;
+    QTest::newRow("PNG image data past the end: left to the reader")
+        << QByteArray("png") << png + chunkPastTheEnd("IDAT") << false << qint64(-1) << 4;
+    QTest::newRow("PNG length above 2^31 within the file: cut")
+        << QByteArray("png") << png + chunkPastTheEnd("zTXt", 0x80000000u) << false << qint64(png.size()) << 4;
+
+    QByteArray scan;
+    const int qtScans = 10; // libjpeg's progression for colour
+    const QByteArray jpeg257 = jpegRepeatingLastScan(16, FileStructure::maxJpegScans + 1 - qtScans, &scan);
+    QTest::newRow("JPEG of 256 scans")
+        << QByteArray("jpeg") << jpegRepeatingLastScan(16, FileStructure::maxJpegScans - qtScans) << false
+        << qint64(-1) << 4;
+    QTest::newRow("JPEG of 257 scans: cut before the last")
+        << QByteArray("jpeg") << jpeg257 << false << qint64(jpeg257.size() - 2 - scan.size()) << 4;
+    const QByteArray plain = jpegRepeatingLastScan(16, 0);
+    const QByteArray markers = QByteArray::fromHex("ffda").repeated(300);
+    const QByteArray app1 = QByteArray::fromHex("ffe1") + TestSupport::bigEndian16(int(markers.size()) + 2) + markers;
+    QTest::newRow("JPEG: scan markers inside a metadata segment do not count")
+        << QByteArray("jpeg") << plain.first(2) + app1 + plain.sliced(2) << false << qint64(-1) << 4;
+
+    QTest::newRow("TIFF grey 8 bits") << QByteArray("tiff") << tiffFile(9, 9, 1, 8) << false << qint64(-1) << 4;
+    QTest::newRow("TIFF RGBA 16 bits") << QByteArray("tiff") << tiffFile(9, 9, 4, 16) << false << qint64(-1) << 8;
+    QTest::newRow("BigTIFF RGB 16 bits") << QByteArray("tiff") << tiffFile(9, 9, 3, 16, true) << false << qint64(-1) << 6;
+    QTest::newRow("TIFF 65,283 samples refused") << QByteArray("tiff") << tiffFile(33, 767, 65283, 8) << true << qint64(-1) << 4;
+    QTest::newRow("BigTIFF 65,283 samples refused") << QByteArray("tiff") << tiffFile(33, 767, 65283, 8, true) << true << qint64(-1) << 4;
+    QTest::newRow("TIFF 64-bit samples refused") << QByteArray("tiff") << tiffFile(9, 9, 1, 64) << true << qint64(-1) << 4;
+    QTest::newRow("TIFF 0 samples refused") << QByteArray("tiff") << tiffFile(9, 9, 0, 8) << true << qint64(-1) << 4;
+}
+
+void TestImageLoader::fileStructure()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    QFETCH(qint64, usable);
+    QFETCH(int, bytesPerPixel);
+    const FileStructure structure = checkFileStructure(format, bytes);
+    QCOMPARE(structure.refused, refused);
+    QCOMPARE(structure.usable, usable);
+    QCOMPARE(structure.bytesPerPixel, bytesPerPixel);
+}
+
+// Each file declares far more than it holds. Decoded whole and reduced, as the
+// view and the thumbnails do, it must cost what its pixels warrant: the faults
+// took seconds and a gigabyte or more each.
+void TestImageLoader::malformedLengthsCostNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("decoded"); // invalid: refused
+
+    const QByteArray header = pngWithoutEnd().first(8 + 25); // signature and IHDR
+    for (const char *type : {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL"})
+        QTest::addRow("PNG %s of 1 GB past the end", type)
+            << QStringLiteral("chunk.png") << header + chunkPastTheEnd(type) << QSize();
+    QTest::newRow("PNG image, then a text chunk past the end")
+        << QStringLiteral("after.png") << pngWithoutEnd() + chunkPastTheEnd("tEXt") << QSize(2, 2);
+    QTest::newRow("PNG image data of 1 GB past the end")
+        << QStringLiteral("idat.png") << header + chunkPastTheEnd("IDAT") << QSize();
+    QTest::newRow("TIFF of 65,283 samples") << QStringLiteral("deep.tiff") << tiffFile(33, 767, 65283, 8) << QSize();
+    QTest::newRow("BigTIFF of 65,283 samples")
+        << QStringLiteral("deep-big.tiff") << tiffFile(33, 767, 65283, 8, true) << QSize();
+    QTest::newRow("JPEG repeating a scan 20,000 times")
+        << QStringLiteral("scans.jpg") << jpegRepeatingLastScan(1024, 20000) << QSize(1024, 1024);
+}
+
+void TestImageLoader::malformedLengthsCostNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, decoded);
+    const QString path = write(name, bytes);
+    QVERIFY(TestSupport::resetPeakMemory());
+    const qint64 before = TestSupport::procStatusKb("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    // The readers report the damage as warnings.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^$")));
+    const QImage whole = loadImageFile(path);
+    ImageDecoder reducedDecoder(path);
+    const QImage reduced = reducedDecoder.read(QSize(16, 16));
+    const qint64 ms = timer.elapsed();
+    const qint64 grownMb = (TestSupport::procStatusKb("VmHWM") - before) / 1024;
+    QVERIFY2(ms < 2500, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+    QVERIFY2(grownMb < 256, qPrintable(QStringLiteral("%1 MB").arg(grownMb)));
+    QCOMPARE(whole.isNull(), !decoded.isValid());
+    QCOMPARE(reduced.isNull(), !decoded.isValid());
+    if (decoded.isValid())
+        QCOMPARE(whole.size(), decoded);
+}
+
+// A JPEG beyond the image budget is decoded whenever the reduced size that is
+// asked for fits it, and refused at once otherwise. The files hold about a
+// megabyte each; decoding them whole would take gigabytes.
+void TestImageLoader::bigJpegDecodesReduced_data()
+{
+    QTest::addColumn<QSize>("full");
+    QTest::addColumn<QSize>("atLeast");
+    QTest::addColumn<QSize>("decoded"); // invalid: refused
+
+    QTest::newRow("17,000 square, fitted to 400 x 300") << QSize(17000, 17000) << QSize(300, 300) << QSize(2125, 2125);
+    QTest::newRow("17,000 square, thumbnail") << QSize(17000, 17000) << QSize(128, 128) << QSize(2125, 2125);
+    QTest::newRow("17,000 square at 50 %") << QSize(17000, 17000) << QSize(8500, 8500) << QSize(8500, 8500);
+    QTest::newRow("17,000 square at 100 %") << QSize(17000, 17000) << QSize(17000, 17000) << QSize();
+    QTest::newRow("17,000 square, whole") << QSize(17000, 17000) << QSize() << QSize();
+    QTest::newRow("40,000 x 3,000, fitted") << QSize(40000, 3000) << QSize(398, 30) << QSize(5000, 375);
+    QTest::newRow("40,000 x 3,000 at 85 %: a side above 32,767") << QSize(40000, 3000) << QSize(34000, 2550) << QSize();
+}
+
+void TestImageLoader::bigJpegDecodesReduced()
+{
+    QFETCH(QSize, full);
+    QFETCH(QSize, atLeast);
+    QFETCH(QSize, decoded);
+    QVERIFY(!fitsImageBudget(full));
+    const QString path = write(QStringLiteral("big.jpg"), TestSupport::flatJpeg(full.width(), full.height()));
+    QElapsedTimer timer;
+    timer.start();
+    ImageDecoder decoder(path);
+    QCOMPARE(decoder.size(), full);
+    const QImage image = decoder.read(atLeast);
+    QCOMPARE(image.isNull(), !decoded.isValid());
+    if (image.isNull()) {
+        QVERIFY2(timer.elapsed() < 1000, "refused from the header");
+    } else {
+        QCOMPARE(image.size(), decoded);
+        QVERIFY(decoder.reduced());
+        QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgb(128, 128, 128));
+    }
 }
 
 QTEST_MAIN(TestImageLoader)
