@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -122,6 +123,24 @@ void DlgImageList::buildViewArea()
     connect(viewArea, &ScrollAreaDIL::sig_zoomOut, this, &DlgImageList::slotZoomOut);
     connect(viewArea, &ScrollAreaDIL::sig_nextPage, this, &DlgImageList::slotNextPage);
     connect(viewArea, &ScrollAreaDIL::sig_prevPage, this, &DlgImageList::slotPrevPage);
+
+    // A fitted image follows the view area once its size has settled: a
+    // window drag or a splitter move sends many sizes, and each redraw reads
+    // the file.
+    refitTimer = new QTimer(this);
+    refitTimer->setSingleShot(true);
+    refitTimer->setInterval(80);
+    connect(viewArea, &ScrollAreaDIL::sig_resized, refitTimer, [this] {
+        if (isFitMode(zoomType))
+            refitTimer->start();
+    });
+    connect(refitTimer, &QTimer::timeout, this, &DlgImageList::refitToViewArea);
+}
+
+void DlgImageList::refitToViewArea()
+{
+    if (isFitMode(zoomType) && viewArea->size() != drawnViewSize)
+        showCurrentImage();
 }
 
 void DlgImageList::setStandalone(bool standalone, const QString &path)

@@ -13,6 +13,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QSplitter;
+class QTimer;
 class ScrollAreaDIL;
 class ThreadImgListIcon;
 
@@ -30,7 +31,7 @@ class DlgImageListBase;
 //   dlgimagelist_menu.cpp   the context menu and its action groups
 //   dlgimagelist_files.cpp  opening, listing, sorting and paging
 //   dlgimagelist_view.cpp   drawing the current image, zoom and rotation
-//   thumbs/dlgimagelist_list.cpp  filling the list and its thumbnails
+//   dlgimagelist_list.cpp   filling the list and its thumbnails
 class DlgImageList : public QDialog
 {
     Q_OBJECT
@@ -109,6 +110,8 @@ private Q_SLOTS:
 private:
     void buildContextMenu();
     void buildViewArea();
+    // Redraws a fitted image when the view area has changed size since.
+    void refitToViewArea();
     void writeSettingsFile();
 
     // Shared by the combo handlers and the menu's group slots.
@@ -154,6 +157,8 @@ private:
     bool initScrollAtRedraw = true;
     QImage viewImage;
     ScrollAreaDIL *viewArea = nullptr;
+    QSize drawnViewSize; // the view area's size at the last drawing
+    QTimer *refitTimer = nullptr;
     QSplitter *splitter = nullptr;
     QSize listIconSize0 = QSize(-1, -1);
     QSize listGridSize0 = QSize(-1, -1);

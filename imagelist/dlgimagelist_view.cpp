@@ -19,6 +19,7 @@ void DlgImageList::showCurrentImage()
         const bool quarterTurn = rotation == 90 || rotation == 270;
         const bool rotates = quarterTurn || rotation == 180;
         const QSize viewSize = viewArea ? viewArea->size() : QSize();
+        drawnViewSize = viewSize;
         QSize target;
         Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
 

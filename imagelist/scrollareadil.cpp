@@ -113,3 +113,9 @@ void ScrollAreaDIL::wheelEvent(QWheelEvent *event)
         break;
     }
 }
+
+void ScrollAreaDIL::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    Q_EMIT sig_resized();
+}

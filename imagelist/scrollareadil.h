@@ -17,7 +17,8 @@
 // What is left over waits for the next turn in the same direction; turning
 // the other way, or choosing another wheel mode, starts afresh. A step whose
 // amount comes to 0 (sensitivity 0, say) is no step. A double click counts
-// as a second press.
+// as a second press. sig_resized tells the window that the area's size
+// changed, so that a fitted image can follow it.
 class ScrollAreaDIL : public QScrollArea
 {
     Q_OBJECT
@@ -40,12 +41,14 @@ Q_SIGNALS:
     void sig_zoomOut();
     void sig_nextPage();
     void sig_prevPage();
+    void sig_resized();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     enum Action { Move = 0, Zoom = 1, Page = 2 };

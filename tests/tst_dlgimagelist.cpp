@@ -52,6 +52,10 @@ private Q_SLOTS:
     void rotationWithZoom_data();
     void rotationWithZoom();
     void fitModeRedrawnOnFirstShow();
+    void fitFollowsViewArea_data();
+    void fitFollowsViewArea();
+    void bigJpegDrawnReduced_data();
+    void bigJpegDrawnReduced();
     void reducedDecodeKeepsShownSize_data();
     void reducedDecodeKeepsShownSize();
     void zoomSteps_data();
@@ -636,6 +640,98 @@ void TestDlgImageList::fitModeRedrawnOnFirstShow()
     // pixels), not to the default size of a widget never laid out.
     QVERIFY(p.pixmapSize().width() <= view.width());
     QVERIFY2(p.pixmapSize().width() > view.width() * 9 / 10, qPrintable(QString::number(p.pixmapSize().width())));
+}
+
+void TestDlgImageList::fitFollowsViewArea_data()
+{
+    QTest::addColumn<int>("zoomType");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("redrawn");
+    for (int type : {int(WITHIN_W), int(WITHIN_H), int(WITHIN_WH)})
+        QTest::addRow("%s, window resized", zoomTypeNames[type]) << type << "window" << true;
+    QTest::newRow("withinWxH, splitter moved") << int(WITHIN_WH) << "splitter" << true;
+    QTest::newRow("withinWxH, button frame hidden") << int(WITHIN_WH) << "frame" << true;
+    QTest::newRow("a fixed rate is not redrawn") << int(R050) << "window" << false;
+}
+
+// A fitted image follows the view area's size once it settles, with one
+// redraw for a burst of sizes; a fixed rate stays as it is.
+void TestDlgImageList::fitFollowsViewArea()
+{
+    QFETCH(int, zoomType);
+    QFETCH(QString, change);
+    QFETCH(bool, redrawn);
+    SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, zoomType);
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->resize(900, 600);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    openOne(w.get(), QSize(1600, 1000));
+    QTest::qWait(300); // the window settles
+    const qint64 before = p.label->pixmap().cacheKey();
+    const QSize sizeBefore = p.pixmapSize();
+
+    if (change == QLatin1String("window")) {
+        for (int width : {850, 800, 750, 700})
+            w->resize(width, 600 - (900 - width) / 2);
+    } else if (change == QLatin1String("splitter")) {
+        QSplitter *splitter = w->findChild<QSplitter *>();
+        splitter->setSizes({splitter->width() / 2, splitter->width() / 2});
+    } else {
+        w->findChild<QFrame *>(QStringLiteral("frmComBtn"))->hide();
+    }
+    QVERIFY(p.viewArea->size() != sizeBefore);
+    QCOMPARE(p.label->pixmap().cacheKey(), before); // not once per size
+
+    if (!redrawn) {
+        QTest::qWait(300);
+        QCOMPARE(p.label->pixmap().cacheKey(), before);
+        QCOMPARE(p.pixmapSize(), sizeBefore);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(p.label->pixmap().cacheKey() != before, 1000);
+    const qint64 after = p.label->pixmap().cacheKey();
+    QSize target;
+    Qt::AspectRatioMode mode;
+    QVERIFY(zoomTarget(QSize(1600, 1000), zoomType, p.viewArea->size(), &target, &mode));
+    QCOMPARE(p.pixmapSize(), scaledResultSize(QSize(1600, 1000), target, mode));
+    QTest::qWait(300);
+    QCOMPARE(p.label->pixmap().cacheKey(), after); // one redraw for the burst
+}
+
+void TestDlgImageList::bigJpegDrawnReduced_data()
+{
+    QTest::addColumn<int>("zoomType");
+    QTest::addColumn<QSize>("shown"); // invalid: the out-of-memory text
+    QTest::newRow("withinWxH") << int(WITHIN_WH) << QSize(298, 298);
+    QTest::newRow("10 %") << int(R010) << QSize(1700, 1700);
+    QTest::newRow("100 %") << int(R100) << QSize();
+}
+
+// A JPEG beyond the image budget is shown where a reduced decode fits it.
+void TestDlgImageList::bigJpegDrawnReduced()
+{
+    QFETCH(int, zoomType);
+    QFETCH(QSize, shown);
+    const QString folder = dir->filePath(QStringLiteral("big"));
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/huge.jpg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(TestSupport::flatJpeg(17000, 17000));
+    file.close();
+
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    p.viewArea->resize(400, 300);
+    p.cmbZoom->setCurrentIndex(zoomType - 1);
+    w->setImagePath(folder, QString());
+    if (shown.isValid()) {
+        QCOMPARE(p.pixmapSize(), shown);
+        QCOMPARE(p.label->text(), QString());
+    } else {
+        QCOMPARE(p.label->text(), QStringLiteral("Out of memory: 0 x 0"));
+    }
 }
 
 // A JPEG shown smaller than its file is decoded at a reduced scale; what is
