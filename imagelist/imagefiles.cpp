@@ -32,6 +32,13 @@ void readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
     std::sort(subdirs->begin(), subdirs->end());
 }
 
+// A path inside `folder`. The folder is used as passed, except that the
+// root's entries are "/name", not "//name".
+QString pathIn(const QString &folder, const QString &name)
+{
+    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 } // namespace
 
 bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
@@ -49,14 +56,14 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
         QStringList subdirs;
         readFolder(current, &files, &subdirs);
         for (const QString &name : std::as_const(files))
-            out->append(current + QLatin1Char('/') + name);
+            out->append(pathIn(current, name));
         if (!recursive)
             break;
         // Claimed in name order, so the first way into a folder wins; pushed
         // in reverse, so the first subfolder is listed next.
         QStringList entered;
         for (const QString &name : std::as_const(subdirs)) {
-            const QString path = current + QLatin1Char('/') + name;
+            const QString path = pathIn(current, name);
             const QString canonical = QFileInfo(path).canonicalFilePath();
             if (canonical.isEmpty() || visited.contains(canonical))
                 continue;
@@ -82,6 +89,9 @@ QString parentDirPath(const QString &path)
 {
     QStringList parts = path.split(QLatin1Char('/'));
     parts.removeLast();
+    // A file at the root ("/a.jpg") lies in "/", not in "".
+    if (parts.size() == 1 && parts.first().isEmpty())
+        return QStringLiteral("/");
     return parts.join(QLatin1Char('/'));
 }
 

@@ -16,8 +16,8 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive);
 // (jpg, png, jpeg, gif, bmp, pbm, pgm, tiff, xbm, xpm).
 bool isImageFile(const QString &path);
 
-// The path without its last "/"-separated part ("C:/a/b.jpg" gives "C:/a";
-// a path without "/" gives ""). Only "/" separates.
+// The path without its last "/"-separated part ("C:/a/b.jpg" gives "C:/a",
+// "/b.jpg" gives "/", a path without "/" gives ""). Only "/" separates.
 QString parentDirPath(const QString &path);
 
 // The last "/"-separated part of the path.

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void init() { TestSupport::failOnUnexpectedWarnings(); }
 
     void listsPreOrderByName();
+    void rootListsWithoutDoubleSlash();
     void filtersHiddenAndSpecialEntries();
     void followsLinksButNotCycles();
     void unreadableFolderSkipped();
@@ -78,6 +79,20 @@ void TestImageFiles::listsPreOrderByName()
     // The folder is used as passed: a trailing slash doubles the separator.
     QVERIFY(listDirectoryFiles(d + '/', &files, true));
     QVERIFY(files.first().endsWith(QStringLiteral("//B.jpg")));
+}
+
+// The root's files are "/name", so that a file at the root is found in its
+// folder's list (nothing here writes to the root; it is only read).
+void TestImageFiles::rootListsWithoutDoubleSlash()
+{
+    QStringList files;
+    QVERIFY(listDirectoryFiles(QStringLiteral("/"), &files, false));
+    if (files.isEmpty())
+        QSKIP("the root holds no files here");
+    for (const QString &path : std::as_const(files)) {
+        QVERIFY2(!path.startsWith(QStringLiteral("//")), qPrintable(path));
+        QCOMPARE(parentDirPath(path), QStringLiteral("/"));
+    }
 }
 
 void TestImageFiles::filtersHiddenAndSpecialEntries()
@@ -187,7 +202,7 @@ void TestImageFiles::pathParts_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("drive") << "C:/a/b.jpg" << "C:/a" << "b.jpg";
     QTest::newRow("no slash") << "b.jpg" << "" << "b.jpg";
-    QTest::newRow("root") << "/b.jpg" << "" << "b.jpg";
+    QTest::newRow("root") << "/b.jpg" << "/" << "b.jpg";
     QTest::newRow("trailing slash") << "/a/b/" << "/a/b" << "";
     QTest::newRow("backslash is no separator") << "C:\\a\\b.jpg" << "" << "C:\\a\\b.jpg";
 }
