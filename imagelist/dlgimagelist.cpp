@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
@@ -123,6 +124,10 @@ void DlgImageList::buildViewArea()
     connect(viewArea, &ScrollAreaDIL::sig_zoomOut, this, &DlgImageList::slotZoomOut);
     connect(viewArea, &ScrollAreaDIL::sig_nextPage, this, &DlgImageList::slotNextPage);
     connect(viewArea, &ScrollAreaDIL::sig_prevPage, this, &DlgImageList::slotPrevPage);
+    connect(viewArea, &ScrollAreaDIL::sig_firstPage, this, &DlgImageList::goStart);
+    connect(viewArea, &ScrollAreaDIL::sig_lastPage, this, &DlgImageList::goEnd);
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
+            &DlgImageList::toggleFullScreen);
 
     // A fitted image follows the view area once its size has settled: a
     // window drag or a splitter move sends many sizes, and each redraw reads
@@ -200,13 +205,28 @@ void DlgImageList::centreOnPrimaryScreen()
     move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
 }
 
-void DlgImageList::saveWindowState()
+void DlgImageList::saveWindowGeometry()
 {
     SettingsStore &store = SettingsStore::instance();
     store.setInt(DLG_IMAGE_LIST_X, pos().x());
     store.setInt(DLG_IMAGE_LIST_Y, pos().y());
     store.setInt(DLG_IMAGE_LIST_W, width());
     store.setInt(DLG_IMAGE_LIST_H, height());
+}
+
+// Full screen keeps the geometry the window had before it, for the next start.
+void DlgImageList::toggleFullScreen()
+{
+    if (!isFullScreen())
+        saveWindowGeometry();
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
+}
+
+void DlgImageList::saveWindowState()
+{
+    SettingsStore &store = SettingsStore::instance();
+    if (!isFullScreen())
+        saveWindowGeometry();
     store.setBool(DLG_IL_VIEW_BUTTON_FRAME, actViewButtonFrame->isChecked());
     store.setInt(DLG_IL_LIST_VIEW_MODE, listViewMode);
     store.setInt(DLG_IL_ICON_SIZE, iconSizeIndex);
@@ -350,9 +370,14 @@ void DlgImageList::closeEvent(QCloseEvent *event)
     closing = false;
 }
 
-// Escape leaves a stand-alone window as a close does: the settings are kept.
+// Escape leaves full screen first; then it leaves a stand-alone window as a
+// close does: the settings are kept.
 void DlgImageList::reject()
 {
+    if (isFullScreen() && !closing) {
+        toggleFullScreen();
+        return;
+    }
     if (isStandalone && !closing) {
         saveWindowState();
         writeSettingsFile();

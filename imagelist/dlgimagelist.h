@@ -110,6 +110,8 @@ private Q_SLOTS:
 private:
     void buildContextMenu();
     void buildViewArea();
+    void saveWindowGeometry();
+    void toggleFullScreen();
     // Redraws a fitted image when the view area has changed size since.
     void refitToViewArea();
     void writeSettingsFile();

@@ -1,5 +1,6 @@
 #include "imagelist/scrollareadil.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -118,4 +119,26 @@ void ScrollAreaDIL::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     Q_EMIT sig_resized();
+}
+
+void ScrollAreaDIL::keyPressEvent(QKeyEvent *event)
+{
+    // Shift is how + is typed on many keyboards; other modifiers leave the
+    // key to the window's shortcuts.
+    const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (others != Qt::NoModifier) {
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space: Q_EMIT sig_nextPage(); break;
+    case Qt::Key_Backspace: Q_EMIT sig_prevPage(); break;
+    case Qt::Key_Home: Q_EMIT sig_firstPage(); break;
+    case Qt::Key_End: Q_EMIT sig_lastPage(); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: Q_EMIT sig_zoomIn(); break;
+    case Qt::Key_Minus: Q_EMIT sig_zoomOut(); break;
+    default: QScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
 }

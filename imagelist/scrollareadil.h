@@ -19,6 +19,10 @@
 // amount comes to 0 (sensitivity 0, say) is no step. A double click counts
 // as a second press. sig_resized tells the window that the area's size
 // changed, so that a fitted image can follow it.
+//
+// Keys, whatever the mouse modes: Space and Backspace page forward and back,
+// Home and End go to the first and last image, + (or =) and - zoom in and
+// out. The arrows and the page keys scroll as in any scroll area.
 class ScrollAreaDIL : public QScrollArea
 {
     Q_OBJECT
@@ -42,6 +46,8 @@ Q_SIGNALS:
     void sig_nextPage();
     void sig_prevPage();
     void sig_resized();
+    void sig_firstPage();
+    void sig_lastPage();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -49,6 +55,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum Action { Move = 0, Zoom = 1, Page = 2 };

@@ -39,6 +39,9 @@ private Q_SLOTS:
     void pagingStopsAtEnds();
     void pagingOnEmptyList();
     void viewAreaSignalsPage();
+    void viewAreaKeys_data();
+    void viewAreaKeys();
+    void fullScreenKeys();
     void sortsReorderOnce();
     void dropOpensOnePath_data();
     void dropOpensOnePath();
@@ -386,6 +389,64 @@ void TestDlgImageList::folderWithoutImagesChangesNothing()
     QCOMPARE(p.list->count(), 0);
     QCOMPARE(p.pixmapSize(), QSize(20, 10)); // still showing the old image
     QVERIFY(w->imageFiles().isEmpty());
+}
+
+void TestDlgImageList::viewAreaKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("current"); // from 2.png at 100 %
+    QTest::addColumn<int>("zoomType");
+    QTest::newRow("Space: next") << int(Qt::Key_Space) << 0 << "3.png" << int(R100);
+    QTest::newRow("Backspace: previous") << int(Qt::Key_Backspace) << 0 << "1.png" << int(R100);
+    QTest::newRow("Home: first") << int(Qt::Key_Home) << 0 << "1.png" << int(R100);
+    QTest::newRow("End: last") << int(Qt::Key_End) << 0 << "4.png" << int(R100);
+    QTest::newRow("+: zoom in") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << "2.png" << int(R125);
+    QTest::newRow("= (+ unshifted): zoom in") << int(Qt::Key_Equal) << 0 << "2.png" << int(R125);
+    QTest::newRow("keypad +") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << "2.png" << int(R125);
+    QTest::newRow("-: zoom out") << int(Qt::Key_Minus) << 0 << "2.png" << int(R075);
+    QTest::newRow("Ctrl+Space: not ours") << int(Qt::Key_Space) << int(Qt::ControlModifier) << "2.png" << int(R100);
+    QTest::newRow("Down: scrolls only") << int(Qt::Key_Down) << 0 << "2.png" << int(R100);
+}
+
+// The keys act whatever the click and wheel modes are (here Move for both).
+void TestDlgImageList::viewAreaKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, current);
+    QFETCH(int, zoomType);
+    TestSupport::makeImages(dir->path(), {"1.png", "2.png", "3.png", "4.png"});
+    SettingsStore::instance().setInt(DLG_IL_MOUSE_CLICK_MODE, 0);
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->setImagePath(dir->path(), dir->filePath(QStringLiteral("2.png")));
+    QTest::keyClick(p.viewArea, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(p.currentName(), current);
+    QCOMPARE(p.cmbZoom->currentIndex(), zoomType - 1);
+}
+
+// F11 toggles full screen; Escape leaves full screen before it closes.
+void TestDlgImageList::fullScreenKeys()
+{
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QSize normal = w->size();
+    QTest::keyClick(WindowParts(w.get()).viewArea, Qt::Key_F11);
+    QVERIFY(w->isFullScreen());
+    w->hide(); // hiding saves the state, but not the full-screen geometry
+    QCOMPARE(SettingsStore::instance().getInt(DLG_IMAGE_LIST_W), normal.width());
+    w->show();
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(!w->isFullScreen());
+    QVERIFY(w->isVisible());
+    QTest::keyClick(WindowParts(w.get()).list, Qt::Key_F11);
+    QVERIFY(w->isFullScreen());
+    QTest::keyClick(w.get(), Qt::Key_F11);
+    QVERIFY(!w->isFullScreen());
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
 }
 
 void TestDlgImageList::pagingStopsAtEnds()
