@@ -32,10 +32,10 @@ int main(int argc, char *argv[])
 
     SettingsStore &store = SettingsStore::instance();
     store.setString(BIN_DIR, QCoreApplication::applicationDirPath());
-    const QString settingsFile = settingsFilePath(
+    const SettingsLocation settings = settingsLocation(
         QCoreApplication::applicationDirPath(),
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-    store.load(settingsFile);
+    store.load(settings.firstRead);
 
     if (arguments.contains(QStringLiteral("-v"))) {
         QTextStream out(stdout);
@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     DlgImageList window;
     window.setWindowTitle(QCoreApplication::translate("QObject", "Tembrisk %1")
                               .arg(QLatin1String(programVersion)));
-    window.setStandalone(true, settingsFile);
+    window.setStandalone(true, settings.file);
     openCommandLinePath(&window, arguments);
     window.show();
     return app.exec();

@@ -27,14 +27,18 @@ QString programCataloguePath(const QString &langSetting, QLocale::Language syste
                                                              : QStringLiteral("en"));
 }
 
-QString settingsFilePath(const QString &applicationDir, const QString &configDir)
+SettingsLocation settingsLocation(const QString &applicationDir, const QString &configDir)
 {
     const QString fileName = QStringLiteral("/tembrisk.ini");
     const QString beside = applicationDir + fileName;
-    if (QFile::exists(beside) || QFileInfo(applicationDir).isWritable())
-        return beside;
+    const QFileInfo besideInfo(beside);
+    const bool besideSavable = besideInfo.exists() ? besideInfo.isFile() && besideInfo.isWritable()
+                                                   : QFileInfo(applicationDir).isWritable();
+    if (besideSavable)
+        return {beside, beside};
     QDir().mkpath(configDir);
-    return configDir + fileName;
+    const QString own = configDir + fileName;
+    return {own, !QFile::exists(own) && besideInfo.isFile() ? beside : own};
 }
 
 QString absoluteCleanPath(const QString &path)

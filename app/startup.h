@@ -13,11 +13,20 @@ class DlgImageList;
 // system and "en" elsewhere.
 QString programCataloguePath(const QString &langSetting, QLocale::Language systemLanguage);
 
-// Where the settings file lives: "tembrisk.ini" beside the executable when
-// that folder already holds one or can be written (the portable use), else in
-// the user's configuration folder (`configDir`, created when missing), so that
-// a system-wide install still keeps its settings.
-QString settingsFilePath(const QString &applicationDir, const QString &configDir);
+// Where the settings are saved, and where they are read at start.
+struct SettingsLocation
+{
+    QString file;
+    QString firstRead;
+};
+
+// The settings file is "tembrisk.ini" beside the executable when the settings
+// can be saved there (the portable use): the file is writable, or there is
+// none yet and the folder is writable. Otherwise it is the one in the user's
+// configuration folder (`configDir`, created when missing), so that a
+// system-wide install keeps each user's settings; until that one exists, the
+// file beside the executable, if any, gives the first values.
+SettingsLocation settingsLocation(const QString &applicationDir, const QString &configDir);
 
 // QDir(QDir::cleanPath(path)).absolutePath().
 QString absoluteCleanPath(const QString &path);

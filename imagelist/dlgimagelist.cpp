@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
@@ -17,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -292,9 +295,18 @@ void DlgImageList::loadWindowState()
     viewImage = QImage();
 }
 
+// A save that fails is said on standard error and to the user, who would
+// otherwise find the settings gone at the next start.
 void DlgImageList::writeSettingsFile()
 {
-    SettingsStore::instance().save(settingsPath);
+    QString reason;
+    if (SettingsStore::instance().save(settingsPath, &reason))
+        return;
+    const QString file = QDir::toNativeSeparators(settingsPath);
+    std::fprintf(stderr, "tembrisk: the settings could not be saved to %s: %s\n",
+                 qPrintable(file), qPrintable(reason));
+    QMessageBox::warning(this, tr("Settings not saved"),
+                         tr("The settings could not be saved to %1:\n%2").arg(file, reason));
 }
 
 void DlgImageList::applyListViewMode(int mode)

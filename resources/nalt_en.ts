@@ -235,6 +235,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Settings not saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1:
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Out of memory: %1 x %2</source>
         <translation type="unfinished"></translation>
     </message>

@@ -235,6 +235,16 @@
         <translation>ファイル名を数字でソート</translation>
     </message>
     <message>
+        <source>Settings not saved</source>
+        <translation>設定を保存できませんでした</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1:
+%2</source>
+        <translation>設定を %1 に保存できませんでした:
+%2</translation>
+    </message>
+    <message>
         <source>Out of memory: %1 x %2</source>
         <translation>メモリ不足です: %1 x %2</translation>
     </message>

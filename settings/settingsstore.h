@@ -49,9 +49,11 @@ public:
 
     // Rewrites the settings file from the store. An empty path means the
     // application directory + "/nalt.ini". The file is replaced as a whole or
-    // not at all: a failed write leaves the previous file untouched. Returns
-    // whether the file was written.
-    bool save(const QString &path) const;
+    // not at all: a failed write leaves the previous file untouched; only a
+    // writable file in a folder that is not writable is written in place.
+    // Returns whether the file was written, and otherwise why not in
+    // `errorString` (when given).
+    bool save(const QString &path, QString *errorString = nullptr) const;
 
     // Reads a settings file's text from an open device over the current
     // values, then applies the load-time range checks.

@@ -245,7 +245,7 @@ QByteArray SettingsStore::fileContent() const
     return encode(content);
 }
 
-bool SettingsStore::save(const QString &path) const
+bool SettingsStore::save(const QString &path, QString *errorString) const
 {
     const QString filePath = path.isEmpty()
         ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + defaultFileName
@@ -253,14 +253,25 @@ bool SettingsStore::save(const QString &path) const
 
     const QByteArray bytes = fileContent();
     // Written to a temporary file that replaces the old one only when every
-    // byte has reached the disk: a full disk or a size limit keeps the old file.
+    // byte has reached the disk: a full disk or a size limit keeps the old
+    // file. Only a writable file in a folder that is not writable (where no
+    // temporary file can be made) is written in place.
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
+    file.setDirectWriteFallback(true);
+    const auto fail = [&](const QString &reason) {
+        if (errorString)
+            *errorString = reason;
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
+        return fail(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush()
         || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(reason);
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }

@@ -2,7 +2,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QScreen>
 #include <QTransform>
 #include <QScrollBar>
@@ -10,6 +13,10 @@
 
 #include "image/zoom.h"
 #include "windowfixture.h"
+
+#include <cstdio>
+
+#include <unistd.h>
 
 // The window: its first state, the settings it loads and saves, opening and
 // paging through folders, and drawing the current image.
@@ -29,6 +36,8 @@ private Q_SLOTS:
     void stateSavedOnHideAndClose();
     void escapeKeepsSettingsWhenStandalone();
     void hostedWindowWritesNoFile();
+    void failedSaveReported_data();
+    void failedSaveReported();
     void outOfRangeSettingsAreHarmless();
     void sensitivityRestoredAndSaved();
     void buttonFrameRemembered();
@@ -277,6 +286,50 @@ void TestDlgImageList::hostedWindowWritesNoFile()
     w->close();
     QVERIFY(!QFile::exists(settings));
     QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestDlgImageList::failedSaveReported_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("closed") << false;
+    QTest::newRow("left with Escape") << true;
+}
+
+// A settings file that cannot be written is named, with the reason, on
+// standard error and in a message box, and the window still closes.
+void TestDlgImageList::failedSaveReported()
+{
+    QFETCH(bool, byEscape);
+    const QString settings = dir->filePath(QStringLiteral("missing/tembrisk.ini"));
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    std::fflush(stderr);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(errors.handle(), STDERR_FILENO);
+
+    auto w = makeWindow();
+    w->setStandalone(true, settings);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QString boxText;
+    QTimer::singleShot(0, this, [&boxText] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            box->accept();
+        }
+    });
+    if (byEscape)
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+    else
+        w->close();
+
+    std::fflush(stderr);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    QVERIFY(!w->isVisible());
+    QVERIFY2(boxText.contains(settings) && boxText.contains(QStringLiteral("No such file")), qPrintable(boxText));
+    const QByteArray said = TestSupport::fileBytes(errors.fileName());
+    QVERIFY2(said.contains(settings.toUtf8()) && said.contains("No such file"), said.constData());
 }
 
 void TestDlgImageList::outOfRangeSettingsAreHarmless()

@@ -44,8 +44,8 @@ private Q_SLOTS:
     void emptyPathFallsBackToNaltIni();
     void failedSaveKeepsOldFile();
     void shortWriteKeepsOldFile();
-    void readOnlyPlacesKeepOldFile_data();
-    void readOnlyPlacesKeepOldFile();
+    void readOnlyPlaces_data();
+    void readOnlyPlaces();
     void folderAsSettingsFile();
     void garbageFileReadsQuickly();
 };
@@ -464,17 +464,24 @@ void TestSettingsStore::shortWriteKeepsOldFile()
              QStringList{QStringLiteral("tembrisk.ini")});
 }
 
-void TestSettingsStore::readOnlyPlacesKeepOldFile_data()
+void TestSettingsStore::readOnlyPlaces_data()
 {
-    QTest::addColumn<bool>("folderReadOnly");
-    QTest::newRow("read-only file") << false;
-    QTest::newRow("read-only folder") << true;
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("read-only file: refused") << true << false << false;
+    QTest::newRow("read-only folder and file: refused") << false << false << false;
+    QTest::newRow("writable file in a read-only folder: saved in place") << false << true << true;
 }
 
-// The old file must survive a refused save whole.
-void TestSettingsStore::readOnlyPlacesKeepOldFile()
+// A refused save leaves the old file whole; a writable file in a folder that
+// is not writable is written in place, as no temporary file can be made.
+// Either way no other file appears. Run as an ordinary user.
+void TestSettingsStore::readOnlyPlaces()
 {
-    QFETCH(bool, folderReadOnly);
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, fileWritable);
+    QFETCH(bool, saved);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tembrisk.ini"));
     SettingsStore store;
@@ -484,18 +491,19 @@ void TestSettingsStore::readOnlyPlacesKeepOldFile()
     const auto read = QFileDevice::ReadOwner | QFileDevice::ReadOther;
     const auto enter = QFileDevice::ExeOwner | QFileDevice::ExeOther;
     QVERIFY(QFile::setPermissions(dir.path(), read | enter
-                                  | (folderReadOnly ? QFileDevice::Permissions() : QFileDevice::WriteOther)));
-    QVERIFY(QFile::setPermissions(path, read | (folderReadOnly ? QFileDevice::WriteOther : QFileDevice::Permissions())));
+                                  | (folderWritable ? QFileDevice::WriteOther : QFileDevice::Permissions())));
+    QVERIFY(QFile::setPermissions(path, read | (fileWritable ? QFileDevice::WriteOther : QFileDevice::Permissions())));
 
-    const bool refused = TestSupport::trueAsOrdinaryUser([&] {
-        SettingsStore changed;
-        changed.setString(LANG, QStringLiteral("en"));
-        return !changed.save(path);
+    SettingsStore changed;
+    changed.setString(LANG, QStringLiteral("en"));
+    const bool result = TestSupport::trueAsOrdinaryUser([&] {
+        QString reason;
+        return changed.save(path, &reason) == saved && reason.isEmpty() == saved;
     });
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QVERIFY(refused);
-    QCOMPARE(TestSupport::fileBytes(path), before);
+    QVERIFY2(result, "saved or refused as expected, with a reason when refused");
+    QCOMPARE(TestSupport::fileBytes(path), saved ? changed.fileContent() : before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tembrisk.ini"});
 }
 

@@ -322,36 +322,63 @@ void TestStartup::versionNeedsNoDisplay()
 
 void TestStartup::settingsLocation_data()
 {
-    QTest::addColumn<bool>("writable");
-    QTest::addColumn<bool>("hasFile");
-    QTest::addColumn<bool>("beside");
-    QTest::newRow("writable folder") << true << false << true;
-    QTest::newRow("read-only folder holding the file") << false << true << true;
-    QTest::newRow("read-only folder") << false << false << false;
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("besideFile"); // "", "writable" or "read-only"
+    QTest::addColumn<bool>("ownFile");       // one in the configuration folder
+    QTest::addColumn<QString>("saved");      // "beside" or "own"
+    QTest::addColumn<QString>("firstRead");
+    QTest::newRow("writable folder") << true << "" << false << "beside" << "beside";
+    QTest::newRow("writable file") << true << "writable" << false << "beside" << "beside";
+    QTest::newRow("writable file in a read-only folder: saved in place")
+        << false << "writable" << false << "beside" << "beside";
+    QTest::newRow("read-only folder") << false << "" << false << "own" << "own";
+    QTest::newRow("a file the user cannot write gives the first values")
+        << false << "read-only" << false << "own" << "beside";
+    QTest::newRow("... until the user has a file") << false << "read-only" << true << "own" << "own";
+    QTest::newRow("a file the user cannot write in a writable folder")
+        << true << "read-only" << false << "own" << "beside";
 }
 
+// Checked as an ordinary user: root may write anything.
 void TestStartup::settingsLocation()
 {
-    QFETCH(bool, writable);
-    QFETCH(bool, hasFile);
-    QFETCH(bool, beside);
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, besideFile);
+    QFETCH(bool, ownFile);
+    QFETCH(QString, saved);
+    QFETCH(QString, firstRead);
     const QString program = dir->filePath(QStringLiteral("bin"));
     const QString config = dir->filePath(QStringLiteral("home/.config/tembrisk"));
     QVERIFY(QDir().mkpath(program));
     QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("home"))));
-    if (hasFile) {
-        QFile file(program + QStringLiteral("/tembrisk.ini"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
     const auto all = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
         | QFileDevice::ExeOther | QFileDevice::WriteOwner;
+    if (!besideFile.isEmpty()) {
+        QFile file(program + QStringLiteral("/tembrisk.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther
+                                    | (besideFile == QLatin1String("writable") ? QFileDevice::WriteOther
+                                                                               : QFileDevice::Permissions())));
+    }
+    if (ownFile) {
+        QVERIFY(QDir().mkpath(config));
+        QFile file(config + QStringLiteral("/tembrisk.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::setPermissions(config, all | QFileDevice::WriteOther));
+    }
     QVERIFY(QFile::setPermissions(dir->path(), all));
-    QVERIFY(QFile::setPermissions(program, all | (writable ? QFileDevice::WriteOther : QFileDevice::Permissions())));
+    QVERIFY(QFile::setPermissions(program, all | (folderWritable ? QFileDevice::WriteOther : QFileDevice::Permissions())));
     QVERIFY(QFile::setPermissions(dir->filePath(QStringLiteral("home")), all | QFileDevice::WriteOther));
 
-    const QString expected = (beside ? program : config) + QStringLiteral("/tembrisk.ini");
+    const auto place = [&](const QString &which) {
+        return (which == QLatin1String("beside") ? program : config) + QStringLiteral("/tembrisk.ini");
+    };
     QVERIFY(TestSupport::trueAsOrdinaryUser([&] {
-        return settingsFilePath(program, config) == expected && (beside || QFileInfo(config).isDir());
+        const SettingsLocation location = ::settingsLocation(program, config);
+        return location.file == place(saved) && location.firstRead == place(firstRead)
+            && (saved == QLatin1String("beside") || QFileInfo(config).isDir());
     }));
 }
 
