@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
@@ -81,6 +82,17 @@ DlgImageList::DlgImageList(QWidget *parent)
 
     buildViewArea();
 
+    // Scrolling, paging and resizing the list move the thumbnails' focus to
+    // the rows in view, once the list has settled.
+    hintTimer = new QTimer(this);
+    hintTimer->setSingleShot(true);
+    hintTimer->setInterval(20);
+    connect(hintTimer, &QTimer::timeout, this, &DlgImageList::hintVisibleRows);
+    for (QScrollBar *bar : {ui->list->verticalScrollBar(), ui->list->horizontalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, hintTimer, qOverload<>(&QTimer::start));
+        connect(bar, &QScrollBar::rangeChanged, hintTimer, qOverload<>(&QTimer::start));
+    }
+
     ui->cmbClick->addItems(mouseModes);
     ui->cmbWheel->addItems(mouseModes);
 
@@ -103,9 +115,11 @@ DlgImageList::DlgImageList(QWidget *parent)
     loadWindowState();
 }
 
+// No pipeline thread outlives the window: each one's destructor waits for it.
 DlgImageList::~DlgImageList()
 {
     stopIconThread();
+    stoppedPipelines.clear();
 }
 
 // Replaces the form's plain scroll area by the view area, which takes over its

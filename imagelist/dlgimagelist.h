@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -60,12 +62,16 @@ public:
     void showCurrentImage();
     // Refills the list for the current list view mode and starts thumbnails.
     void rebuildList();
-    // Stops the thumbnail pipeline, waits for it and deletes it.
+    // Stops the thumbnail pipeline without waiting for it: its workers finish
+    // the images in hand in the background, their icons are dropped, and the
+    // pipeline is deleted when it has ended.
     void stopIconThread();
 
     const QStringList &imageFiles() const { return fileList; }
     int currentImageIndex() const { return currentIndex; }
     const ThreadImgListIcon *iconPipeline() const { return iconThread; }
+    // Stopped pipelines that have not ended yet.
+    int stoppingPipelines() const { return int(stoppedPipelines.size()); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -109,6 +115,9 @@ private Q_SLOTS:
 
 private:
     void buildContextMenu();
+    // Tells the running pipeline which rows the list shows.
+    void hintVisibleRows();
+    void deleteEndedPipeline(ThreadImgListIcon *pipeline);
     void buildViewArea();
     void saveWindowGeometry();
     void toggleFullScreen();
@@ -161,6 +170,7 @@ private:
     ScrollAreaDIL *viewArea = nullptr;
     QSize drawnViewSize; // the view area's size at the last drawing
     QTimer *refitTimer = nullptr;
+    QTimer *hintTimer = nullptr;
     QSplitter *splitter = nullptr;
     QSize listIconSize0 = QSize(-1, -1);
     QSize listGridSize0 = QSize(-1, -1);
@@ -191,8 +201,14 @@ private:
     QActionGroup *grpMouseWheelAct = nullptr;
     QAction *actMouseWheelSensitive = nullptr;
 
-    // Owned; created by rebuildList, deleted by stopIconThread or slotTrIconEnd.
+    // Owned; created by rebuildList, deleted by slotTrIconEnd, or handed to
+    // stoppedPipelines by stopIconThread.
     ThreadImgListIcon *iconThread = nullptr;
+    // Stopped pipelines still finishing their images; each is deleted when it
+    // has ended, and the window's destructor waits for those left.
+    std::vector<std::unique_ptr<ThreadImgListIcon>> stoppedPipelines;
+    // The row of each listed path (its first row), for the icons.
+    QHash<QString, int> rowOfPath;
     // Tells the current pipeline's finished() apart from a stale one.
     quint64 iconThreadSerial = 0;
     // Set while closeEvent runs, whose base handler rejects the dialog.

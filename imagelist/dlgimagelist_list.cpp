@@ -7,6 +7,8 @@
 #include "ui_dlgimagelistbase.h"
 
 #include <QDir>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +28,7 @@ void DlgImageList::rebuildList()
     if (iconMode && (iconSizeIndex < 0 || iconSizeIndex >= iconSizes.size()))
         return;
     const int s = iconMode ? iconSizes.at(iconSizeIndex) : 0;
+    rowOfPath.clear();
     const QDir dir(dirPath);
     auto relativeTexts = [&] {
         QStringList texts;
@@ -59,6 +62,9 @@ void DlgImageList::rebuildList()
             break;
         list->addItems(listViewMode == IconOnly ? QStringList(fileList.size(), QString())
                                                 : relativeTexts());
+        rowOfPath.reserve(fileList.size());
+        for (int row = 0; row < fileList.size(); ++row)
+            rowOfPath.insert(fileList.at(row), row); // keeps the first row of a path
         stopIconThread();
         iconThread = new ThreadImgListIcon(fileList, QSize(s, s));
         {
@@ -76,6 +82,8 @@ void DlgImageList::rebuildList()
                     });
         }
         iconThread->start(QThread::InheritPriority);
+        // Once the list has laid out its rows, the ones in view come first.
+        QTimer::singleShot(0, this, &DlgImageList::hintVisibleRows);
         break;
     default:
         break;
@@ -98,10 +106,21 @@ void DlgImageList::stopIconThread()
     disconnect(iconThread, nullptr, this, nullptr);
     ++iconThreadSerial; // drops what the stopped pipeline has queued already
     iconThread->slotStop();
-    while (!joinThread(iconThread, QDeadlineTimer(100))) {
-    }
-    delete iconThread;
+    ThreadImgListIcon *stopped = iconThread;
     iconThread = nullptr;
+    stoppedPipelines.emplace_back(stopped);
+    connect(stopped, &QThread::finished, this, [this, stopped] { deleteEndedPipeline(stopped); });
+    // It may have ended before the connection was made.
+    if (stopped->isFinished())
+        deleteEndedPipeline(stopped);
+}
+
+void DlgImageList::deleteEndedPipeline(ThreadImgListIcon *pipeline)
+{
+    const auto it = std::find_if(stoppedPipelines.begin(), stoppedPipelines.end(),
+                                 [pipeline](const auto &owned) { return owned.get() == pipeline; });
+    if (it != stoppedPipelines.end())
+        stoppedPipelines.erase(it); // finished() comes just before the thread ends: a short wait
 }
 
 void DlgImageList::slotTrIconEnd()
@@ -115,7 +134,33 @@ void DlgImageList::slotTrIconEnd()
 
 void DlgImageList::slotTrIconSetIcon(QString fpath, QIcon icon)
 {
-    QListWidgetItem *item = ui->list->item(int(fileList.indexOf(fpath)));
+    QListWidgetItem *item = ui->list->item(rowOfPath.value(fpath, -1));
     if (item)
         item->setIcon(icon);
+}
+
+// The rows under the list's first and last grid cells in view; rows are laid
+// out in order, so those between are the ones shown.
+void DlgImageList::hintVisibleRows()
+{
+    QListWidget *list = ui->list;
+    if (!iconThread || list->count() == 0)
+        return;
+    const QRect view = list->viewport()->rect();
+    const QSize cell = list->gridSize().isValid() ? list->gridSize() : QSize(16, 16);
+    auto rowNear = [&](QPoint point, int stepX) {
+        for (; view.contains(point); point.rx() += stepX) {
+            const int row = list->indexAt(point).row();
+            if (row >= 0)
+                return row;
+        }
+        return -1;
+    };
+    const int first = rowNear(QPoint(cell.width() / 2, cell.height() / 2), cell.width());
+    int last = rowNear(QPoint(view.right() - cell.width() / 2, view.bottom() - cell.height() / 2), -cell.width());
+    if (first < 0)
+        return;
+    if (last < first) // the last line of the list is partly filled
+        last = list->count() - 1;
+    iconThread->setVisibleRows(first, last);
 }

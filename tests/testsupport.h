@@ -117,7 +117,7 @@ inline int pipelineThreadCount()
     const QString tasks = QStringLiteral("/proc/self/task");
     for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QByteArray name = fileBytes(tasks + '/' + task + QStringLiteral("/comm"));
-        if (name.startsWith("ThreadImgList") || name.startsWith("_TIL_"))
+        if (name.startsWith("ThreadImgList"))
             ++count;
     }
     return count;

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -24,6 +25,9 @@ private Q_SLOTS:
     void switchingModesMidRun();
     void openingAnotherFolderMidRun();
     void closingMidRun();
+    void switchingDoesNotWaitForDecodes_data();
+    void switchingDoesNotWaitForDecodes();
+    void visibleRowsGetIconsFirst();
     void emptyFolderStartsNoPipeline();
 
 private:
@@ -51,12 +55,15 @@ void TestDlgImageListList::init()
     dir = std::make_unique<QTemporaryDir>();
 }
 
+// `count` copies of one image in the folder "sub", named in list order.
 QStringList TestDlgImageListList::makeFolder(int count, QSize size)
 {
     QStringList names;
     for (int i = 0; i < count; ++i)
         names.append(QStringLiteral("sub/p%1.png").arg(i, 3, 10, QLatin1Char('0')));
-    TestSupport::makeImages(dir->path(), names, size);
+    TestSupport::makeImages(dir->path(), names.mid(0, 1), size);
+    for (const QString &name : names.mid(1))
+        QFile::copy(dir->filePath(names.first()), dir->filePath(name));
     return names;
 }
 
@@ -182,7 +189,9 @@ void TestDlgImageListList::staleIconsAreDropped()
     makeFolder(2);
     auto w = std::make_unique<DlgImageList>();
     WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->path(), QString());
+    w->stopIconThread(); // what it has queued is dropped; only these calls count
     QIcon icon(QPixmap(4, 4));
     QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
                                       Q_ARG(QString, dir->filePath("gone.png")), Q_ARG(QIcon, icon)));
@@ -238,6 +247,75 @@ void TestDlgImageListList::closingMidRun()
     // No thread of the pipeline outlives the window (wait() returns a moment
     // before the system thread leaves /proc).
     QTRY_COMPARE_WITH_TIMEOUT(TestSupport::pipelineThreadCount(), 0, 1000);
+}
+
+void TestDlgImageListList::switchingDoesNotWaitForDecodes_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another folder") << "folder";
+    QTest::newRow("another mode") << "mode";
+    QTest::newRow("another size") << "size";
+    QTest::newRow("a sort") << "sort";
+}
+
+// Every worker is busy with a large image when the list changes: the change
+// must not wait for those decodes. They finish in the background, their icons
+// are dropped, and the stopped pipeline is deleted when it ends.
+void TestDlgImageListList::switchingDoesNotWaitForDecodes()
+{
+    QFETCH(QString, change);
+    const QStringList big = makeFolder(8, QSize(5000, 5000));
+    // The shown image, drawn again by some of the changes, is a small one.
+    TestSupport::makeImage(dir->filePath(big.first()), 40, 30);
+    const QString other = dir->filePath(QStringLiteral("other"));
+    TestSupport::makeImages(other, {"a.png", "b.png"}, QSize(10, 10));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!loadImageFile(dir->filePath(big.last())).isNull());
+    const qint64 oneDecode = timer.elapsed();
+
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(1);
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    QTRY_VERIFY(TestSupport::pipelineThreadCount() > std::min(QThread::idealThreadCount(), 8));
+    QTest::qWait(int(oneDecode / 4)); // the workers are well into their images
+
+    timer.restart();
+    if (change == QLatin1String("folder"))
+        w->setImagePath(other, QString());
+    else if (change == QLatin1String("mode"))
+        p.cmbList->setCurrentIndex(2);
+    else if (change == QLatin1String("size"))
+        p.cmbIconSize->setCurrentIndex(2);
+    else
+        QVERIFY(QMetaObject::invokeMethod(w.get(), "slotFileGroup", Q_ARG(QAction *, TestSupport::findAction(w.get(), QStringLiteral("Sort Number")))));
+    const qint64 switchMs = timer.elapsed();
+    QVERIFY2(switchMs < oneDecode / 2, qPrintable(QStringLiteral("%1 ms to switch, %2 ms a decode").arg(switchMs).arg(oneDecode)));
+    QCOMPARE(w->stoppingPipelines(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w->stoppingPipelines(), 0, 30000);
+    if (change == QLatin1String("folder")) {
+        QVERIFY(pipelineDone(w.get()));
+        QCOMPARE(rowsWithIcon(p.list), 2);
+    }
+}
+
+// Jumping to the middle of a long list: the rows shown get their icons long
+// before the pipeline reaches them in list order.
+void TestDlgImageListList::visibleRowsGetIconsFirst()
+{
+    makeFolder(400, QSize(800, 600));
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    w->resize(600, 400);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    p.cmbList->setCurrentIndex(1);
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    p.list->scrollToItem(p.list->item(300), QAbstractItemView::PositionAtCenter);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.list->item(300)->icon().isNull(), 20000);
+    QVERIFY2(rowsWithIcon(p.list) < 200, qPrintable(QString::number(rowsWithIcon(p.list))));
+    QVERIFY(p.list->item(150)->icon().isNull());
 }
 
 void TestDlgImageListList::emptyFolderStartsNoPipeline()

@@ -5,8 +5,11 @@
 #include "image/imageloader.h"
 #include "settings/settingsstore.h"
 #include "testsupport.h"
+#include "thumbs/iconschedule.h"
 #include "thumbs/threadimglisticon.h"
 #include "thumbs/threadjoin.h"
+
+#include <QSet>
 
 // The thumbnail pipeline on its own: order, sizes, failures, stops, speed.
 class TestThreadImgListIcon : public QObject
@@ -26,6 +29,11 @@ private Q_SLOTS:
     void priority();
     void noIdleGapBetweenIcons();
     void destructorStopsRunningPipeline();
+    void schedule_data();
+    void schedule();
+    void listOrderWithEveryWorker();
+    void visibleRowsFirst();
+    void stopBelongsToOnePipeline();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -197,6 +205,110 @@ void TestThreadImgListIcon::destructorStopsRunningPipeline()
     pipeline.reset(); // must neither crash nor leave a thread behind
     // wait() returns a moment before the system thread leaves /proc.
     QTRY_COMPARE(TestSupport::pipelineThreadCount(), 0);
+}
+
+void TestThreadImgListIcon::schedule_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("hint"); // first, last; taken before the hint: hint[2]
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("no hint: list order") << 5 << QList<int>{} << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("visible first, then outward, below first")
+        << 8 << QList<int>{3, 4, 0} << QList<int>{3, 4, 5, 2, 6, 1, 7, 0};
+    QTest::newRow("at the top: the rest below in order")
+        << 5 << QList<int>{0, 1, 0} << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("at the end: the rest above, nearest first")
+        << 5 << QList<int>{3, 4, 0} << QList<int>{3, 4, 2, 1, 0};
+    QTest::newRow("rows taken before the hint are not given again")
+        << 6 << QList<int>{1, 2, 2} << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("a range past the end is clamped")
+        << 4 << QList<int>{2, 99, 0} << QList<int>{2, 3, 1, 0};
+    QTest::newRow("an empty range is ignored") << 3 << QList<int>{2, 1, 0} << QList<int>{0, 1, 2};
+    QTest::newRow("empty list") << 0 << QList<int>{0, 0, 0} << QList<int>{};
+}
+
+void TestThreadImgListIcon::schedule()
+{
+    QFETCH(int, rows);
+    QFETCH(QList<int>, hint);
+    QFETCH(QList<int>, order);
+    IconSchedule schedule(rows);
+    QList<int> taken;
+    if (!hint.isEmpty()) {
+        for (int i = 0; i < hint.at(2); ++i)
+            taken.append(schedule.take());
+        schedule.setVisible(hint.at(0), hint.at(1));
+    }
+    for (int row = schedule.take(); row >= 0; row = schedule.take())
+        taken.append(row);
+    QCOMPARE(taken, order);
+    QCOMPARE(schedule.remaining(), 0);
+}
+
+// Large and tiny images alternate, so the workers finish out of order; the
+// icons must still leave in list order.
+void TestThreadImgListIcon::listOrderWithEveryWorker()
+{
+    QStringList paths;
+    for (int i = 0; i < 24; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
+        TestSupport::makeImage(paths.last(), i % 2 ? 8 : 1200, i % 2 ? 8 : 1200);
+    }
+    ThreadImgListIcon pipeline(paths, QSize(32, 32));
+    QCOMPARE(pipeline.workerCount(), std::clamp(QThread::idealThreadCount(), 1, int(paths.size())));
+    const QList<TestSupport::IconDelivery> delivered = TestSupport::runPipeline(paths, QSize(32, 32));
+    QCOMPARE(delivered.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(delivered.at(i).path, paths.at(i));
+}
+
+// After a hint, the visible rows come first and the rest follows outward.
+void TestThreadImgListIcon::visibleRowsFirst()
+{
+    QStringList paths;
+    for (int i = 0; i < 120; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
+        TestSupport::makeImage(paths.last(), 64, 48);
+    }
+    QStringList delivered;
+    ThreadImgListIcon pipeline(paths, QSize(32, 32));
+    QObject receiver;
+    connect(&pipeline, &ThreadImgListIcon::sig_icon, &receiver,
+            [&](const QString &path) { delivered.append(path); });
+    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
+    pipeline.setVisibleRows(90, 99);
+    pipeline.start();
+    QVERIFY(finished.waitFor(1, 20000));
+    QCoreApplication::processEvents();
+    QCOMPARE(delivered.size(), paths.size());
+    QCOMPARE(QSet<QString>(delivered.cbegin(), delivered.cbegin() + 10),
+             QSet<QString>(paths.cbegin() + 90, paths.cbegin() + 100));
+    // Near rows before far ones: 100 and 89 well before 0 and 119.
+    QVERIFY(delivered.indexOf(paths.at(100)) < 20);
+    QVERIFY(delivered.indexOf(paths.at(89)) < 20);
+    QVERIFY(delivered.indexOf(paths.at(0)) > 100);
+}
+
+// A stop is one pipeline's: making or stopping another one changes nothing.
+void TestThreadImgListIcon::stopBelongsToOnePipeline()
+{
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
+        TestSupport::makeImage(paths.last(), 40, 30);
+    }
+    ThreadImgListIcon stopped(paths, QSize(32, 32));
+    stopped.slotStop();
+    ThreadImgListIcon other(paths, QSize(32, 32)); // must not clear the stop above
+    other.slotStop();
+    const TestSupport::EmitCount stoppedIcons(&stopped, &ThreadImgListIcon::sig_icon);
+    const TestSupport::EmitCount stoppedEnd(&stopped, &QThread::finished);
+    stopped.start();
+    QVERIFY(stoppedEnd.waitFor(1, 10000));
+    QCOMPARE(stoppedIcons.count(), 0);
+
+    const QList<TestSupport::IconDelivery> delivered = TestSupport::runPipeline(paths, QSize(32, 32));
+    QCOMPARE(delivered.size(), paths.size()); // the others' stops are not this one's
 }
 
 QTEST_MAIN(TestThreadImgListIcon)

@@ -1,33 +1,49 @@
 #include "thumbs/threadimglisticon.h"
 
 #include "settings/settingsstore.h"
+#include "thumbs/iconmaker.h"
 #include "thumbs/threadjoin.h"
-#include "thumbs/tilstages.h"
 
-#include <QSemaphore>
+#include <QList>
 
-#include <atomic>
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
-namespace {
+// One worker thread of a pipeline.
+class WorkerTIL : public QThread
+{
+public:
+    explicit WorkerTIL(ThreadImgListIcon *pipeline_)
+        : pipeline(pipeline_)
+    {
+        setObjectName(QStringLiteral("ThreadImgListWorker")); // the thread's name in /proc
+    }
 
-// Shared by every pipeline of the process; the window runs one at a time.
-std::atomic<bool> stopRequested{false};
+protected:
+    void run() override
+    {
+        pipeline->work();
+        markRunEnded(this);
+    }
 
-} // namespace
+private:
+    ThreadImgListIcon *const pipeline;
+};
 
 ThreadImgListIcon::ThreadImgListIcon(const QStringList &paths_, const QSize &iconSize_)
     : paths(paths_)
     , iconSize(iconSize_)
-    , stagePriority_(stagePriority(SettingsStore::instance().getInt(THREAD_PRIORITY)))
+    , workerPriority(stagePriority(SettingsStore::instance().getInt(THREAD_PRIORITY)))
+    , schedule(int(paths_.size()))
 {
-    setObjectName(QStringLiteral("ThreadImgListIcon")); // the thread's name in debuggers
-    stopRequested = false;
+    setObjectName(QStringLiteral("ThreadImgListIcon"));
 }
 
 ThreadImgListIcon::~ThreadImgListIcon()
 {
-    if (isRunning())
-        slotStop();
+    slotStop();
     joinThread(this);
 }
 
@@ -38,9 +54,9 @@ QThread::Priority ThreadImgListIcon::stagePriority(int setting)
     return QThread::Priority(setting);
 }
 
-bool ThreadImgListIcon::isStopRequested()
+int ThreadImgListIcon::workerCount() const
 {
-    return stopRequested;
+    return int(std::clamp<qsizetype>(paths.size(), 1, std::max(QThread::idealThreadCount(), 1)));
 }
 
 void ThreadImgListIcon::slotStop()
@@ -48,27 +64,70 @@ void ThreadImgListIcon::slotStop()
     stopRequested = true;
 }
 
-void ThreadImgListIcon::emitIcon(const QString &fpath, const QIcon &icon)
+void ThreadImgListIcon::setVisibleRows(int first, int last)
 {
-    if (!stopRequested)
-        Q_EMIT sig_icon(fpath, icon);
+    const std::lock_guard lock(mutex);
+    schedule.setVisible(first, last);
 }
 
 void ThreadImgListIcon::run()
 {
-    _TIL_State state;
-    _TIL_PathQueue queue;
-    QSemaphore freeSlots(1);
-    QSemaphore usedSlots(0);
-
-    _TIL_List2Path producer(paths, &freeSlots, &usedSlots, &queue, &state);
-    _TIL_Path2Icon consumer(&freeSlots, &usedSlots, &queue, &state, iconSize, this);
-
-    // Started at their priority directly: setting it afterwards races with a
-    // stage that has already ended. InheritPriority keeps the controller's.
-    producer.start(stagePriority_);
-    consumer.start(stagePriority_);
-    joinThread(&producer);
-    joinThread(&consumer);
+    if (paths.isEmpty()) {
+        if (!stopRequested)
+            Q_EMIT sig_icon(QString(), QIcon());
+        markRunEnded(this);
+        return;
+    }
+    std::vector<std::unique_ptr<WorkerTIL>> workers;
+    for (int i = 0; i < workerCount(); ++i) {
+        workers.push_back(std::make_unique<WorkerTIL>(this));
+        // Started at their priority directly: setting it afterwards races
+        // with a worker that has already ended.
+        workers.back()->start(workerPriority);
+    }
+    for (const auto &worker : workers)
+        joinThread(worker.get());
     markRunEnded(this);
+}
+
+void ThreadImgListIcon::work()
+{
+    while (!stopRequested) {
+        int row = -1;
+        {
+            const std::lock_guard lock(mutex);
+            row = schedule.take();
+        }
+        if (row < 0)
+            return;
+        const QIcon icon = makeIcon(paths.at(row), iconSize);
+        if (stopRequested)
+            return;
+        deliver(row, icon);
+    }
+}
+
+void ThreadImgListIcon::deliver(int row, const QIcon &icon)
+{
+    const std::lock_guard order(emitting);
+    QList<std::pair<int, QIcon>> ready;
+    {
+        const std::lock_guard lock(mutex);
+        made.insert(row, icon);
+        if (schedule.hinted()) {
+            for (auto it = made.cbegin(); it != made.cend(); ++it)
+                ready.append({it.key(), it.value()});
+            made.clear();
+        } else {
+            while (made.contains(nextInOrder)) {
+                ready.append({nextInOrder, made.take(nextInOrder)});
+                ++nextInOrder;
+            }
+        }
+    }
+    for (const auto &[readyRow, readyIcon] : std::as_const(ready)) {
+        if (stopRequested)
+            return;
+        Q_EMIT sig_icon(paths.at(readyRow), readyIcon);
+    }
 }

@@ -1,53 +1,65 @@
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
+#include "thumbs/iconschedule.h"
+
+#include <atomic>
+#include <mutex>
+
 // The thumbnail pipeline: turns a list of image paths into list icons on
-// background threads, one path at a time, in list order.
+// background threads.
 //
-// Threads: run() is the controller; it starts a producer (_TIL_List2Path),
-// which hands the paths over one by one, and a consumer (_TIL_Path2Icon),
-// which decodes each image, scales it into the icon box and emits it. The
-// producer hands the next path over only after the consumer has finished the
-// previous one, so one decoded image exists at a time.
+// Threads: run() is the controller. It starts up to
+// QThread::idealThreadCount() workers at the THREAD_PRIORITY setting's
+// priority (read when the pipeline is made), waits for them and returns. Each
+// worker takes the next row from the schedule, decodes that image, scales it
+// into the icon box and hands the icon over, until no row is left.
 //
-// What it shares: nothing but its own copy of the paths, its signals, and a
-// process-wide stop flag (so at most one pipeline may run at a time).
+// What crosses threads: the pipeline's own copy of the paths (read-only), the
+// schedule and the finished icons that wait for their turn (under one mutex),
+// the stop flag (atomic), and the signals. All of it belongs to this pipeline;
+// pipelines never share state.
+//
+// Order: which rows are made first is the schedule's (see IconSchedule).
+// Without a hint icons are emitted in list order: one made early waits for
+// those before it. After setVisibleRows() each icon is emitted as soon as it
+// is made, the visible rows first.
 //
 // Signals, both emitted outside the GUI thread (receivers there get them
 // queued):
-//   sig_icon(fpath, icon)  once per path, in list order; fpath exactly as
-//                          listed; icon is null when the file cannot be read
-//                          as an image. An empty list yields one sig_icon for
-//                          the empty path.
-//   finished()             after both stages have ended.
+//   sig_icon(fpath, icon)  once per path; fpath exactly as listed; icon is
+//                          null when the file cannot be read as an image. An
+//                          empty list yields one sig_icon for the empty path.
+//   finished()             last, after every worker has ended.
 //
 // Stopping: slotStop() raises the stop flag and returns at once. No sig_icon
-// is emitted after it returns, except one already being emitted. Every stage
-// sees the flag within 200 ms or after the image in hand, and finished()
-// follows. The destructor stops a running pipeline and waits for it.
+// is emitted after it returns, except one already being emitted; each worker
+// finishes at most the image in hand, and finished() follows. The destructor
+// stops a running pipeline and waits for it.
 class ThreadImgListIcon : public QThread
 {
     Q_OBJECT
 
 public:
-    // Reads THREAD_PRIORITY (on the caller's thread) for the two stages.
     ThreadImgListIcon(const QStringList &paths, const QSize &iconSize);
     ~ThreadImgListIcon() override;
 
-    // Emits sig_icon unless a stop was requested. Called by the consumer.
-    void emitIcon(const QString &fpath, const QIcon &icon);
+    // Rows first..last of the path list are the ones shown: they are made
+    // next, then the others outward from them. Callable from any thread.
+    void setVisibleRows(int first, int last);
 
-    static bool isStopRequested();
-
-    // The stages' priority for a THREAD_PRIORITY value: 0..7 are QThread's
+    // The workers' priority for a THREAD_PRIORITY value: 0..7 are QThread's
     // priorities (7 inherits), anything else is LowPriority.
     static QThread::Priority stagePriority(int setting);
-    QThread::Priority priority() const { return stagePriority_; }
+    QThread::Priority priority() const { return workerPriority; }
+    // How many workers a run uses: one per core, no more than there are paths.
+    int workerCount() const;
 
 Q_SIGNALS:
     void sig_icon(QString fpath, QIcon icon);
@@ -59,7 +71,21 @@ protected:
     void run() override;
 
 private:
+    friend class WorkerTIL;
+    // The body of each worker thread.
+    void work();
+    // Emits the icons that may go now, `row`'s among them.
+    void deliver(int row, const QIcon &icon);
+
     const QStringList paths;
     const QSize iconSize;
-    const QThread::Priority stagePriority_;
+    const QThread::Priority workerPriority;
+    std::atomic<bool> stopRequested{false};
+
+    std::mutex mutex; // guards the three below
+    IconSchedule schedule;
+    QHash<int, QIcon> made; // made, not yet emitted (list order only)
+    int nextInOrder = 0;
+    // Held while emitting, so that icons leave in the order they were released.
+    std::mutex emitting;
 };

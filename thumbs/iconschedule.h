@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+// Which row of a list to make an icon for next. Without a hint, list order.
+// Once the list says which rows it shows, those rows come first, then the
+// others outward from them, nearest first, alternating below and above. A new
+// hint starts that order afresh around the new rows; rows taken already are
+// never given out again.
+//
+// Not thread-safe: the pipeline holds it under its lock. Each take() costs
+// O(1) amortised for one hint.
+class IconSchedule
+{
+public:
+    explicit IconSchedule(int rows);
+
+    // The next row, now taken; -1 when every row is taken.
+    int take();
+    // Rows first..last are visible (clamped to the list; an empty range is
+    // ignored).
+    void setVisible(int first, int last);
+    bool hinted() const { return hinted_; }
+    int remaining() const { return rows - takenCount; }
+
+private:
+    // Advances `cursor` by `step` past taken rows within [0, limit).
+    int nextFree(int *cursor, int step, int limit) const;
+
+    const int rows;
+    std::vector<bool> taken;
+    int takenCount = 0;
+    bool hinted_ = false;
+    int inOrder = 0;          // list order, without a hint
+    int visibleFirst = 0;
+    int visibleLast = -1;
+    int inside = 0;           // the visible rows, first to last
+    int below = 0;            // after the visible rows, going down the list
+    int above = -1;           // before them, going up
+    bool belowNext = true;    // which side the next outward row comes from
+};
