@@ -37,6 +37,11 @@ if [ "$tsan" = ON ]; then
   export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# Whatever a test starts keeps its caches (thumbnails) and settings here, not
+# in the user's home. (Each test program also makes folders of its own.)
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
+export XDG_CACHE_HOME="$test_home/cache" XDG_CONFIG_HOME="$test_home/config"
 cd "$build"
 exclude=()
 if [ "$tsan" = ON ]; then

@@ -16,10 +16,32 @@
 #include <atomic>
 #include <functional>
 
+#include <cstdlib>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace TestSupport {
+
+// Every test program keeps its caches (the shared thumbnail cache among them)
+// and configuration in folders of its own, made before main() runs and
+// removed at its exit, never in the user's.
+class PrivateUserFolders
+{
+public:
+    PrivateUserFolders()
+    {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/tembrisk-test-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            qFatal("cannot make a private home for the test");
+        root = QFile::decodeName(pattern);
+        qputenv("XDG_CACHE_HOME", pattern + "/cache");
+        qputenv("XDG_CONFIG_HOME", pattern + "/config");
+    }
+    ~PrivateUserFolders() { QDir(root).removeRecursively(); }
+    QString root;
+};
+inline const PrivateUserFolders privateUserFolders;
 
 // Runs `check` in a child process; true when it returned true there. For
 // checks that change what the whole process may do (limits, its user).

@@ -8,6 +8,7 @@ program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 
 # A portable copy: the settings file lies beside it. The wheel pages.
 mkdir -p "$work/bin" "$work/pics"
