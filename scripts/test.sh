@@ -35,6 +35,10 @@ if [ "$sanitize" = ON ]; then
 fi
 if [ "$tsan" = ON ]; then
   export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
+  # Qt's event loop then runs without GLib, whose allocator and locks are not
+  # instrumented: memory that GLib hands from one thread to another, ordered
+  # by its own futexes, was reported as a race. Our code is checked the same.
+  export QT_NO_GLIB=1
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 # Whatever a test starts keeps its caches (thumbnails) and settings here, not
