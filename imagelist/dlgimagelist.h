@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include "imagelist/iconbudget.h"
+
 #include <memory>
 #include <vector>
 
@@ -72,6 +74,10 @@ public:
     const ThreadImgListIcon *iconPipeline() const { return iconThread; }
     // Stopped pipelines that have not ended yet.
     int stoppingPipelines() const { return int(stoppedPipelines.size()); }
+    // The bytes the list's icons may take (256 MB unless set); applies from
+    // the next rebuild.
+    void setIconBudget(qint64 bytes) { iconBudgetBytes = bytes; }
+    qint64 iconBytesHeld() const { return iconBudget.held(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -115,7 +121,10 @@ private Q_SLOTS:
 
 private:
     void buildContextMenu();
-    // Tells the running pipeline which rows the list shows.
+    // Starts a pipeline for the rows not marked in `done` (none: every row).
+    void startIconThread(const std::vector<bool> &done);
+    // Tells the running pipeline which rows the list shows, or starts one
+    // when rows near them have lost their icons to the budget.
     void hintVisibleRows();
     void deleteEndedPipeline(ThreadImgListIcon *pipeline);
     void buildViewArea();
@@ -209,6 +218,8 @@ private:
     std::vector<std::unique_ptr<ThreadImgListIcon>> stoppedPipelines;
     // The row of each listed path (its first row), for the icons.
     QHash<QString, int> rowOfPath;
+    IconBudget iconBudget;
+    qint64 iconBudgetBytes = IconBudget::defaultBytes;
     // Tells the current pipeline's finished() apart from a stale one.
     quint64 iconThreadSerial = 0;
     // Set while closeEvent runs, whose base handler rejects the dialog.

@@ -29,6 +29,7 @@ void DlgImageList::rebuildList()
         return;
     const int s = iconMode ? iconSizes.at(iconSizeIndex) : 0;
     rowOfPath.clear();
+    iconBudget.reset(0, iconBudgetBytes, 1);
     const QDir dir(dirPath);
     auto relativeTexts = [&] {
         QStringList texts;
@@ -63,27 +64,10 @@ void DlgImageList::rebuildList()
         list->addItems(listViewMode == IconOnly ? QStringList(fileList.size(), QString())
                                                 : relativeTexts());
         rowOfPath.reserve(fileList.size());
-        for (int row = 0; row < fileList.size(); ++row)
-            rowOfPath.insert(fileList.at(row), row); // keeps the first row of a path
-        stopIconThread();
-        iconThread = new ThreadImgListIcon(fileList, QSize(s, s));
-        {
-            // Signals still queued from a stopped or replaced pipeline are
-            // ignored: its icons would land on the rows of another list.
-            const quint64 serial = ++iconThreadSerial;
-            connect(iconThread, &QThread::finished, this, [this, serial] {
-                if (serial == iconThreadSerial)
-                    slotTrIconEnd();
-            });
-            connect(iconThread, &ThreadImgListIcon::sig_icon, this,
-                    [this, serial](const QString &fpath, const QIcon &icon) {
-                        if (serial == iconThreadSerial)
-                            slotTrIconSetIcon(fpath, icon);
-                    });
-        }
-        iconThread->start(QThread::InheritPriority);
-        // Once the list has laid out its rows, the ones in view come first.
-        QTimer::singleShot(0, this, &DlgImageList::hintVisibleRows);
+        for (int row = int(fileList.size()) - 1; row >= 0; --row)
+            rowOfPath.insert(fileList.at(row), row); // the first row of a path wins
+        iconBudget.reset(int(fileList.size()), iconBudgetBytes, qint64(s) * s * 4);
+        startIconThread({});
         break;
     default:
         break;
@@ -97,6 +81,29 @@ void DlgImageList::clearList()
 {
     const QSignalBlocker quiet(ui->list);
     ui->list->clear();
+}
+
+void DlgImageList::startIconThread(const std::vector<bool> &done)
+{
+    stopIconThread();
+    const int s = iconSizes.at(iconSizeIndex);
+    iconThread = new ThreadImgListIcon(fileList, QSize(s, s));
+    iconThread->skipRows(done);
+    // Signals still queued from a stopped or replaced pipeline are ignored:
+    // its icons would land on the rows of another list.
+    const quint64 serial = ++iconThreadSerial;
+    connect(iconThread, &QThread::finished, this, [this, serial] {
+        if (serial == iconThreadSerial)
+            slotTrIconEnd();
+    });
+    connect(iconThread, &ThreadImgListIcon::sig_icon, this,
+            [this, serial](const QString &fpath, const QIcon &icon) {
+                if (serial == iconThreadSerial)
+                    slotTrIconSetIcon(fpath, icon);
+            });
+    iconThread->start(QThread::InheritPriority);
+    // Once the list has laid out its rows, the ones in view come first.
+    QTimer::singleShot(0, this, &DlgImageList::hintVisibleRows);
 }
 
 void DlgImageList::stopIconThread()
@@ -134,33 +141,63 @@ void DlgImageList::slotTrIconEnd()
 
 void DlgImageList::slotTrIconSetIcon(QString fpath, QIcon icon)
 {
-    QListWidgetItem *item = ui->list->item(rowOfPath.value(fpath, -1));
-    if (item)
-        item->setIcon(icon);
+    const int row = rowOfPath.value(fpath, -1);
+    QListWidgetItem *item = ui->list->item(row);
+    if (!item)
+        return;
+    item->setIcon(icon);
+    const QSize pixels = icon.isNull() ? QSize() : icon.availableSizes().value(0);
+    for (const int dropped : iconBudget.add(row, pixels.isValid() ? qint64(pixels.width()) * pixels.height() * 4 : 0))
+        ui->list->item(dropped)->setIcon(QIcon());
 }
 
-// The rows under the list's first and last grid cells in view; rows are laid
-// out in order, so those between are the ones shown.
+// The rows in view: the lists lays its rows out in order on a grid, so they
+// run from the first row of the top line in view to the last row of the bottom
+// line. Those lines are found in the first column, a few pixels at a time,
+// since the rows' own rectangles leave gaps between the grid's cells.
 void DlgImageList::hintVisibleRows()
 {
     QListWidget *list = ui->list;
-    if (!iconThread || list->count() == 0)
+    const bool iconMode = listViewMode == IconOnly || listViewMode == IconAndText;
+    if (!iconMode || list->count() == 0 || (!iconThread && iconBudget.reach() < 0))
         return;
     const QRect view = list->viewport()->rect();
     const QSize cell = list->gridSize().isValid() ? list->gridSize() : QSize(16, 16);
-    auto rowNear = [&](QPoint point, int stepX) {
-        for (; view.contains(point); point.rx() += stepX) {
-            const int row = list->indexAt(point).row();
-            if (row >= 0)
-                return row;
-        }
-        return -1;
-    };
-    const int first = rowNear(QPoint(cell.width() / 2, cell.height() / 2), cell.width());
-    int last = rowNear(QPoint(view.right() - cell.width() / 2, view.bottom() - cell.height() / 2), -cell.width());
-    if (first < 0)
+    const int x = cell.width() / 2;
+    int first = -1;
+    for (int y = view.top(); y <= view.bottom() && first < 0; y += 4)
+        first = list->indexAt(QPoint(x, y)).row();
+    int lastLine = -1;
+    for (int y = view.bottom(); y >= view.top() && lastLine < 0; y -= 4)
+        lastLine = list->indexAt(QPoint(x, y)).row();
+    if (first < 0 || lastLine < first)
         return;
-    if (last < first) // the last line of the list is partly filled
-        last = list->count() - 1;
-    iconThread->setVisibleRows(first, last);
+    const int columns = std::max(view.width() / std::max(cell.width(), 1), 1);
+    const int last = std::min(lastLine + columns - 1, list->count() - 1);
+
+    iconBudget.setVisible(first, last);
+    const int reach = iconBudget.reach();
+    const int low = reach < 0 ? 0 : std::max(first - reach, 0);
+    const int high = reach < 0 ? list->count() - 1 : std::min(last + reach, list->count() - 1);
+    bool missing = false;
+    bool dropped = false;
+    for (int row = low; row <= high && !dropped; ++row) {
+        missing = missing || !iconBudget.isMade(row);
+        dropped = iconBudget.wasDropped(row);
+    }
+    if (iconThread && !dropped) {
+        iconThread->setVisibleRows(first, last, reach);
+        return;
+    }
+    if (!missing)
+        return;
+    // Rows near the view have no icons, and no running pipeline will make
+    // them (it made them once, or it has ended): a new one makes what is
+    // missing, nearest first.
+    std::vector<bool> done(size_t(list->count()));
+    for (int row = 0; row < list->count(); ++row)
+        done[size_t(row)] = iconBudget.isMade(row);
+    iconBudget.forgetDropped();
+    startIconThread(done);
+    iconThread->setVisibleRows(first, last, reach);
 }

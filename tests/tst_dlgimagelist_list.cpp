@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "thumbs/threadimglisticon.h"
+#include "imagelist/iconbudget.h"
 #include "windowfixture.h"
 
 // The window's list in its three view modes, and the thumbnails filling it.
@@ -28,6 +29,9 @@ private Q_SLOTS:
     void switchingDoesNotWaitForDecodes_data();
     void switchingDoesNotWaitForDecodes();
     void visibleRowsGetIconsFirst();
+    void budgetDropsFarthest_data();
+    void budgetDropsFarthest();
+    void budgetDropsAndRestoresIcons();
     void emptyFolderStartsNoPipeline();
 
 private:
@@ -316,6 +320,71 @@ void TestDlgImageListList::visibleRowsGetIconsFirst()
     QTRY_VERIFY_WITH_TIMEOUT(!p.list->item(300)->icon().isNull(), 20000);
     QVERIFY2(rowsWithIcon(p.list) < 200, qPrintable(QString::number(rowsWithIcon(p.list))));
     QVERIFY(p.list->item(150)->icon().isNull());
+}
+
+void TestDlgImageListList::budgetDropsFarthest_data()
+{
+    QTest::addColumn<QList<int>>("added"); // rows getting icons of 100 bytes, in turn
+    QTest::addColumn<QList<int>>("dropped");
+    QTest::addColumn<int>("reach");
+    // Ten rows, four icons' worth of budget, rows 4 and 5 in view.
+    QTest::newRow("within the budget") << QList<int>{4, 5, 3, 6} << QList<int>{} << 1;
+    QTest::newRow("farthest first") << QList<int>{4, 5, 3, 6, 0, 9} << QList<int>{0, 9} << 1;
+    QTest::newRow("the far side of the view") << QList<int>{4, 5, 8, 3, 2} << QList<int>{8} << 1;
+    QTest::newRow("visible rows are kept") << QList<int>{0, 1, 4, 5, 2, 3} << QList<int>{0, 1} << 1;
+}
+
+void TestDlgImageListList::budgetDropsFarthest()
+{
+    QFETCH(QList<int>, added);
+    QFETCH(QList<int>, dropped);
+    QFETCH(int, reach);
+    IconBudget budget;
+    budget.reset(10, 400, 100);
+    budget.setVisible(4, 5);
+    QCOMPARE(budget.reach(), reach);
+    QList<int> seen;
+    for (const int row : added)
+        seen += budget.add(row, 100);
+    QCOMPARE(seen, dropped);
+    QVERIFY(budget.held() <= 400);
+    for (const int row : dropped)
+        QVERIFY(budget.wasDropped(row) && !budget.isMade(row));
+
+    budget.reset(4, 400, 100); // all fit: no reach, nothing dropped
+    QCOMPARE(budget.reach(), -1);
+}
+
+// A list whose icons exceed the budget keeps those near the view; scrolled
+// away and back, the rows get their icons again.
+void TestDlgImageListList::budgetDropsAndRestoresIcons()
+{
+    makeFolder(300, QSize(48, 48)); // icons of 32 x 32
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    w->setIconBudget(60 * 32 * 32 * 4); // 60 icons of 32 x 32
+    w->resize(500, 300);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    p.cmbList->setCurrentIndex(1);
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    QVERIFY(pipelineDone(w.get()));
+    QVERIFY(!p.list->item(0)->icon().isNull());
+    QVERIFY(p.list->item(299)->icon().isNull());
+    QVERIFY(rowsWithIcon(p.list) <= 60);
+    QVERIFY(w->iconBytesHeld() <= 60 * 32 * 32 * 4);
+
+    p.list->scrollToBottom();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.list->item(299)->icon().isNull(), 10000);
+    QVERIFY(pipelineDone(w.get()));
+    QVERIFY(p.list->item(0)->icon().isNull());
+    QVERIFY(rowsWithIcon(p.list) <= 60);
+
+    p.list->scrollToTop();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.list->item(0)->icon().isNull(), 10000);
+    QVERIFY(pipelineDone(w.get()));
+    QVERIFY(rowsWithIcon(p.list) <= 60);
+    QVERIFY(w->iconBytesHeld() <= 60 * 32 * 32 * 4);
 }
 
 void TestDlgImageListList::emptyFolderStartsNoPipeline()

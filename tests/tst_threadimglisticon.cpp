@@ -34,6 +34,7 @@ private Q_SLOTS:
     void listOrderWithEveryWorker();
     void visibleRowsFirst();
     void stopBelongsToOnePipeline();
+    void skippedRowsAreNotMade();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -210,21 +211,28 @@ void TestThreadImgListIcon::destructorStopsRunningPipeline()
 void TestThreadImgListIcon::schedule_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::addColumn<QList<int>>("hint"); // first, last; taken before the hint: hint[2]
+    QTest::addColumn<QList<int>>("hint"); // first, last, rows taken before it, reach
     QTest::addColumn<QList<int>>("order");
-    QTest::newRow("no hint: list order") << 5 << QList<int>{} << QList<int>{0, 1, 2, 3, 4};
+    QTest::addColumn<QList<int>>("done"); // marked before anything is taken
+    QTest::newRow("no hint: list order") << 5 << QList<int>{} << QList<int>{0, 1, 2, 3, 4} << QList<int>{};
     QTest::newRow("visible first, then outward, below first")
-        << 8 << QList<int>{3, 4, 0} << QList<int>{3, 4, 5, 2, 6, 1, 7, 0};
+        << 8 << QList<int>{3, 4, 0} << QList<int>{3, 4, 5, 2, 6, 1, 7, 0} << QList<int>{};
     QTest::newRow("at the top: the rest below in order")
-        << 5 << QList<int>{0, 1, 0} << QList<int>{0, 1, 2, 3, 4};
+        << 5 << QList<int>{0, 1, 0} << QList<int>{0, 1, 2, 3, 4} << QList<int>{};
     QTest::newRow("at the end: the rest above, nearest first")
-        << 5 << QList<int>{3, 4, 0} << QList<int>{3, 4, 2, 1, 0};
+        << 5 << QList<int>{3, 4, 0} << QList<int>{3, 4, 2, 1, 0} << QList<int>{};
     QTest::newRow("rows taken before the hint are not given again")
-        << 6 << QList<int>{1, 2, 2} << QList<int>{0, 1, 2, 3, 4, 5};
+        << 6 << QList<int>{1, 2, 2} << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{};
     QTest::newRow("a range past the end is clamped")
-        << 4 << QList<int>{2, 99, 0} << QList<int>{2, 3, 1, 0};
-    QTest::newRow("an empty range is ignored") << 3 << QList<int>{2, 1, 0} << QList<int>{0, 1, 2};
-    QTest::newRow("empty list") << 0 << QList<int>{0, 0, 0} << QList<int>{};
+        << 4 << QList<int>{2, 99, 0} << QList<int>{2, 3, 1, 0} << QList<int>{};
+    QTest::newRow("an empty range is ignored") << 3 << QList<int>{2, 1, 0} << QList<int>{0, 1, 2} << QList<int>{};
+    QTest::newRow("empty list") << 0 << QList<int>{0, 0, 0} << QList<int>{} << QList<int>{};
+    QTest::newRow("within reach only")
+        << 10 << QList<int>{4, 5, 0, 1} << QList<int>{4, 5, 6, 3} << QList<int>{};
+    QTest::newRow("rows done already are not given")
+        << 6 << QList<int>{} << QList<int>{0, 2, 5} << QList<int>{1, 3, 4};
+    QTest::newRow("done rows, then a hint")
+        << 6 << QList<int>{2, 2, 0} << QList<int>{2, 4, 1, 0} << QList<int>{3, 5};
 }
 
 void TestThreadImgListIcon::schedule()
@@ -232,17 +240,20 @@ void TestThreadImgListIcon::schedule()
     QFETCH(int, rows);
     QFETCH(QList<int>, hint);
     QFETCH(QList<int>, order);
+    QFETCH(QList<int>, done);
     IconSchedule schedule(rows);
+    for (const int row : done)
+        schedule.markDone(row);
     QList<int> taken;
     if (!hint.isEmpty()) {
         for (int i = 0; i < hint.at(2); ++i)
             taken.append(schedule.take());
-        schedule.setVisible(hint.at(0), hint.at(1));
+        schedule.setVisible(hint.at(0), hint.at(1), hint.value(3, -1));
     }
     for (int row = schedule.take(); row >= 0; row = schedule.take())
         taken.append(row);
     QCOMPARE(taken, order);
-    QCOMPARE(schedule.remaining(), 0);
+    QCOMPARE(schedule.remaining(), rows - int(order.size() + done.size()));
 }
 
 // Large and tiny images alternate, so the workers finish out of order; the
@@ -314,6 +325,27 @@ void TestThreadImgListIcon::stopBelongsToOnePipeline()
 
     const QList<TestSupport::IconDelivery> delivered = TestSupport::runPipeline(paths, QSize(32, 32));
     QCOMPARE(delivered.size(), paths.size()); // the others' stops are not this one's
+}
+
+// Rows whose icons exist are left out, and do not hold the list order back.
+void TestThreadImgListIcon::skippedRowsAreNotMade()
+{
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
+        TestSupport::makeImage(paths.last(), 40, 30);
+    }
+    QStringList delivered;
+    ThreadImgListIcon pipeline(paths, QSize(32, 32));
+    pipeline.skipRows({true, false, false, true});
+    QObject receiver;
+    connect(&pipeline, &ThreadImgListIcon::sig_icon, &receiver,
+            [&](const QString &path) { delivered.append(path); });
+    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
+    pipeline.start();
+    QVERIFY(finished.waitFor(1, 10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(delivered, (QStringList{paths.at(1), paths.at(2), paths.at(4), paths.at(5)}));
 }
 
 QTEST_MAIN(TestThreadImgListIcon)

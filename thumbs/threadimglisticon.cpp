@@ -54,9 +54,21 @@ QThread::Priority ThreadImgListIcon::stagePriority(int setting)
     return QThread::Priority(setting);
 }
 
-int ThreadImgListIcon::workerCount() const
+int ThreadImgListIcon::workerCount()
 {
-    return int(std::clamp<qsizetype>(paths.size(), 1, std::max(QThread::idealThreadCount(), 1)));
+    const std::lock_guard lock(mutex);
+    return std::clamp(schedule.remaining(), 1, std::max(QThread::idealThreadCount(), 1));
+}
+
+void ThreadImgListIcon::skipRows(const std::vector<bool> &done)
+{
+    const std::lock_guard lock(mutex);
+    skipped = done;
+    skipped.resize(size_t(paths.size()));
+    for (size_t row = 0; row < skipped.size(); ++row) {
+        if (skipped[row])
+            schedule.markDone(int(row));
+    }
 }
 
 void ThreadImgListIcon::slotStop()
@@ -64,10 +76,10 @@ void ThreadImgListIcon::slotStop()
     stopRequested = true;
 }
 
-void ThreadImgListIcon::setVisibleRows(int first, int last)
+void ThreadImgListIcon::setVisibleRows(int first, int last, int reach)
 {
     const std::lock_guard lock(mutex);
-    schedule.setVisible(first, last);
+    schedule.setVisible(first, last, reach);
 }
 
 void ThreadImgListIcon::run()
@@ -79,7 +91,8 @@ void ThreadImgListIcon::run()
         return;
     }
     std::vector<std::unique_ptr<WorkerTIL>> workers;
-    for (int i = 0; i < workerCount(); ++i) {
+    const int count = workerCount();
+    for (int i = 0; i < count; ++i) {
         workers.push_back(std::make_unique<WorkerTIL>(this));
         // Started at their priority directly: setting it afterwards races
         // with a worker that has already ended.
@@ -119,9 +132,13 @@ void ThreadImgListIcon::deliver(int row, const QIcon &icon)
                 ready.append({it.key(), it.value()});
             made.clear();
         } else {
-            while (made.contains(nextInOrder)) {
+            for (;; ++nextInOrder) {
+                // Skipped rows do not hold the others back.
+                if (size_t(nextInOrder) < skipped.size() && skipped[size_t(nextInOrder)])
+                    continue;
+                if (!made.contains(nextInOrder))
+                    break;
                 ready.append({nextInOrder, made.take(nextInOrder)});
-                ++nextInOrder;
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 // The thumbnail pipeline: turns a list of image paths into list icons on
 // background threads.
@@ -33,7 +34,8 @@
 //
 // Signals, both emitted outside the GUI thread (receivers there get them
 // queued):
-//   sig_icon(fpath, icon)  once per path; fpath exactly as listed; icon is
+//   sig_icon(fpath, icon)  once per path (not skipped, and within reach of
+//                          the last hint); fpath exactly as listed; icon is
 //                          null when the file cannot be read as an image. An
 //                          empty list yields one sig_icon for the empty path.
 //   finished()             last, after every worker has ended.
@@ -51,15 +53,21 @@ public:
     ~ThreadImgListIcon() override;
 
     // Rows first..last of the path list are the ones shown: they are made
-    // next, then the others outward from them. Callable from any thread.
-    void setVisibleRows(int first, int last);
+    // next, then the others outward from them, up to `reach` rows away when
+    // it is not negative (the rest wait for a later hint, or are not made).
+    // Callable from any thread.
+    void setVisibleRows(int first, int last, int reach = -1);
+    // Rows whose icons exist already: not made and not emitted. Call before
+    // start().
+    void skipRows(const std::vector<bool> &done);
 
     // The workers' priority for a THREAD_PRIORITY value: 0..7 are QThread's
     // priorities (7 inherits), anything else is LowPriority.
     static QThread::Priority stagePriority(int setting);
     QThread::Priority priority() const { return workerPriority; }
-    // How many workers a run uses: one per core, no more than there are paths.
-    int workerCount() const;
+    // How many workers a run uses: one per core, no more than there are
+    // paths to make.
+    int workerCount();
 
 Q_SIGNALS:
     void sig_icon(QString fpath, QIcon icon);
@@ -82,8 +90,9 @@ private:
     const QThread::Priority workerPriority;
     std::atomic<bool> stopRequested{false};
 
-    std::mutex mutex; // guards the three below
+    std::mutex mutex; // guards the four below
     IconSchedule schedule;
+    std::vector<bool> skipped;
     QHash<int, QIcon> made; // made, not yet emitted (list order only)
     int nextInOrder = 0;
     // Held while emitting, so that icons leave in the order they were released.
