@@ -7,6 +7,11 @@
 //   tembrisk_bench run DIR        run every case and print a Markdown table
 //   tembrisk_bench rss DIR        (internal) thumbnail the photos in the
 //                                 window and print the peak resident set
+//   tembrisk_bench library DIR    (internal) open the 20,000 small images in
+//                                 the window and print its timings
+//
+// The thumbnail cache is pointed at temporary folders (or at nothing), never
+// at the user's.
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include "imagelist/dlgimagelist.h"
 #include "imagelist/imagefiles.h"
@@ -45,6 +51,9 @@ constexpr QSize smallSize(800, 600);
 constexpr int treeFolders = 1000;
 constexpr int filesPerFolder = 100;
 constexpr int iconEdge = 128;
+constexpr int libraryCount = 20000;
+constexpr int switchCount = 2000;
+constexpr QSize librarySize(320, 240);
 
 QTextStream out(stdout);
 
@@ -109,6 +118,20 @@ int makeFixtures(const QString &root)
         if (!QFile::exists(path) && !photoLike(smallSize, quint32(1000 + i)).save(path, "png"))
             return 1;
     }
+    // A photo library's worth of small JPEGs: 50 different pictures, copied.
+    for (const auto &[folder, count] : {std::pair{QStringLiteral("/library"), libraryCount},
+                                        std::pair{QStringLiteral("/library2"), switchCount}}) {
+        const QString dir = root + folder;
+        QDir().mkpath(dir);
+        for (int i = 0; i < count; ++i) {
+            const QString path = dir + QStringLiteral("/img%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+            if (QFile::exists(path))
+                continue;
+            if (i < 50 ? !photoLike(librarySize, quint32(5000 + i)).save(path, "jpeg", 85)
+                       : !QFile::copy(dir + QStringLiteral("/img%1.jpg").arg(i % 50, 5, 10, QLatin1Char('0')), path))
+                return 1;
+        }
+    }
     if (!QFile::exists(tree + QStringLiteral("/done"))) {
         const char *suffixes[] = {"jpg", "png", "txt", "JPEG", "gif"};
         for (int f = 0; f < treeFolders; ++f) {
@@ -158,11 +181,19 @@ struct PipelineRun {
     double firstIconMs = 0;
 };
 
-PipelineRun runPipeline(const QStringList &paths)
+// Points the thumbnail cache at `folder`; a path below a plain file turns it
+// off (the cache is skipped when it cannot be written).
+void useCache(const QString &folder)
+{
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder));
+}
+
+PipelineRun runPipeline(const QStringList &paths, int workers = 0)
 {
     PipelineRun run;
     QElapsedTimer timer;
     ThreadImgListIcon pipeline(paths, QSize(iconEdge, iconEdge));
+    pipeline.setWorkerLimit(workers);
     QObject::connect(&pipeline, &ThreadImgListIcon::sig_icon, &pipeline, [&] {
         if (run.firstIconMs == 0)
             run.firstIconMs = double(timer.nsecsElapsed()) / 1e6;
@@ -189,10 +220,24 @@ void plainLoop(const QStringList &paths)
     }
 }
 
-double vipsThumbnails(const QStringList &paths, const QString &outDir)
+// Median of three pipeline runs.
+double pipelineMs(const QStringList &paths, int workers = 0)
+{
+    QList<double> times;
+    for (int i = 0; i < 3; ++i)
+        times.append(runPipeline(paths, workers).totalMs);
+    std::sort(times.begin(), times.end());
+    return times.at(1);
+}
+
+// vipsthumbnail on one thread, or (threads 0) on as many as it likes.
+double vipsThumbnails(const QStringList &paths, const QString &outDir, int threads = 1)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+    if (threads > 0)
+        environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QString::number(threads));
+    else
+        environment.remove(QStringLiteral("VIPS_CONCURRENCY"));
     QStringList arguments{QStringLiteral("--size"), QStringLiteral("%1x%1").arg(iconEdge),
                           QStringLiteral("-o"), outDir + QStringLiteral("/%s.jpg")};
     arguments.append(paths);
@@ -244,6 +289,105 @@ int measurePeakRss(const QString &root)
     return 0;
 }
 
+// The longest gap between the ticks of a 5 ms timer on the GUI thread; the
+// gaps that span a call the caller marks (opening a folder) are kept apart.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        timer.start();
+        ticks.setInterval(5);
+        QObject::connect(&ticks, &QTimer::timeout, this, [this] {
+            const double gap = double(timer.nsecsElapsed()) / 1e6 - last;
+            last += gap;
+            double &worst = marked ? worstMarked : worstOther;
+            worst = std::max(worst, gap);
+            marked = false;
+        });
+        ticks.start();
+    }
+    void mark() { marked = true; }
+    double worstOther = 0;
+    double worstMarked = 0;
+
+private:
+    QElapsedTimer timer;
+    QTimer ticks;
+    double last = 0;
+    bool marked = false;
+};
+
+bool rowsHaveIcons(QListWidget *list, int first, int last)
+{
+    for (int row = first; row <= last; ++row)
+        if (list->item(row)->icon().isNull())
+            return false;
+    return true;
+}
+
+// Prints: the time until every icon that the budget holds was made, the peak
+// resident set (kB), the worst stall while thumbnails run (folder switches
+// in mid-run included), the worst stall of opening the folder, the time the
+// visible rows wait for their icons after a jump to the middle, and the
+// bytes of icons held at the end.
+int measureLibrary(const QString &root)
+{
+    SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, 2);
+    SettingsStore::instance().setInt(DLG_IL_ICON_SIZE, 2);
+    const QString library = root + QStringLiteral("/library");
+    const QString other = root + QStringLiteral("/library2");
+    DlgImageList window;
+    window.resize(1200, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    auto *list = window.findChild<QListWidget *>(QStringLiteral("list"));
+    StallMeter stalls;
+    const auto open = [&](const QString &folder) {
+        stalls.mark();
+        window.setImagePath(folder, QString());
+    };
+
+    QElapsedTimer timer;
+    timer.start();
+    open(library);
+    if (!QTest::qWaitFor([&] { return !window.iconPipeline(); }, 600000))
+        return 1;
+    const double allMs = double(timer.nsecsElapsed()) / 1e6;
+
+    // Folder switches while the thumbnails run.
+    for (int i = 0; i < 3; ++i) {
+        open(other);
+        QTest::qWait(300);
+        open(library);
+        QTest::qWait(300);
+    }
+
+    // A jump to the middle right after opening.
+    open(library);
+    QTest::qWait(50);
+    const int middle = libraryCount / 2;
+    timer.restart();
+    list->scrollToItem(list->item(middle), QAbstractItemView::PositionAtCenter);
+    if (!QTest::qWaitFor([&] { return rowsHaveIcons(list, middle - 4, middle + 4); }, 600000))
+        return 1;
+    const double jumpMs = double(timer.nsecsElapsed()) / 1e6;
+    if (!QTest::qWaitFor([&] { return !window.iconPipeline() && window.stoppingPipelines() == 0; }, 600000))
+        return 1;
+
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    QByteArray peak;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            peak = line.mid(6).trimmed().split(' ').first();
+    out << allMs << ' ' << peak << ' ' << stalls.worstOther << ' ' << stalls.worstMarked << ' '
+        << jumpMs << ' ' << window.iconBytesHeld() << Qt::endl;
+    return 0;
+}
+
 int runAll(const QString &root, const QString &self)
 {
     const QStringList photos = filesIn(root + QStringLiteral("/photos"));
@@ -257,35 +401,108 @@ int runAll(const QString &root, const QString &self)
     out << "| case | Tembrisk | reference | ratio | target |" << Qt::endl;
     out << "|---|---|---|---|---|" << Qt::endl;
 
-    // Thumbnails of the photos.
+    // Thumbnails of the photos, with the cache off: decoding speed alone.
+    const QString noCache = scratch.filePath(QStringLiteral("plain-file/cache"));
+    QFile plainFile(scratch.filePath(QStringLiteral("plain-file")));
+    if (!plainFile.open(QIODevice::WriteOnly))
+        return 1;
+    plainFile.close();
+    useCache(noCache);
     QList<PipelineRun> runs;
     for (int i = 0; i < 3; ++i)
         runs.append(runPipeline(photos));
     std::sort(runs.begin(), runs.end(),
               [](const PipelineRun &a, const PipelineRun &b) { return a.totalMs < b.totalMs; });
     const PipelineRun pipeline = runs.at(1);
+    const double oneWorker = pipelineMs(photos, 1);
     const double loop = medianMs(3, [&] { plainLoop(photos); });
     const double vips = vipsThumbnails(photos, scratch.path());
+    const double vipsThreads = vipsThumbnails(photos, scratch.path(), 0);
     const double perPhoto = pipeline.totalMs / photoCount;
-    row(QStringLiteral("photo thumbnails, speed vs vipsthumbnail (icons/s ratio)"),
+    const QString cores = QString::number(QThread::idealThreadCount());
+    row(QStringLiteral("photo thumbnails, %1 workers vs vipsthumbnail on 1 thread (speed ratio)").arg(cores),
         ms(perPhoto) + QStringLiteral("/photo"), ms(vips / photoCount) + QStringLiteral("/photo"),
-        ratio(vips / pipeline.totalMs), QStringLiteral(">= 1.0"));
-    row(QStringLiteral("photo thumbnails, pipeline vs plain decode loop (time ratio)"),
-        ms(perPhoto) + QStringLiteral("/photo"), ms(loop / photoCount) + QStringLiteral("/photo"),
-        ratio(pipeline.totalMs / loop), QStringLiteral("<= 1.10"));
-    row(QStringLiteral("time to the first icon"), ms(runs.at(1).firstIconMs), QStringLiteral("-"),
+        ratio(vips / pipeline.totalMs), QStringLiteral(">= 1.8"));
+    row(QStringLiteral("photo thumbnails, %1 workers vs vipsthumbnail with its own threads (speed ratio)").arg(cores),
+        ms(perPhoto) + QStringLiteral("/photo"), ms(vipsThreads / photoCount) + QStringLiteral("/photo"),
+        ratio(vipsThreads / pipeline.totalMs), QStringLiteral("-"));
+    row(QStringLiteral("photo thumbnails, %1 workers vs 1 worker (speed ratio)").arg(cores),
+        ms(perPhoto) + QStringLiteral("/photo"), ms(oneWorker / photoCount) + QStringLiteral("/photo"),
+        ratio(oneWorker / pipeline.totalMs), QStringLiteral(">= 1.7"));
+    row(QStringLiteral("photo thumbnails, 1 worker vs plain decode loop (time ratio)"),
+        ms(oneWorker / photoCount) + QStringLiteral("/photo"), ms(loop / photoCount) + QStringLiteral("/photo"),
+        ratio(oneWorker / loop), QStringLiteral("<= 1.10"));
+    row(QStringLiteral("time to the first icon"), ms(pipeline.firstIconMs), QStringLiteral("-"),
         QStringLiteral("-"), QStringLiteral("< 150 ms"));
 
-    // Thumbnails of the small PNGs.
-    QList<double> smallRuns;
-    for (int i = 0; i < 3; ++i)
-        smallRuns.append(runPipeline(small).totalMs);
-    std::sort(smallRuns.begin(), smallRuns.end());
+    // Thumbnails of the PNGs.
+    const double smallAll = pipelineMs(small);
     const double smallVips = vipsThumbnails(small, scratch.path());
-    row(QStringLiteral("PNG thumbnails, speed vs vipsthumbnail (icons/s ratio)"),
-        ms(smallRuns.at(1) / smallCount) + QStringLiteral("/image"),
-        ms(smallVips / smallCount) + QStringLiteral("/image"), ratio(smallVips / smallRuns.at(1)),
-        QStringLiteral(">= 1.3"));
+    const double smallVipsThreads = vipsThumbnails(small, scratch.path(), 0);
+    row(QStringLiteral("PNG thumbnails, %1 workers vs vipsthumbnail on 1 thread (speed ratio)").arg(cores),
+        ms(smallAll / smallCount) + QStringLiteral("/image"),
+        ms(smallVips / smallCount) + QStringLiteral("/image"), ratio(smallVips / smallAll),
+        QStringLiteral(">= 3.0"));
+    row(QStringLiteral("PNG thumbnails, %1 workers vs vipsthumbnail with its own threads (speed ratio)").arg(cores),
+        ms(smallAll / smallCount) + QStringLiteral("/image"),
+        ms(smallVipsThreads / smallCount) + QStringLiteral("/image"), ratio(smallVipsThreads / smallAll),
+        QStringLiteral("-"));
+
+    // The thumbnail cache: a cold run writes it, a warm one reads it. Each
+    // pair starts from an empty cache.
+    const auto coldAndWarm = [&](const QStringList &paths, double *cold, double *warm) {
+        QList<double> colds, warms;
+        for (int i = 0; i < 3; ++i) {
+            const QString cache = scratch.filePath(QStringLiteral("cache-%1-%2").arg(paths.size()).arg(i));
+            useCache(cache);
+            colds.append(runPipeline(paths).totalMs);
+            warms.append(runPipeline(paths).totalMs);
+        }
+        std::sort(colds.begin(), colds.end());
+        std::sort(warms.begin(), warms.end());
+        *cold = colds.at(1);
+        *warm = warms.at(1);
+    };
+    double photosCold = 0, photosWarm = 0;
+    coldAndWarm(photos, &photosCold, &photosWarm);
+    row(QStringLiteral("photo thumbnails, warm cache vs cold (speed ratio)"), ms(photosWarm),
+        ms(photosCold), ratio(photosCold / photosWarm), QStringLiteral(">= 10"));
+    row(QStringLiteral("photo thumbnails, cold cache vs cache off (time ratio)"), ms(photosCold),
+        ms(pipeline.totalMs), ratio(photosCold / pipeline.totalMs), QStringLiteral("<= 1.10"));
+
+    const QStringList library = filesIn(root + QStringLiteral("/library"));
+    useCache(noCache);
+    const double libraryOff = pipelineMs(library);
+    double libraryCold = 0, libraryWarm = 0;
+    coldAndWarm(library, &libraryCold, &libraryWarm);
+    row(QStringLiteral("20,000 JPEGs of 320 x 240, every icon, cold cache vs cache off (time ratio)"),
+        ms(libraryCold), ms(libraryOff), ratio(libraryCold / libraryOff), QStringLiteral("<= 1.10"));
+    row(QStringLiteral("20,000 JPEGs of 320 x 240, warm cache vs cold (speed ratio; too small to cache)"),
+        ms(libraryWarm), ms(libraryCold), ratio(libraryCold / libraryWarm), QStringLiteral("-"));
+
+    // The library in the window, in a process of its own for its peak memory.
+    QProcess window20k;
+    window20k.start(self, {QStringLiteral("library"), root});
+    window20k.waitForFinished(-1);
+    const QList<QByteArray> figures = window20k.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() == 6) {
+        row(QStringLiteral("20,000 JPEGs in the window (icon & text, 128): every icon the budget holds"),
+            ms(figures.at(0).toDouble()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
+        row(QStringLiteral("20,000 JPEGs in the window: peak resident set"),
+            QStringLiteral("%1 MB").arg(figures.at(1).toLongLong() / 1024), QStringLiteral("-"),
+            QStringLiteral("-"), QStringLiteral("< 400 MB"));
+        row(QStringLiteral("20,000 JPEGs in the window: longest GUI stall while thumbnails run, folder switches included"),
+            ms(figures.at(2).toDouble()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 50 ms"));
+        row(QStringLiteral("20,000 JPEGs in the window: longest stall of opening the folder (listing and rows)"),
+            ms(figures.at(3).toDouble()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
+        row(QStringLiteral("20,000 JPEGs in the window: the visible rows' icons after a jump to the middle"),
+            ms(figures.at(4).toDouble()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 300 ms"));
+        row(QStringLiteral("20,000 JPEGs in the window: icons held at the end"),
+            QStringLiteral("%1 MB").arg(figures.at(5).toLongLong() / (1024 * 1024)), QStringLiteral("-"),
+            QStringLiteral("-"), QStringLiteral("<= 256 MB"));
+    } else {
+        qWarning("the library run failed");
+    }
 
     // Listing.
     const QString tree = root + QStringLiteral("/tree");
@@ -356,11 +573,16 @@ int main(int argc, char *argv[])
     }
     const QString command = arguments.at(1);
     const QString root = arguments.at(2);
+    // A cache of this run's own until a case chooses another.
+    const QTemporaryDir cacheHome;
+    useCache(cacheHome.path());
     if (command == QLatin1String("fixtures"))
         return makeFixtures(root);
     if (command == QLatin1String("run"))
         return runAll(root, QCoreApplication::applicationFilePath());
     if (command == QLatin1String("rss"))
         return measurePeakRss(root);
+    if (command == QLatin1String("library"))
+        return measureLibrary(root);
     return 2;
 }

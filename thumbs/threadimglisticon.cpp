@@ -57,7 +57,8 @@ QThread::Priority ThreadImgListIcon::stagePriority(int setting)
 int ThreadImgListIcon::workerCount()
 {
     const std::lock_guard lock(mutex);
-    return std::clamp(schedule.remaining(), 1, std::max(QThread::idealThreadCount(), 1));
+    const int cores = std::max(workerLimit > 0 ? workerLimit : QThread::idealThreadCount(), 1);
+    return std::clamp(schedule.remaining(), 1, cores);
 }
 
 void ThreadImgListIcon::skipRows(const std::vector<bool> &done)

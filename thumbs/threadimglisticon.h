@@ -65,9 +65,11 @@ public:
     // priorities (7 inherits), anything else is LowPriority.
     static QThread::Priority stagePriority(int setting);
     QThread::Priority priority() const { return workerPriority; }
-    // How many workers a run uses: one per core, no more than there are
-    // paths to make.
+    // How many workers a run uses: one per core (or `setWorkerLimit`'s
+    // number), no more than there are paths to make.
     int workerCount();
+    // At most this many workers (for comparisons); call before start().
+    void setWorkerLimit(int workers) { workerLimit = workers; }
 
 Q_SIGNALS:
     void sig_icon(QString fpath, QIcon icon);
@@ -88,6 +90,7 @@ private:
     const QStringList paths;
     const QSize iconSize;
     const QThread::Priority workerPriority;
+    int workerLimit = 0; // 0: one per core
     std::atomic<bool> stopRequested{false};
 
     std::mutex mutex; // guards the four below
