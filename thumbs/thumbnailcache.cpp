@@ -14,6 +14,10 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -41,6 +45,19 @@ bool makeFolders(const QString &base, const QString &relative)
     return true;
 }
 
+// The file's modification time in whole seconds since the epoch. Read with
+// stat() where there is one: QFileInfo::lastModified() converts to local time
+// through the C library's time-zone state, which the workers would all share.
+qint64 modifiedSecs(const QFileInfo &info)
+{
+#ifdef Q_OS_UNIX
+    struct stat status = {};
+    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &status) == 0)
+        return qint64(status.st_mtime);
+#endif
+    return info.lastModified().toSecsSinceEpoch();
+}
+
 } // namespace
 
 QString ThumbnailCache::folder()
@@ -57,7 +74,7 @@ ThumbnailCache::ThumbnailCache(const QString &path, const QSize &box)
     if (!info.isFile() || absolute.startsWith(folder() + QLatin1Char('/')))
         return;
     uri = QString::fromLatin1(QUrl::fromLocalFile(absolute).toEncoded());
-    mtime = QString::number(info.lastModified().toSecsSinceEpoch());
+    mtime = QString::number(modifiedSecs(info));
     fileSize = info.size();
     name = QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex())
         + QStringLiteral(".png");
