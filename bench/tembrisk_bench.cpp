@@ -448,33 +448,34 @@ int runAll(const QString &root, const QString &self)
         ms(smallVipsThreads / smallCount) + QStringLiteral("/image"), ratio(smallVipsThreads / smallAll),
         QStringLiteral("-"));
 
-    // The thumbnail cache: a cold run writes it, a warm one reads it. Each
-    // pair starts from an empty cache.
-    const auto coldAndWarm = [&](const QStringList &paths, double *cold, double *warm) {
-        QList<double> colds, warms;
+    // The thumbnail cache: with it off, cold (an empty cache, which the run
+    // fills) and warm (the same cache again), in turn, three times; each
+    // figure is a median of its three.
+    const auto offColdWarm = [&](const QStringList &paths, double *off, double *cold, double *warm) {
+        QList<double> offs, colds, warms;
         for (int i = 0; i < 3; ++i) {
-            const QString cache = scratch.filePath(QStringLiteral("cache-%1-%2").arg(paths.size()).arg(i));
-            useCache(cache);
+            useCache(noCache);
+            offs.append(runPipeline(paths).totalMs);
+            useCache(scratch.filePath(QStringLiteral("cache-%1-%2").arg(paths.size()).arg(i)));
             colds.append(runPipeline(paths).totalMs);
             warms.append(runPipeline(paths).totalMs);
         }
-        std::sort(colds.begin(), colds.end());
-        std::sort(warms.begin(), warms.end());
+        for (QList<double> *times : {&offs, &colds, &warms})
+            std::sort(times->begin(), times->end());
+        *off = offs.at(1);
         *cold = colds.at(1);
         *warm = warms.at(1);
     };
-    double photosCold = 0, photosWarm = 0;
-    coldAndWarm(photos, &photosCold, &photosWarm);
+    double photosOff = 0, photosCold = 0, photosWarm = 0;
+    offColdWarm(photos, &photosOff, &photosCold, &photosWarm);
     row(QStringLiteral("photo thumbnails, warm cache vs cold (speed ratio)"), ms(photosWarm),
         ms(photosCold), ratio(photosCold / photosWarm), QStringLiteral(">= 10"));
     row(QStringLiteral("photo thumbnails, cold cache vs cache off (time ratio)"), ms(photosCold),
-        ms(pipeline.totalMs), ratio(photosCold / pipeline.totalMs), QStringLiteral("<= 1.10"));
+        ms(photosOff), ratio(photosCold / photosOff), QStringLiteral("<= 1.10"));
 
     const QStringList library = filesIn(root + QStringLiteral("/library"));
-    useCache(noCache);
-    const double libraryOff = pipelineMs(library);
-    double libraryCold = 0, libraryWarm = 0;
-    coldAndWarm(library, &libraryCold, &libraryWarm);
+    double libraryOff = 0, libraryCold = 0, libraryWarm = 0;
+    offColdWarm(library, &libraryOff, &libraryCold, &libraryWarm);
     row(QStringLiteral("20,000 JPEGs of 320 x 240, every icon, cold cache vs cache off (time ratio)"),
         ms(libraryCold), ms(libraryOff), ratio(libraryCold / libraryOff), QStringLiteral("<= 1.10"));
     row(QStringLiteral("20,000 JPEGs of 320 x 240, warm cache vs cold (speed ratio; too small to cache)"),

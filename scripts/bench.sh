@@ -21,7 +21,7 @@ table=$(build/bench/tembrisk_bench run "$fixtures" 2>/dev/null)
   echo
   echo "Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), $(free -g | awk '/Mem:/ {print $2}') GiB, Linux $(uname -r); Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6), libjpeg-turbo $(dpkg-query -W -f='${Version}' libturbojpeg0 2>/dev/null), vips $(dpkg-query -W -f='${Version}' libvips-tools 2>/dev/null)."
   echo
-  echo "Each figure is the median of 3 to 5 runs in one process; each ratio compares figures of the same run. Thumbnails: 200 JPEG photos of 4000 x 3000 (and 200 PNGs of 800 x 600) into 128 x 128, single-threaded (vipsthumbnail with VIPS_CONCURRENCY=1, writing its thumbnails as JPEG). Listing: 100,000 empty files in 1,000 folders. Drawing: a window of 1200 x 800 on the offscreen platform."
+  echo "Each figure is the median of 3 to 5 runs in one process; each ratio compares figures of the same run. Thumbnails: 200 JPEG photos of 4000 x 3000 (and 200 PNGs of 800 x 600) into 128 x 128, with one worker per core (or one), against vipsthumbnail on one thread (VIPS_CONCURRENCY=1) and with its own threads, writing its thumbnails as JPEG; with the thumbnail cache off unless a row says otherwise (cold: an empty cache that the run fills; warm: that cache read back; off, cold and warm measured in turn). The library: 20,000 JPEGs of 320 x 240; in the window (1200 x 800, icon & text at 128) with the 256 MB icon budget, three folder switches to 2,000 others in mid-run, and a jump to the middle row right after opening; stalls are the longest gaps of a 5 ms timer on the GUI thread. Listing: 100,000 empty files in 1,000 folders. Drawing: a window of 1200 x 800 on the offscreen platform."
   echo
   echo "$table"
 } > bench/RESULTS.md

@@ -149,6 +149,10 @@ bool ThumbnailCache::write(const QString &subfolder, const QImage &image) const
     if (!temporary.open())
         return false;
     QImageWriter writer(&temporary, "png");
+    // A light compression: Qt's default takes 5 ms for a 128 x 96 thumbnail,
+    // a sixth of decoding a 12-megapixel photo; this takes 1.3 ms for a file
+    // a fifth larger.
+    writer.setQuality(80);
     if (!writer.write(tagged) || !temporary.flush() || !temporary.setPermissions(ownerOnly))
         return false;
     temporary.close();
