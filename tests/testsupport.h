@@ -191,10 +191,14 @@ inline QSize iconPixelSize(const QIcon &icon)
 
 // Runs a pipeline over `paths` to its end and returns what it delivered, in
 // the order it came; warns (failing the test) when it does not finish in time.
-inline QList<IconDelivery> runPipeline(const QStringList &paths, QSize box, int timeoutMs = 15000)
+// `beforeStart` may give the pipeline hints or rows to skip.
+inline QList<IconDelivery> runPipeline(const QStringList &paths, QSize box, int timeoutMs = 15000,
+                                       const std::function<void(ThreadImgListIcon &)> &beforeStart = {})
 {
     QList<IconDelivery> delivered;
     ThreadImgListIcon pipeline(paths, box);
+    if (beforeStart)
+        beforeStart(pipeline);
     QObject receiver;
     QObject::connect(&pipeline, &ThreadImgListIcon::sig_icon, &receiver,
                      [&](const QString &path, const QIcon &icon) {

@@ -9,7 +9,6 @@
 #include "thumbs/threadimglisticon.h"
 #include "thumbs/threadjoin.h"
 
-#include <QSet>
 
 // The thumbnail pipeline on its own: order, sizes, failures, stops, speed.
 class TestThreadImgListIcon : public QObject
@@ -37,6 +36,10 @@ private Q_SLOTS:
     void skippedRowsAreNotMade();
 
 private:
+    // `count` PNGs of `size`, named by their index, in list order.
+    QStringList makePngs(int count, QSize size);
+    static QStringList pathsOf(const QList<TestSupport::IconDelivery> &delivered);
+
     std::unique_ptr<QTemporaryDir> dir;
 };
 
@@ -45,6 +48,24 @@ void TestThreadImgListIcon::init()
     TestSupport::failOnUnexpectedWarnings();
     SettingsStore::instance().restoreDefaults();
     dir = std::make_unique<QTemporaryDir>();
+}
+
+QStringList TestThreadImgListIcon::makePngs(int count, QSize size)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
+        TestSupport::makeImage(paths.last(), size.width(), size.height());
+    }
+    return paths;
+}
+
+QStringList TestThreadImgListIcon::pathsOf(const QList<TestSupport::IconDelivery> &delivered)
+{
+    QStringList paths;
+    for (const TestSupport::IconDelivery &icon : delivered)
+        paths.append(icon.path);
+    return paths;
 }
 
 void TestThreadImgListIcon::iconsInListOrder()
@@ -260,43 +281,29 @@ void TestThreadImgListIcon::schedule()
 // icons must still leave in list order.
 void TestThreadImgListIcon::listOrderWithEveryWorker()
 {
-    QStringList paths;
-    for (int i = 0; i < 24; ++i) {
-        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
-        TestSupport::makeImage(paths.last(), i % 2 ? 8 : 1200, i % 2 ? 8 : 1200);
-    }
+    QStringList paths = makePngs(24, QSize(8, 8));
+    for (int i = 0; i < paths.size(); i += 2)
+        TestSupport::makeImage(paths.at(i), 1200, 1200);
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     QCOMPARE(pipeline.workerCount(), std::clamp(QThread::idealThreadCount(), 1, int(paths.size())));
-    const QList<TestSupport::IconDelivery> delivered = TestSupport::runPipeline(paths, QSize(32, 32));
-    QCOMPARE(delivered.size(), paths.size());
-    for (int i = 0; i < paths.size(); ++i)
-        QCOMPARE(delivered.at(i).path, paths.at(i));
+    QCOMPARE(pathsOf(TestSupport::runPipeline(paths, QSize(32, 32))), paths);
 }
 
 // After a hint, the visible rows come first and the rest follows outward.
 void TestThreadImgListIcon::visibleRowsFirst()
 {
-    QStringList paths;
-    for (int i = 0; i < 120; ++i) {
-        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
-        TestSupport::makeImage(paths.last(), 64, 48);
-    }
-    QStringList delivered;
-    ThreadImgListIcon pipeline(paths, QSize(32, 32));
-    QObject receiver;
-    connect(&pipeline, &ThreadImgListIcon::sig_icon, &receiver,
-            [&](const QString &path) { delivered.append(path); });
-    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
-    pipeline.setVisibleRows(90, 99);
-    pipeline.start();
-    QVERIFY(finished.waitFor(1, 20000));
-    QCoreApplication::processEvents();
+    const QStringList paths = makePngs(120, QSize(64, 48));
+    int workers = 0;
+    const QStringList delivered =
+        pathsOf(TestSupport::runPipeline(paths, QSize(32, 32), 20000, [&](ThreadImgListIcon &pipeline) {
+            pipeline.setVisibleRows(90, 99);
+            workers = pipeline.workerCount();
+        }));
     QCOMPARE(delivered.size(), paths.size());
     // The visible rows are taken first; the workers finish in any order, so
     // at most one row per worker is still in hand when another row is done.
-    const int slack = pipeline.workerCount();
     const QStringList visible = paths.mid(90, 10);
-    for (const QString &path : delivered.mid(0, 10 - slack))
+    for (const QString &path : delivered.mid(0, 10 - workers))
         QVERIFY2(visible.contains(path), qPrintable(path));
     // Near rows before far ones: the visible ones long before the list's ends.
     for (const QString &path : visible)
@@ -308,11 +315,7 @@ void TestThreadImgListIcon::visibleRowsFirst()
 // A stop is one pipeline's: making or stopping another one changes nothing.
 void TestThreadImgListIcon::stopBelongsToOnePipeline()
 {
-    QStringList paths;
-    for (int i = 0; i < 6; ++i) {
-        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
-        TestSupport::makeImage(paths.last(), 40, 30);
-    }
+    const QStringList paths = makePngs(6, QSize(40, 30));
     ThreadImgListIcon stopped(paths, QSize(32, 32));
     stopped.slotStop();
     ThreadImgListIcon other(paths, QSize(32, 32)); // must not clear the stop above
@@ -330,21 +333,10 @@ void TestThreadImgListIcon::stopBelongsToOnePipeline()
 // Rows whose icons exist are left out, and do not hold the list order back.
 void TestThreadImgListIcon::skippedRowsAreNotMade()
 {
-    QStringList paths;
-    for (int i = 0; i < 6; ++i) {
-        paths.append(dir->filePath(QStringLiteral("%1.png").arg(i)));
-        TestSupport::makeImage(paths.last(), 40, 30);
-    }
-    QStringList delivered;
-    ThreadImgListIcon pipeline(paths, QSize(32, 32));
-    pipeline.skipRows({true, false, false, true});
-    QObject receiver;
-    connect(&pipeline, &ThreadImgListIcon::sig_icon, &receiver,
-            [&](const QString &path) { delivered.append(path); });
-    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
-    pipeline.start();
-    QVERIFY(finished.waitFor(1, 10000));
-    QCoreApplication::processEvents();
+    const QStringList paths = makePngs(6, QSize(40, 30));
+    const QStringList delivered = pathsOf(TestSupport::runPipeline(
+        paths, QSize(32, 32), 10000,
+        [](ThreadImgListIcon &pipeline) { pipeline.skipRows({true, false, false, true}); }));
     QCOMPARE(delivered, (QStringList{paths.at(1), paths.at(2), paths.at(4), paths.at(5)}));
 }
 
