@@ -2,6 +2,7 @@
 
 #include "image/filestructure.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -113,12 +114,11 @@ QSize reducedDecodeSize(const QSize &full, const QSize &atLeast)
 // program truncates while it is mapped would crash the reader. A file larger
 // than the image budget holds no image that fits it.
 ImageDecoder::ImageDecoder(const QString &path)
-    : file(path)
 {
+    QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > budgetBytes)
         return;
     bytes = file.readAll();
-    file.close();
     buffer.setBuffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     const QByteArray detected = detectFormat(&buffer);

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -47,8 +46,7 @@ public:
     bool reduced() const { return decodedReduced; }
 
 private:
-    QFile file;
-    QByteArray bytes; // what the readers see: the mapped file or a checked copy
+    QByteArray bytes; // what the readers see: the file, or what its checks let through
     QBuffer buffer;
     QByteArray format; // empty: refused
     QSize declaredSize;

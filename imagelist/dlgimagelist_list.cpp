@@ -177,8 +177,14 @@ void DlgImageList::hintVisibleRows()
 
     iconBudget.setVisible(first, last);
     const int reach = iconBudget.reach();
-    const int low = reach < 0 ? 0 : std::max(first - reach, 0);
-    const int high = reach < 0 ? list->count() - 1 : std::min(last + reach, list->count() - 1);
+    // Within the budget no icon is ever dropped: the running pipeline makes
+    // every row, and only needs to know where to go on.
+    if (reach < 0) {
+        iconThread->setVisibleRows(first, last);
+        return;
+    }
+    const int low = std::max(first - reach, 0);
+    const int high = std::min(last + reach, list->count() - 1);
     bool missing = false;
     bool dropped = false;
     for (int row = low; row <= high && !dropped; ++row) {
