@@ -11,6 +11,7 @@
 #include "imagelist/iconbudget.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -121,11 +122,14 @@ private Q_SLOTS:
 
 private:
     void buildContextMenu();
-    // Starts a pipeline for the rows not marked in `done` (none: every row).
-    void startIconThread(const std::vector<bool> &done);
+    // Starts a pipeline for the rows not marked in `done` (none: every row),
+    // rows first..last first when that range is not empty.
+    void startIconThread(const std::vector<bool> &done, int first = 0, int last = -1, int reach = -1);
     // Tells the running pipeline which rows the list shows, or starts one
     // when rows near them have lost their icons to the budget.
     void hintVisibleRows();
+    // The first and last rows the list shows (first > last: none).
+    std::pair<int, int> rowsInView() const;
     void deleteEndedPipeline(ThreadImgListIcon *pipeline);
     void buildViewArea();
     void saveWindowGeometry();

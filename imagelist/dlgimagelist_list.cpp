@@ -83,12 +83,14 @@ void DlgImageList::clearList()
     ui->list->clear();
 }
 
-void DlgImageList::startIconThread(const std::vector<bool> &done)
+void DlgImageList::startIconThread(const std::vector<bool> &done, int first, int last, int reach)
 {
     stopIconThread();
     const int s = iconSizes.at(iconSizeIndex);
     iconThread = new ThreadImgListIcon(fileList, QSize(s, s));
     iconThread->skipRows(done);
+    if (first <= last)
+        iconThread->setVisibleRows(first, last, reach);
     // Signals still queued from a stopped or replaced pipeline are ignored:
     // its icons would land on the rows of another list.
     const quint64 serial = ++iconThreadSerial;
@@ -151,29 +153,44 @@ void DlgImageList::slotTrIconSetIcon(QString fpath, QIcon icon)
         ui->list->item(dropped)->setIcon(QIcon());
 }
 
-// The rows in view: the lists lays its rows out in order on a grid, so they
-// run from the first row of the top line in view to the last row of the bottom
-// line. Those lines are found in the first column, a few pixels at a time,
-// since the rows' own rectangles leave gaps between the grid's cells.
+// The rows in view. The list lays its rows out in order on a grid, line by
+// line, so the top of a row's rectangle tells its line, whatever the size of
+// the rectangle within its cell (a row without an icon or a text has hardly
+// any, and hit tests miss it). The first and last rows are found by bisection
+// on those tops; the result may take in the rows of one more line at the top.
+std::pair<int, int> DlgImageList::rowsInView() const
+{
+    QListWidget *list = ui->list;
+    const int cellHeight = list->gridSize().isValid() ? list->gridSize().height() : 16;
+    const int viewHeight = list->viewport()->height();
+    // The first row whose top satisfies `below`, which holds for every row
+    // of the lines after such a row's line; the row count when none does.
+    const auto firstRowWhere = [list](auto below) {
+        int low = 0;
+        int high = list->count();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (below(list->visualItemRect(list->item(middle)).top()))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    };
+    const int first = firstRowWhere([cellHeight](int top) { return top > -cellHeight; });
+    const int end = firstRowWhere([viewHeight](int top) { return top >= viewHeight; });
+    return {first, end - 1};
+}
+
 void DlgImageList::hintVisibleRows()
 {
     QListWidget *list = ui->list;
     const bool iconMode = listViewMode == IconOnly || listViewMode == IconAndText;
     if (!iconMode || list->count() == 0 || (!iconThread && iconBudget.reach() < 0))
         return;
-    const QRect view = list->viewport()->rect();
-    const QSize cell = list->gridSize().isValid() ? list->gridSize() : QSize(16, 16);
-    const int x = cell.width() / 2;
-    int first = -1;
-    for (int y = view.top(); y <= view.bottom() && first < 0; y += 4)
-        first = list->indexAt(QPoint(x, y)).row();
-    int lastLine = -1;
-    for (int y = view.bottom(); y >= view.top() && lastLine < 0; y -= 4)
-        lastLine = list->indexAt(QPoint(x, y)).row();
-    if (first < 0 || lastLine < first)
+    const auto [first, last] = rowsInView();
+    if (first > last)
         return;
-    const int columns = std::max(view.width() / std::max(cell.width(), 1), 1);
-    const int last = std::min(lastLine + columns - 1, list->count() - 1);
 
     iconBudget.setVisible(first, last);
     const int reach = iconBudget.reach();
@@ -204,6 +221,5 @@ void DlgImageList::hintVisibleRows()
     for (int row = 0; row < list->count(); ++row)
         done[size_t(row)] = iconBudget.isMade(row);
     iconBudget.forgetDropped();
-    startIconThread(done);
-    iconThread->setVisibleRows(first, last, reach);
+    startIconThread(done, first, last, reach);
 }
