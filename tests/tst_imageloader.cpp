@@ -127,6 +127,83 @@ QByteArray tiffFile(quint32 width, quint32 height, quint16 samples, quint16 bits
     return b + QByteArray(64, '\x80');
 }
 
+// Little-endian bytes of `v`, `bytes` wide.
+QByteArray littleEndian(quint64 v, int bytes)
+{
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b.append(char((v >> (8 * i)) & 0xff));
+    return b;
+}
+
+// A little-endian TIFF of one directory holding `entries` (tag, type, count,
+// value; values inline), followed by `data`, which starts at tiffDataAt().
+struct TiffEntry
+{
+    quint16 tag;
+    quint16 type;
+    quint32 count;
+    quint32 value;
+};
+constexpr quint32 tiffDataAt(int entries) { return 8 + 2 + 12 * entries + 4; }
+QByteArray tiffOf(const QList<TiffEntry> &entries, const QByteArray &data)
+{
+    QByteArray b = "II" + littleEndian(42, 2) + littleEndian(8, 4) + littleEndian(entries.size(), 2);
+    for (const TiffEntry &e : entries)
+        b += littleEndian(e.tag, 2) + littleEndian(e.type, 2) + littleEndian(e.count, 4) + littleEndian(e.value, 4);
+    return b + littleEndian(0, 4) + data;
+}
+
+// An 8 x 8 grey TIFF of one strip of 64 bytes, with its strip's offset and
+// byte count as given.
+QByteArray tiffStrip(quint32 compression, quint32 offset, quint32 count)
+{
+    return tiffOf({{256, 4, 1, 8}, {257, 4, 1, 8}, {258, 3, 1, 8}, {259, 3, 1, compression},
+                   {262, 3, 1, 1}, {273, 4, 1, offset}, {277, 3, 1, 1}, {278, 4, 1, 8},
+                   {279, 4, 1, count}},
+                  QByteArray(64, '\x80'));
+}
+
+// A 1 x 1 RGB TIFF in one tile of `side` x `side` pixels, 64 bytes given.
+QByteArray tiffTile(quint32 side, quint32 compression)
+{
+    const int entries = 11;
+    return tiffOf({{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, compression},
+                   {262, 3, 1, 2}, {277, 3, 1, 3}, {284, 3, 1, 1}, {322, 4, 1, side},
+                   {323, 4, 1, side}, {324, 4, 1, tiffDataAt(entries)}, {325, 4, 1, 64}},
+                  QByteArray(64, '\x80'));
+}
+
+// A GIF whose screen is 1 x 1 and whose one frame is `size` at `at`, with
+// two bytes of image data.
+QByteArray gifFrame(const QPoint &at, const QSize &size)
+{
+    return "GIF89a" + littleEndian(1, 2) + littleEndian(1, 2) + QByteArray::fromHex("800000000000ffffff")
+        + "," + littleEndian(at.x(), 2) + littleEndian(at.y(), 2) + littleEndian(size.width(), 2)
+        + littleEndian(size.height(), 2) + QByteArray::fromHex("0002024401003b");
+}
+
+// A BMP of `width` x `height` (negative: top down) at `bits` a pixel, with
+// the header size, pixel offset and palette size as given, and 64 bytes of
+// pixels.
+QByteArray bmpOf(qint32 width, qint32 height, quint16 bits, quint32 headerSize, quint32 pixelsAt,
+                 quint32 colours)
+{
+    const QByteArray pixels(64, '\x11');
+    return "BM" + littleEndian(14 + 40 + pixels.size(), 4) + littleEndian(0, 4) + littleEndian(pixelsAt, 4)
+        + littleEndian(headerSize, 4) + littleEndian(quint32(width), 4) + littleEndian(quint32(height), 4)
+        + littleEndian(1, 2) + littleEndian(bits, 2) + littleEndian(0, 4) + littleEndian(0, 4)
+        + littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(colours, 4) + littleEndian(0, 4)
+        + pixels;
+}
+
+// A one-pixel XPM whose values line ("width height colours characters") is
+// as given.
+QByteArray xpmWithValues(const char *values)
+{
+    return QByteArray("/* XPM */\nstatic char *x[] = {\n\"") + values + "\",\n\"a c #000000\",\n\"a\"};\n";
+}
+
 // A progressive grey JPEG whose last scan is repeated `times` times more.
 QByteArray jpegRepeatingLastScan(int side, int times, QByteArray *lastScan = nullptr)
 {
@@ -353,20 +430,50 @@ void TestImageLoader::malformedLengthsCostNothing_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("decoded"); // invalid: refused
+    // A warning that Qt prints, once for each decode.
+    QTest::addColumn<QString>("warning");
 
     const QByteArray header = pngWithoutEnd().first(8 + 25); // signature and IHDR
     for (const char *type : {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL"})
         QTest::addRow("PNG %s of 1 GB past the end", type)
-            << QStringLiteral("chunk.png") << header + chunkPastTheEnd(type) << QSize();
+            << QStringLiteral("chunk.png") << header + chunkPastTheEnd(type) << QSize() << QString();
     QTest::newRow("PNG image, then a text chunk past the end")
-        << QStringLiteral("after.png") << pngWithoutEnd() + chunkPastTheEnd("tEXt") << QSize(2, 2);
+        << QStringLiteral("after.png") << pngWithoutEnd() + chunkPastTheEnd("tEXt") << QSize(2, 2) << QString();
     QTest::newRow("PNG image data of 1 GB past the end")
-        << QStringLiteral("idat.png") << header + chunkPastTheEnd("IDAT") << QSize();
-    QTest::newRow("TIFF of 65,283 samples") << QStringLiteral("deep.tiff") << tiffFile(33, 767, 65283, 8) << QSize();
+        << QStringLiteral("idat.png") << header + chunkPastTheEnd("IDAT") << QSize() << QString();
+    QTest::newRow("TIFF of 65,283 samples")
+        << QStringLiteral("deep.tiff") << tiffFile(33, 767, 65283, 8) << QSize() << QString();
     QTest::newRow("BigTIFF of 65,283 samples")
-        << QStringLiteral("deep-big.tiff") << tiffFile(33, 767, 65283, 8, true) << QSize();
+        << QStringLiteral("deep-big.tiff") << tiffFile(33, 767, 65283, 8, true) << QSize() << QString();
     QTest::newRow("JPEG repeating a scan 20,000 times")
-        << QStringLiteral("scans.jpg") << jpegRepeatingLastScan(1024, 20000) << QSize(1024, 1024);
+        << QStringLiteral("scans.jpg") << jpegRepeatingLastScan(1024, 20000) << QSize(1024, 1024) << QString();
+    QTest::newRow("TIFF strip offset past the end")
+        << QStringLiteral("offset.tiff") << tiffStrip(1, 0x7fff0000, 64) << QSize()
+        << QStringLiteral("^QBuffer::seek: Invalid pos");
+    QTest::newRow("TIFF strip of 4 GB, uncompressed")
+        << QStringLiteral("count.tiff") << tiffStrip(1, tiffDataAt(9), 0xfffffff0) << QSize(8, 8) << QString();
+    QTest::newRow("TIFF strip of 4 GB, LZW")
+        << QStringLiteral("count-lzw.tiff") << tiffStrip(5, tiffDataAt(9), 0xfffffff0) << QSize() << QString();
+    QTest::newRow("TIFF tile of 65,536 square for one pixel")
+        << QStringLiteral("tile.tiff") << tiffTile(65536, 1) << QSize() << QString();
+    QTest::newRow("TIFF tile of 65,536 square for one pixel, LZW")
+        << QStringLiteral("tile-lzw.tiff") << tiffTile(65536, 5) << QSize() << QString();
+    QTest::newRow("GIF frame of 65,535 square on a 1 x 1 screen")
+        << QStringLiteral("frame.gif") << gifFrame(QPoint(0, 0), QSize(65535, 65535)) << QSize(1, 1) << QString();
+    QTest::newRow("GIF frame placed at 65,000 on a 1 x 1 screen")
+        << QStringLiteral("placed.gif") << gifFrame(QPoint(65000, 65000), QSize(1, 1)) << QSize(1, 1) << QString();
+    QTest::newRow("BMP header size of 2 GB")
+        << QStringLiteral("header.bmp") << bmpOf(8, 8, 8, 0x7fffffff, 54, 0) << QSize() << QString();
+    QTest::newRow("BMP pixels past the end")
+        << QStringLiteral("pixels.bmp") << bmpOf(8, 8, 8, 40, 0x7fffff00, 0) << QSize() << QString();
+    QTest::newRow("BMP palette of 4 billion colours")
+        << QStringLiteral("palette.bmp") << bmpOf(8, 8, 8, 40, 54, 0xffffffff) << QSize() << QString();
+    QTest::newRow("BMP height of -2^31")
+        << QStringLiteral("height.bmp") << bmpOf(8, qint32(0x80000000), 24, 40, 54, 0) << QSize() << QString();
+    QTest::newRow("XPM of 2 billion colours")
+        << QStringLiteral("colours.xpm") << xpmWithValues("1 1 2000000000 1") << QSize() << QString();
+    QTest::newRow("XPM of 2 billion characters a pixel")
+        << QStringLiteral("chars.xpm") << xpmWithValues("1 1 1 2000000000") << QSize() << QString();
 }
 
 void TestImageLoader::malformedLengthsCostNothing()
@@ -374,7 +481,10 @@ void TestImageLoader::malformedLengthsCostNothing()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, decoded);
+    QFETCH(QString, warning);
     const QString path = write(name, bytes);
+    for (int decode = 0; decode < 2 && !warning.isEmpty(); ++decode)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     QVERIFY(TestSupport::resetPeakMemory());
     const qint64 before = TestSupport::procStatusKb("VmRSS");
     QElapsedTimer timer;
