@@ -1,5 +1,6 @@
 #include "imagelist/dlgimagelist.h"
 
+#include "imagelist/gridcelldelegate.h"
 #include "imagelist/scrollareadil.h"
 #include "image/zoom.h"
 #include "settings/settingsstore.h"
@@ -57,6 +58,7 @@ DlgImageList::DlgImageList(QWidget *parent)
 
     listIconSize0 = ui->list->iconSize();
     listGridSize0 = ui->list->gridSize();
+    ui->list->setItemDelegate(new GridCellDelegate(ui->list));
 
     iconSizes = {32, 64, 128};
     for (int type = R010; type <= WITHIN_WH; ++type) {

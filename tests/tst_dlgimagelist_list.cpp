@@ -33,6 +33,8 @@ private Q_SLOTS:
     void budgetDropsFarthest();
     void budgetDropsAndRestoresIcons();
     void emptyFolderStartsNoPipeline();
+    void rowsWithoutIconsFillTheirCells_data();
+    void rowsWithoutIconsFillTheirCells();
 
 private:
     // Waits until the window's pipeline has ended and been deleted.
@@ -395,6 +397,47 @@ void TestDlgImageListList::emptyFolderStartsNoPipeline()
     QCOMPARE(p.list->count(), 0);
     QVERIFY(!w->iconPipeline());
     QCOMPARE(p.list->currentRow(), -1);
+}
+
+// In the icon modes a row is as wide as its grid cell, and a row without an
+// icon (still to come, given up to the budget, or not to be made) as high as
+// the largest icon: it can be clicked as easily as any.
+void TestDlgImageListList::rowsWithoutIconsFillTheirCells_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("icon only") << 1;
+    QTest::newRow("icon & text") << 2;
+}
+
+void TestDlgImageListList::rowsWithoutIconsFillTheirCells()
+{
+    QFETCH(int, mode);
+    const QStringList names = makeFolder(2);
+    QFile broken(dir->filePath(QStringLiteral("sub/p002.png")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not an image");
+    broken.close();
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    w->resize(600, 400);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    p.cmbList->setCurrentIndex(mode);
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    // Before any icon has come, every row already has its full size.
+    const QRect waiting = p.list->visualItemRect(p.list->item(2));
+    QVERIFY(pipelineDone(w.get()));
+    QVERIFY(!p.list->item(0)->icon().isNull());
+    const QRect made = p.list->visualItemRect(p.list->item(0));
+    const QRect failed = p.list->visualItemRect(p.list->item(2));
+    QCOMPARE(made.width(), p.list->gridSize().width());
+    QVERIFY(made.height() > p.list->iconSize().height() / 2);
+    for (const QRect &row : {waiting, failed}) {
+        QCOMPARE(row.width(), made.width());
+        QVERIFY2(row.height() >= made.height(), qPrintable(QString::number(row.height())));
+    }
+    QCOMPARE(p.list->indexAt(failed.center()).row(), 2);
+    QCOMPARE(p.list->indexAt(failed.topLeft() + QPoint(2, 2)).row(), 2);
 }
 
 QTEST_MAIN(TestDlgImageListList)
