@@ -1,6 +1,7 @@
 #include "imagelist/gridcelldelegate.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QListView>
 
 GridCellDelegate::GridCellDelegate(QListView *list_)
@@ -14,25 +15,25 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const QSize grid = list->gridSize();
     if (list->viewMode() != QListView::IconMode || !grid.isValid())
         return QStyledItemDelegate::sizeHint(option, index);
-    QStyleOptionViewItem row(option);
-    initStyleOption(&row, index);
-    // A null icon (a file that cannot be read) still counts as a decoration,
-    // of no size.
-    if (!(row.features & QStyleOptionViewItem::HasDecoration) || row.decorationSize.isEmpty()) {
-        row.features |= QStyleOptionViewItem::HasDecoration;
-        row.decorationSize = list->iconSize();
-    }
-    const QStyle *style = row.widget ? row.widget->style() : QApplication::style();
-    if (row.font != measuredFont || style != measuredStyle) {
+    // A null icon (a file that cannot be read) has no size either.
+    QSize icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).actualSize(list->iconSize());
+    if (icon.isEmpty())
+        icon = list->iconSize();
+    const bool hasText = !index.data(Qt::DisplayRole).toString().isEmpty();
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    if (option.font != measuredFont || style != measuredStyle) {
         heights.clear();
-        measuredFont = row.font;
+        measuredFont = option.font;
         measuredStyle = style;
     }
-    const bool hasText = !row.text.isEmpty();
-    const quint64 key = quint64(quint32(row.decorationSize.width())) << 33
-        | quint64(quint32(row.decorationSize.height())) << 1 | (hasText ? 1 : 0);
+    const quint64 key = quint64(quint32(icon.width())) << 33 | quint64(quint32(icon.height())) << 1
+        | (hasText ? 1 : 0);
     auto height = heights.constFind(key);
     if (height == heights.cend()) {
+        QStyleOptionViewItem row(option);
+        initStyleOption(&row, index);
+        row.features |= QStyleOptionViewItem::HasDecoration;
+        row.decorationSize = icon;
         // One line of any text is as high as another.
         if (hasText)
             row.text = QStringLiteral("X");
