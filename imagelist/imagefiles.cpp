@@ -22,8 +22,7 @@ void readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
     QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isDir())
+        if (it.fileInfo().isDir())
             subdirs->append(it.fileName());
         else
             files->append(it.fileName());
@@ -55,8 +54,10 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
         QStringList files;
         QStringList subdirs;
         readFolder(current, &files, &subdirs);
+        // One allocation a path: the folder's part is made once.
+        const QString prefix = pathIn(current, QString());
         for (const QString &name : std::as_const(files))
-            out->append(pathIn(current, name));
+            out->append(prefix + name);
         if (!recursive)
             break;
         // Claimed in name order, so the first way into a folder wins; pushed
@@ -78,11 +79,15 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
 
 bool isImageFile(const QString &path)
 {
-    // The suffix as QFileInfo::suffix() gives it, without building one per file.
+    // The suffix as QFileInfo::suffix() gives it, compared without building
+    // a string per file (the suffixes are ASCII, so folding case is lowering).
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot <= path.lastIndexOf(QLatin1Char('/')))
         return false;
-    return imageSuffixes.contains(QStringView(path).mid(dot + 1).toString().toLower());
+    const QStringView suffix = QStringView(path).mid(dot + 1);
+    return std::any_of(imageSuffixes.cbegin(), imageSuffixes.cend(), [suffix](const QString &image) {
+        return suffix.compare(image, Qt::CaseInsensitive) == 0;
+    });
 }
 
 QString parentDirPath(const QString &path)
