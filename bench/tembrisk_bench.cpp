@@ -9,6 +9,7 @@
 //                                 window and print the peak resident set
 //   tembrisk_bench library DIR    (internal) open the 20,000 small images in
 //                                 the window and print its timings
+//   tembrisk_bench library100k DIR  (internal) the same with 100,000
 //
 // The thumbnail cache is pointed at temporary folders (or at nothing), never
 // at the user's.
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -52,6 +54,7 @@ constexpr int treeFolders = 1000;
 constexpr int filesPerFolder = 100;
 constexpr int iconEdge = 128;
 constexpr int libraryCount = 20000;
+constexpr int bigLibraryCount = 100000;
 constexpr int switchCount = 2000;
 constexpr QSize librarySize(320, 240);
 
@@ -120,7 +123,8 @@ int makeFixtures(const QString &root)
     }
     // A photo library's worth of small JPEGs: 50 different pictures, copied.
     for (const auto &[folder, count] : {std::pair{QStringLiteral("/library"), libraryCount},
-                                        std::pair{QStringLiteral("/library2"), switchCount}}) {
+                                        std::pair{QStringLiteral("/library2"), switchCount},
+                                        std::pair{QStringLiteral("/library100k"), bigLibraryCount}}) {
         const QString dir = root + folder;
         QDir().mkpath(dir);
         for (int i = 0; i < count; ++i) {
@@ -331,11 +335,11 @@ bool rowsHaveIcons(QListWidget *list, int first, int last)
 // in mid-run included), the worst stall of opening the folder, the time the
 // visible rows wait for their icons after a jump to the middle, and the
 // bytes of icons held at the end.
-int measureLibrary(const QString &root)
+int measureLibrary(const QString &root, const QString &libraryFolder, int count)
 {
     SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, 2);
     SettingsStore::instance().setInt(DLG_IL_ICON_SIZE, 2);
-    const QString library = root + QStringLiteral("/library");
+    const QString library = root + libraryFolder;
     const QString other = root + QStringLiteral("/library2");
     DlgImageList window;
     window.resize(1200, 800);
@@ -367,7 +371,7 @@ int measureLibrary(const QString &root)
     // A jump to the middle right after opening.
     open(library);
     QTest::qWait(50);
-    const int middle = libraryCount / 2;
+    const int middle = count / 2;
     timer.restart();
     list->scrollToItem(list->item(middle), QAbstractItemView::PositionAtCenter);
     if (!QTest::qWaitFor([&] { return rowsHaveIcons(list, middle - 4, middle + 4); }, 600000))
@@ -481,28 +485,36 @@ int runAll(const QString &root, const QString &self)
     row(QStringLiteral("20,000 JPEGs of 320 x 240, warm cache vs cold (speed ratio; too small to cache)"),
         ms(libraryWarm), ms(libraryCold), ratio(libraryCold / libraryWarm), QStringLiteral("-"));
 
-    // The library in the window, in a process of its own for its peak memory.
-    QProcess window20k;
-    window20k.start(self, {QStringLiteral("library"), root});
-    window20k.waitForFinished(-1);
-    const QList<QByteArray> figures = window20k.readAllStandardOutput().trimmed().split(' ');
-    if (figures.size() == 6) {
-        row(QStringLiteral("20,000 JPEGs in the window (icon & text, 128): every icon the budget holds"),
+    // The libraries in the window, each in a process of its own for its peak
+    // memory. The targets are set for 20,000 images; 100,000 shows the scale.
+    for (const auto &[command, name, scaled] : {std::tuple{"library", "20,000", false},
+                                                std::tuple{"library100k", "100,000", true}}) {
+        QProcess window;
+        window.start(self, {QString::fromLatin1(command), root});
+        window.waitForFinished(-1);
+        const QList<QByteArray> figures = window.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 6) {
+            qWarning("the %s run failed", command);
+            continue;
+        }
+        const QString in = QStringLiteral("%1 JPEGs in the window").arg(QLatin1String(name));
+        const auto target = [scaled](const char *text) {
+            return scaled ? QStringLiteral("-") : QString::fromLatin1(text);
+        };
+        row(in + QStringLiteral(" (icon & text, 128): every icon the budget holds"),
             ms(figures.at(0).toDouble()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
-        row(QStringLiteral("20,000 JPEGs in the window: peak resident set"),
+        row(in + QStringLiteral(": peak resident set"),
             QStringLiteral("%1 MB").arg(figures.at(1).toLongLong() / 1024), QStringLiteral("-"),
-            QStringLiteral("-"), QStringLiteral("< 400 MB"));
-        row(QStringLiteral("20,000 JPEGs in the window: longest GUI stall while thumbnails run, folder switches included"),
-            ms(figures.at(2).toDouble()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 50 ms"));
-        row(QStringLiteral("20,000 JPEGs in the window: longest stall of opening the folder (listing and rows)"),
+            QStringLiteral("-"), target("< 400 MB"));
+        row(in + QStringLiteral(": longest GUI stall while thumbnails run, folder switches included"),
+            ms(figures.at(2).toDouble()), QStringLiteral("-"), QStringLiteral("-"), target("< 50 ms"));
+        row(in + QStringLiteral(": longest stall of opening the folder (listing and rows)"),
             ms(figures.at(3).toDouble()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
-        row(QStringLiteral("20,000 JPEGs in the window: the visible rows' icons after a jump to the middle"),
-            ms(figures.at(4).toDouble()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 300 ms"));
-        row(QStringLiteral("20,000 JPEGs in the window: icons held at the end"),
+        row(in + QStringLiteral(": the visible rows' icons after a jump to the middle"),
+            ms(figures.at(4).toDouble()), QStringLiteral("-"), QStringLiteral("-"), target("< 300 ms"));
+        row(in + QStringLiteral(": icons held at the end"),
             QStringLiteral("%1 MB").arg(figures.at(5).toLongLong() / (1024 * 1024)), QStringLiteral("-"),
             QStringLiteral("-"), QStringLiteral("<= 256 MB"));
-    } else {
-        qWarning("the library run failed");
     }
 
     // Listing.
@@ -584,6 +596,8 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("rss"))
         return measurePeakRss(root);
     if (command == QLatin1String("library"))
-        return measureLibrary(root);
+        return measureLibrary(root, QStringLiteral("/library"), libraryCount);
+    if (command == QLatin1String("library100k"))
+        return measureLibrary(root, QStringLiteral("/library100k"), bigLibraryCount);
     return 2;
 }
