@@ -16,6 +16,7 @@
 
 class QAction;
 class QActionGroup;
+class QListWidgetItem;
 class QMenu;
 class QSplitter;
 class QTimer;
@@ -128,6 +129,7 @@ private:
     // Tells the running pipeline which rows the list shows, or starts one
     // when rows near them have lost their icons to the budget.
     void hintVisibleRows();
+    void setRowIcon(QListWidgetItem *item, const QIcon &icon);
     // The first and last rows the list shows (first > last: none).
     std::pair<int, int> rowsInView() const;
     void deleteEndedPipeline(ThreadImgListIcon *pipeline);

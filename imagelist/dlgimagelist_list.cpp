@@ -147,10 +147,20 @@ void DlgImageList::slotTrIconSetIcon(QString fpath, QIcon icon)
     QListWidgetItem *item = ui->list->item(row);
     if (!item)
         return;
-    item->setIcon(icon);
+    setRowIcon(item, icon);
     const QSize pixels = icon.isNull() ? QSize() : icon.availableSizes().value(0);
     for (const int dropped : iconBudget.add(row, pixels.isValid() ? qint64(pixels.width()) * pixels.height() * 4 : 0))
-        ui->list->item(dropped)->setIcon(QIcon());
+        setRowIcon(ui->list->item(dropped), QIcon());
+}
+
+// A row's height follows its icon, and the list repaints only the row's new
+// rectangle: a row that shrinks (a panorama's icon arriving) would keep its
+// old text below it. The old rectangle is repainted as well.
+void DlgImageList::setRowIcon(QListWidgetItem *item, const QIcon &icon)
+{
+    const QRect before = ui->list->visualItemRect(item);
+    item->setIcon(icon);
+    ui->list->viewport()->update(before);
 }
 
 // The rows in view. The list lays its rows out in order on a grid, line by

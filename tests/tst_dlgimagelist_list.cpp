@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void emptyFolderStartsNoPipeline();
     void rowsWithoutIconsFillTheirCells_data();
     void rowsWithoutIconsFillTheirCells();
+    void shrinkingRowIsRepainted();
 
 private:
     // Waits until the window's pipeline has ended and been deleted.
@@ -438,6 +440,50 @@ void TestDlgImageListList::rowsWithoutIconsFillTheirCells()
     }
     QCOMPARE(p.list->indexAt(failed.center()).row(), 2);
     QCOMPARE(p.list->indexAt(failed.topLeft() + QPoint(2, 2)).row(), 2);
+}
+
+// Records the regions a widget paints.
+class PaintRecorder : public QObject
+{
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+// A panorama's icon makes its row lower than the row was without one: the
+// part the row no longer covers is repainted, or its old text stays there.
+void TestDlgImageListList::shrinkingRowIsRepainted()
+{
+    makeFolder(2);
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    w->resize(600, 400);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    p.cmbList->setCurrentIndex(2);
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    w->stopIconThread(); // only the icon below counts
+    QTest::qWait(50);    // the list has laid out and painted its rows
+    const QRect before = p.list->visualItemRect(p.list->item(1));
+    PaintRecorder recorder;
+    p.list->viewport()->installEventFilter(&recorder);
+    QPixmap panorama(p.list->iconSize().width(), 4);
+    panorama.fill(Qt::darkGreen);
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
+                                      Q_ARG(QString, w->imageFiles().at(1)), Q_ARG(QIcon, QIcon(panorama))));
+    const QRect after = p.list->visualItemRect(p.list->item(1));
+    QVERIFY2(after.height() < before.height(),
+             qPrintable(QStringLiteral("%1 -> %2").arg(before.height()).arg(after.height())));
+    // The repaint the icon asks for, and nothing later that might cover it.
+    QVERIFY(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 1000));
+    QVERIFY((QRegion(before) - recorder.painted).isEmpty()); // QRegion::contains() means overlaps
 }
 
 QTEST_MAIN(TestDlgImageListList)
