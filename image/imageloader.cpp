@@ -1,10 +1,15 @@
 #include "image/imageloader.h"
 
+#include "image/colorprofile.h"
 #include "image/filestructure.h"
+#include "image/imagemetadata.h"
+#include "image/formatreader.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 
 #include <turbojpeg.h>
 
@@ -21,9 +26,14 @@ constexpr qint64 budgetBytes = 1024LL * 1024 * 1024;
 constexpr int budgetMegabytes = 1024;
 constexpr int maxSide = 32767;
 
-// The readers that may look at a file's bytes, most specific signature first.
-// "ppm" reads every portable bitmap variant (P1..P6).
-constexpr const char *knownFormats[] = {"png", "jpeg", "gif", "bmp", "tiff", "ppm", "xpm", "xbm"};
+// Qt's readers that may look at a file's bytes, most specific signature
+// first. "ppm" reads every portable bitmap variant (P1..P6).
+constexpr const char *knownFormats[] = {"png", "jpeg", "gif", "webp", "bmp", "tiff", "ppm", "xpm", "xbm"};
+
+bool turnsQuarter(QImageIOHandler::Transformations transformation)
+{
+    return transformation & QImageIOHandler::TransformationRotate90;
+}
 
 QByteArray detectFormat(QIODevice *device)
 {
@@ -119,9 +129,24 @@ ImageDecoder::ImageDecoder(const QString &path)
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > budgetBytes)
         return;
     bytes = file.readAll();
+
+    library = openFormatReader(bytes);
     buffer.setBuffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QByteArray detected = detectFormat(&buffer);
+    const QByteArray detected = library ? QByteArray() : detectFormat(&buffer);
+    // TGA has no signature: it is whatever no other reader took.
+    if (!library && detected.isEmpty())
+        library = openTgaReader(bytes);
+    if (library) {
+        if (!fitsImageBudget(library->size(), library->bytesPerPixel())) {
+            library.reset();
+            return;
+        }
+        format = "library";
+        declaredSize = library->size();
+        iccProfile = library->iccProfile();
+        return;
+    }
     if (detected.isEmpty())
         return;
 
@@ -137,6 +162,17 @@ ImageDecoder::ImageDecoder(const QString &path)
     QImageReader header(&buffer, detected);
     header.setAutoDetectImageFormat(false);
     const QSize size = header.size();
+    if (detected == "jpeg") {
+        const JpegMetadata metadata = readJpegMetadata(bytes);
+        orientation = metadata.orientation;
+        iccProfile = metadata.iccProfile;
+    } else {
+        orientation = header.transformation();
+        if (detected == "png")
+            iccProfile = readPngIccProfile(bytes);
+        else if (detected == "webp")
+            iccProfile = readWebpIccProfile(bytes);
+    }
     buffer.seek(0);
     if (size.isValid() && !fitsImageBudget(size, structure.bytesPerPixel)) {
         // A JPEG can still be decoded at a reduced scale that fits.
@@ -148,10 +184,36 @@ ImageDecoder::ImageDecoder(const QString &path)
     declaredSize = size;
 }
 
+ImageDecoder::~ImageDecoder() = default;
+
+QSize ImageDecoder::size() const
+{
+    return turnsQuarter(orientation) ? declaredSize.transposed() : declaredSize;
+}
+
 QImage ImageDecoder::read(const QSize &atLeast)
+{
+    QImage image = transformedPicture(decode(turnsQuarter(orientation) ? atLeast.transposed() : atLeast),
+                                      orientation);
+    convertToSrgb(&image, iccProfile);
+    return image;
+}
+
+QImage ImageDecoder::readScaled(const QSize &size)
+{
+    const QSize stored = turnsQuarter(orientation) ? size.transposed() : size;
+    QImage image = transformedPicture(scalePicture(decode(stored), stored), orientation);
+    convertToSrgb(&image, iccProfile);
+    return image;
+}
+
+// The picture as stored (before its orientation), in its own colours.
+QImage ImageDecoder::decode(const QSize &atLeast)
 {
     if (format.isEmpty())
         return QImage();
+    if (library)
+        return library->read(atLeast);
     if (format == "jpeg" && declaredSize.isValid()) {
         // libjpeg-turbo decodes several times faster than Qt's JPEG reader
         // and shrinks by any eighth on the way.
@@ -159,20 +221,49 @@ QImage ImageDecoder::read(const QSize &atLeast)
         if (!fitsImageBudget(size))
             return QImage();
         QImage image;
-        if (decodeJpeg(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), declaredSize, size, &image)) {
-            decodedReduced = !image.isNull() && size != declaredSize;
+        if (decodeJpeg(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), declaredSize, size, &image))
             return image;
-        }
     }
     if (!wholeFits)
         return QImage();
+    return readQt();
+}
 
+QImage ImageDecoder::readQt()
+{
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (!image.isNull() && !fitsImageBudget(image.size()))
         return QImage();
+    // Readers that parse a profile themselves (TIFF, Qt's JPEG reader) tag
+    // the image with it.
+    if (iccProfile.isEmpty() && image.colorSpace().isValid())
+        iccProfile = image.colorSpace().iccProfile();
     return image;
+}
+
+QImage scalePicture(const QImage &image, const QSize &size)
+{
+    if (image.isNull() || size == image.size())
+        return image;
+    const bool shrinks = size.width() < image.width() || size.height() < image.height();
+    const bool pixelsShow = size.width() >= 2 * image.width() && size.height() >= 2 * image.height();
+    return image.scaled(size, Qt::IgnoreAspectRatio,
+                        shrinks || !pixelsShow ? Qt::SmoothTransformation : Qt::FastTransformation);
+}
+
+QImage transformedPicture(const QImage &image, QImageIOHandler::Transformations transformation)
+{
+    if (image.isNull() || transformation == QImageIOHandler::TransformationNone)
+        return image;
+    if (transformation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    QImage turned = image.mirrored(transformation & QImageIOHandler::TransformationMirror,
+                                   transformation & QImageIOHandler::TransformationFlip);
+    if (turnsQuarter(transformation))
+        turned = turned.transformed(QTransform().rotate(90));
+    return turned;
 }
 
 QImage loadImageFile(const QString &path)

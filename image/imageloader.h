@@ -3,17 +3,27 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QString>
+
+#include <memory>
+
+class FormatReader;
 
 // The one way this program decodes an image file, for the view and for the
 // thumbnails alike.
 //
 // Only the viewer's own formats are decoded (JPEG, PNG, GIF, BMP, PBM/PGM/PPM,
-// TIFF, XBM, XPM), whatever the file's suffix: the format is told from the
+// TIFF, XBM, XPM, WebP, TGA, and HEIF, AVIF and JPEG XL where their libraries
+// were found), whatever the file's suffix: the format is told from the
 // content by those formats' readers alone, and the file is then read with that
 // format fixed, so no other installed image plug-in ever sees the data. Only
 // regular files are opened (a FIFO would block the caller).
+//
+// Pictures come out as they are meant to be seen: upright (the orientation a
+// camera recorded is applied, and every size here is the upright one) and in
+// sRGB (an embedded colour profile is converted from).
 //
 // Before a reader sees the file, the lengths and depths that its structure
 // declares are checked against the file (see FileStructure): a declared
@@ -30,29 +40,48 @@ class ImageDecoder
 {
 public:
     explicit ImageDecoder(const QString &path);
+    ~ImageDecoder();
 
-    // The image's full size from its header; invalid when the file is
-    // refused or its format does not tell the size before decoding.
-    QSize size() const { return declaredSize; }
+    // The picture's full upright size from the file's header; invalid when
+    // the file is refused or its format does not tell the size before
+    // decoding.
+    QSize size() const;
 
-    // Decodes the image. When `atLeast` is valid and the format can decode at
-    // a reduced scale (JPEG, by eighths), the result may be smaller than
-    // size(), but never smaller than `atLeast` in either dimension; the caller
-    // scales it the rest of the way. A JPEG larger than the image budget
-    // decodes only when that reduced size fits it. Call once.
+    // Decodes the picture. When `atLeast` is valid and the format can decode
+    // at a reduced scale (JPEG by eighths, HEIF from an embedded thumbnail),
+    // the result may be smaller than size(), but never smaller than `atLeast`
+    // in either dimension; the caller scales it the rest of the way. A JPEG
+    // larger than the image budget decodes only when that reduced size fits
+    // it. Call read() or readScaled() once.
     QImage read(const QSize &atLeast = QSize());
 
-    // Whether read() decoded at a reduced scale.
-    bool reduced() const { return decodedReduced; }
+    // The picture at exactly `size` (upright; the caller keeps the aspect
+    // ratio), decoded as small as the format allows and then scaled as
+    // scalePicture() does. Converting colour after shrinking costs a
+    // fraction of converting the whole picture.
+    QImage readScaled(const QSize &size);
 
 private:
+    QImage decode(const QSize &atLeast);
+    QImage readQt();
+
     QByteArray bytes; // what the readers see: the file, or what its checks let through
     QBuffer buffer;
     QByteArray format; // empty: refused
-    QSize declaredSize;
+    QSize declaredSize; // as stored, before the orientation is applied
+    QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
+    QByteArray iccProfile;
     bool wholeFits = true;
-    bool decodedReduced = false;
+    std::unique_ptr<FormatReader> library;
 };
+
+// `image` scaled to `size`: averaged when it shrinks, interpolated when it
+// grows by less than twice, and pixel for pixel (each a sharp square) from
+// twice on, where people look at single pixels.
+QImage scalePicture(const QImage &image, const QSize &size);
+
+// `image` turned and mirrored as `transformation` says.
+QImage transformedPicture(const QImage &image, QImageIOHandler::Transformations transformation);
 
 // Decodes the whole image; see ImageDecoder.
 QImage loadImageFile(const QString &path);

@@ -23,39 +23,41 @@ void DlgImageList::showCurrentImage()
         QSize target;
         Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
 
-        // When the header tells the size and the picture is shown smaller
-        // than the file, the decoder may shrink it on the way (but never below
-        // the size shown); all sizes below stay those of the whole image.
+        // The picture is decoded and scaled in one step, straight to the
+        // size shown, when the header tells its size; otherwise it is
+        // decoded whole and scaled after. Sizes are taken after rotation:
+        // 90 and 270 swap width and height.
         ImageDecoder decoder(fileList.at(currentIndex));
-        const QSize declared = decoder.size();
-        QSize atLeast;
-        if (declared.isValid()) {
-            const QSize turned = quarterTurn ? declared.transposed() : declared;
-            if (zoomTarget(turned, zoomType, viewSize, &target, &aspect)) {
-                const QSize shown = scaledResultSize(turned, target, aspect);
-                atLeast = quarterTurn ? shown.transposed() : shown;
-            }
+        QSize upright = decoder.size();
+        viewImage = QImage();
+        if (!upright.isValid()) {
+            viewImage = decoder.read();
+            upright = viewImage.isNull() ? QSize(0, 0) : viewImage.size();
         }
-        viewImage = decoder.read(atLeast);
-        const QSize whole = decoder.reduced() ? declared : viewImage.size();
-
-        if (!viewImage.isNull() && rotates)
-            viewImage = viewImage.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
-
-        // Sizes are taken after rotation: 90 and 270 swap width and height.
-        QSize size = viewImage.isNull() ? QSize(0, 0) : (quarterTurn ? whole.transposed() : whole);
+        QSize size = quarterTurn ? upright.transposed() : upright;
         if (zoomTarget(size, zoomType, viewSize, &target, &aspect)) {
             // A result beyond the image budget is not made at all: asking Qt
             // for it would take minutes and gigabytes before failing.
             const QSize result = scaledResultSize(size, target, aspect);
+            const QSize uprightResult = quarterTurn ? result.transposed() : result;
             size = target;
-            if (viewImage.isNull() || target.isEmpty() || !fitsImageBudget(result))
+            if (upright.isEmpty() || target.isEmpty() || !fitsImageBudget(result)) {
                 viewImage = QImage();
-            else if (decoder.reduced())
-                viewImage = viewImage.scaled(result, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            else
-                viewImage = viewImage.scaled(target, aspect, Qt::FastTransformation);
+            } else {
+                viewImage = viewImage.isNull() ? decoder.readScaled(uprightResult)
+                                               : scalePicture(viewImage, uprightResult);
+                // A header that decodes to nothing reports as an unreadable file.
+                if (viewImage.isNull())
+                    zoomTarget(QSize(0, 0), zoomType, viewSize, &size, &aspect);
+            }
+        } else if (viewImage.isNull() && !upright.isEmpty()) {
+            viewImage = decoder.read();
+            if (viewImage.isNull())
+                size = QSize(0, 0);
         }
+
+        if (!viewImage.isNull() && rotates)
+            viewImage = viewImage.transformed(QTransform().rotate(rotation));
 
         if (viewImage.isNull()) {
             ui->label->setText(tr("Out of memory: %1 x %2").arg(size.width()).arg(size.height()));

@@ -14,7 +14,9 @@ namespace {
 const QStringList imageSuffixes = {
     QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("gif"),
     QStringLiteral("bmp"), QStringLiteral("pbm"), QStringLiteral("pgm"), QStringLiteral("tiff"),
-    QStringLiteral("xbm"), QStringLiteral("xpm")};
+    QStringLiteral("xbm"), QStringLiteral("xpm"), QStringLiteral("tif"), QStringLiteral("webp"),
+    QStringLiteral("tga"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"),
+    QStringLiteral("jxl")};
 
 // One pass over a folder: its files' and its subfolders' names, each sorted.
 void readFolder(const QString &dir, QStringList *files, QStringList *subdirs)

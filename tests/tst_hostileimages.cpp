@@ -29,6 +29,7 @@ private Q_SLOTS:
     void drawEveryFile_data();
     void drawEveryFile();
     void thumbnailEveryFile();
+    void tgaMatchesReferences();
 
 private:
     QTemporaryDir folder;
@@ -163,6 +164,33 @@ void TestHostileImages::thumbnailEveryFile()
         delivered.append(icon.path);
     QCOMPARE(delivered, files); // one icon per path, in order
     qInfo("thumbnailed in %lld ms", timer.elapsed());
+}
+
+// The corpus holds TGA files in every layout, each with the picture it must
+// give beside it.
+void TestHostileImages::tgaMatchesReferences()
+{
+    const QString corpus = qEnvironmentVariable("TEMBRISK_CORPUS");
+    QDirIterator it(corpus, {QStringLiteral("*.tga")}, QDir::Files, QDirIterator::Subdirectories);
+    int compared = 0;
+    while (it.hasNext()) {
+        const QString tga = it.next();
+        const QImage reference(tga + QStringLiteral(".ref.png"));
+        if (reference.isNull())
+            continue;
+        const QImage decoded = loadImageFile(tga);
+        QVERIFY2(decoded.size() == reference.size(), qPrintable(tga));
+        for (int y = 0; y < reference.height(); ++y)
+            for (int x = 0; x < reference.width(); ++x) {
+                const QRgb want = reference.pixel(x, y), got = decoded.pixel(x, y);
+                // Fully transparent pixels may carry any colour.
+                if (qAlpha(want) != 0 || qAlpha(got) != 0)
+                    QVERIFY2(want == got, qPrintable(QStringLiteral("%1 at %2,%3: %4 instead of %5")
+                                                         .arg(tga).arg(x).arg(y).arg(got, 8, 16).arg(want, 8, 16)));
+            }
+        ++compared;
+    }
+    QVERIFY(compared >= 20);
 }
 
 QTEST_MAIN(TestHostileImages)

@@ -73,7 +73,7 @@ void TestImageFiles::listsPreOrderByName()
 
     files.removeIf([](const QString &path) { return !isImageFile(path); });
     QCOMPARE(relative(d, files),
-             (QStringList{"B.jpg", "a.png", "d.JPEG", "S0/k.png", "s1/w.gif", "s1/x.png",
+             (QStringList{"B.jpg", "a.png", "d.JPEG", "e.tif", "S0/k.png", "s1/w.gif", "s1/x.png",
                           "s1/t/y.png", "s1/t/u/z.png", "s2/q.bmp"}));
 
     // The folder is used as passed: a trailing slash doubles the separator.
@@ -178,11 +178,12 @@ void TestImageFiles::isImage_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("image");
-    for (const char *suffix : {"jpg", "png", "jpeg", "gif", "bmp", "pbm", "pgm", "tiff", "xbm", "xpm"})
+    for (const char *suffix : {"jpg", "png", "jpeg", "gif", "bmp", "pbm", "pgm", "tiff", "xbm", "xpm",
+                               "tif", "webp", "tga", "heic", "heif", "avif", "jxl"})
         QTest::newRow(suffix) << QStringLiteral("/d/x.") + suffix << true;
     QTest::newRow("upper case") << "/d/X.JPG" << true;
     QTest::newRow("last dot counts") << "/d/x.png.txt" << false;
-    QTest::newRow("tif") << "/d/x.tif" << false;
+    QTest::newRow("raw stays out") << "/d/x.dng" << false;
     QTest::newRow("ppm") << "/d/x.ppm" << false;
     QTest::newRow("no dot") << "/d/png" << false;
     QTest::newRow("dot in folder only") << "/d.png/x" << false;

@@ -261,9 +261,8 @@ void TestImageLoader::formatFromContentNotSuffix()
 void TestImageLoader::refusesOtherFormats_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    // An 1 x 1 uncompressed TGA: a format some installed plug-in reads, but not ours.
-    QTest::newRow("tga named .jpg")
-        << QByteArray::fromHex("000002000000000000000000010001001800ff0000");
+    // A 1 x 1 WBMP: a format some installed plug-in reads, but not ours.
+    QTest::newRow("wbmp named .jpg") << QByteArray::fromHex("0000010100");
     QTest::newRow("icns named .jpg") << QByteArray("icns\x00\x00\x00\x10ic08\x00\x00\x00\x08", 16);
     QTest::newRow("text") << QByteArray("hello, not an image\n");
     QTest::newRow("empty") << QByteArray();
@@ -339,14 +338,12 @@ void TestImageLoader::reducedDecode()
     QCOMPARE(decoder.size(), full);
     const QImage image = decoder.read(atLeast);
     QCOMPARE(image.size(), reducedDecodeSize(full, atLeast));
-    QCOMPARE(decoder.reduced(), image.size() != full);
 
     // Other formats decode whole.
     const QString png = dir.filePath(QStringLiteral("photo.png"));
     TestSupport::makeImage(png, full.width(), full.height(), "png");
     ImageDecoder pngDecoder(png);
     QCOMPARE(pngDecoder.read(atLeast).size(), full);
-    QVERIFY(!pngDecoder.reduced());
 }
 
 void TestImageLoader::budget_data()
@@ -539,7 +536,6 @@ void TestImageLoader::bigJpegDecodesReduced()
         QVERIFY2(timer.elapsed() < 1000, "refused from the header");
     } else {
         QCOMPARE(image.size(), decoded);
-        QVERIFY(decoder.reduced());
         QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgb(128, 128, 128));
     }
 }

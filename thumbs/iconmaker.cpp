@@ -26,10 +26,11 @@ bool worthCaching(const QSize &full, int edge)
 
 // A valid thumbnail of the shared cache gives the icon without decoding; it is
 // scaled to exactly the size the whole image would give. Otherwise, when the
-// header tells the size, the decoder may shrink the image on the way (JPEG
+// header tells the size, the decoder may shrink the picture on the way (JPEG
 // decodes at 1/2, 1/4 or 1/8 scale) to no less than the icon and the
 // thumbnail need, and the last step scales to exactly the size the whole
-// image would give.
+// picture would give. Pictures come upright and in sRGB, as the cache's
+// other readers expect them too.
 QIcon makeIcon(const QString &path, const QSize &box)
 {
     const ThumbnailCache cache(path, box);
@@ -39,28 +40,26 @@ QIcon makeIcon(const QString &path, const QSize &box)
     case ThumbnailCache::Lookup::Failed:
         return QIcon();
     case ThumbnailCache::Lookup::Hit:
-        return iconOf(recorded.isValid()
-                          ? thumbnail.scaled(scaledResultSize(recorded, box, Qt::KeepAspectRatio),
-                                             Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                          : thumbnail.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
+        return iconOf(scalePicture(thumbnail, scaledResultSize(recorded.isValid() ? recorded : thumbnail.size(),
+                                                               box, Qt::KeepAspectRatio)));
     case ThumbnailCache::Lookup::Miss:
         break;
     }
 
     ImageDecoder decoder(path);
-    const QSize full = decoder.size();
-    const QSize icon = scaledResultSize(full, box, Qt::KeepAspectRatio);
-    const bool sizeKnown = full.isValid() && !full.isEmpty();
-    const bool cached = sizeKnown && worthCaching(full, cache.edge());
+    const QSize declared = decoder.size();
+    const bool sizeKnown = declared.isValid() && !declared.isEmpty();
+    const bool cached = sizeKnown && worthCaching(declared, cache.edge());
     const QSize thumbnailSize =
-        cached ? scaledResultSize(full, QSize(cache.edge(), cache.edge()), Qt::KeepAspectRatio) : QSize();
-    const QImage image = decoder.read(sizeKnown ? icon.expandedTo(thumbnailSize) : QSize());
+        cached ? scaledResultSize(declared, QSize(cache.edge(), cache.edge()), Qt::KeepAspectRatio) : QSize();
+    const QImage image = decoder.read(
+        sizeKnown ? scaledResultSize(declared, box, Qt::KeepAspectRatio).expandedTo(thumbnailSize) : QSize());
     if (image.isNull()) {
         cache.storeFailure();
         return QIcon();
     }
+    const QSize full = sizeKnown ? declared : image.size();
     if (cached)
-        cache.store(image.scaled(thumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), full);
-    return iconOf(decoder.reduced() ? image.scaled(icon, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                                    : image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
+        cache.store(scalePicture(image, thumbnailSize), full);
+    return iconOf(scalePicture(image, scaledResultSize(full, box, Qt::KeepAspectRatio)));
 }

@@ -20,6 +20,12 @@
 
 namespace {
 
+// What our thumbnails say they were made by. Those of earlier versions (the
+// bare name) were stored as the file lay, unturned and in its own colours,
+// and are made again.
+const QString software = QStringLiteral("Tembrisk (upright, sRGB)");
+const QString earlierSoftware = QStringLiteral("Tembrisk");
+
 const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 const QFileDevice::Permissions ownerFolder = ownerOnly | QFileDevice::ExeOwner;
 
@@ -97,7 +103,8 @@ ThumbnailCache::Lookup ThumbnailCache::find(QImage *thumbnail, QSize *fullSize) 
         // Other programs write here too: read with the same care as any image.
         const QImage image = loadImageFile(path);
         if (image.isNull() || image.text(QStringLiteral("Thumb::URI")) != uri
-            || image.text(QStringLiteral("Thumb::MTime")) != mtime)
+            || image.text(QStringLiteral("Thumb::MTime")) != mtime
+            || (place != places.first() && image.text(QStringLiteral("Software")) == earlierSoftware))
             continue;
         if (place == places.first())
             return Lookup::Failed;
@@ -142,7 +149,7 @@ bool ThumbnailCache::write(const QString &subfolder, const QImage &image) const
     tagged.setText(QStringLiteral("Thumb::URI"), uri);
     tagged.setText(QStringLiteral("Thumb::MTime"), mtime);
     tagged.setText(QStringLiteral("Thumb::Size"), QString::number(fileSize));
-    tagged.setText(QStringLiteral("Software"), QStringLiteral("Tembrisk"));
+    tagged.setText(QStringLiteral("Software"), software);
 
     const QString target = base + QLatin1Char('/') + subfolder + QLatin1Char('/') + name;
     QTemporaryFile temporary(target + QStringLiteral(".XXXXXX"));

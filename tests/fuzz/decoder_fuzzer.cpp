@@ -1,6 +1,7 @@
 // Fuzzes the image decoder, the code that meets hostile files: the format
 // check, the size budget, libjpeg-turbo's path with its memory map and header
-// cross-check, and Qt's readers for the other formats. Each input is decoded
+// cross-check, the metadata readers (orientation, colour profiles), libheif
+// and libjxl, and Qt's readers for the other formats. Each input is decoded
 // at full size and at a reduced size, as the view and the thumbnails do, with
 // the image budget set as in the program. Nothing may crash, leak or take
 // more memory than the budget allows.
@@ -38,9 +39,14 @@ void decode(const QString &path)
                                          : QSize(64, 64);
     const QImage image = decoder.read(atLeast);
     // A reduced decode is never smaller than asked nor larger than the file.
-    if (decoder.reduced()
+    if (!image.isNull() && full.isValid() && image.size() != full
         && (image.width() < atLeast.width() || image.height() < atLeast.height()
             || image.width() > full.width() || image.height() > full.height()))
+        std::abort();
+    // Nor is a scaled one of another size than asked.
+    const QSize small(atLeast.width() / 2 + 1, atLeast.height() / 2 + 1);
+    const QImage scaled = ImageDecoder(path).readScaled(small);
+    if (!scaled.isNull() && scaled.size() != small)
         std::abort();
 }
 

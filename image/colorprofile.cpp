@@ -1,0 +1,134 @@
+#include "image/colorprofile.h"
+
+#include <QColorSpace>
+#include <QHash>
+#include <QtGlobal>
+
+#include <lcms2.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct TransformDeleter {
+    void operator()(void *transform) const { cmsDeleteTransform(transform); }
+};
+using Transform = std::shared_ptr<void>;
+
+// Format_ARGB32 and Format_RGB32 keep B, G, R, A in memory on little-endian
+// machines and A, R, G, B on big-endian ones.
+constexpr cmsUInt32Number pixelFormat =
+    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
+
+// A transform to sRGB, or null when the profile needs none or has none.
+Transform makeTransform(const QByteArray &icc)
+{
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!source)
+        return nullptr;
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = nullptr;
+    if (srgb && cmsGetColorSpace(source) == cmsSigRgbData)
+        // No one-pixel cache: the workers share the transform.
+        transform = cmsCreateTransform(source, pixelFormat, srgb, pixelFormat, INTENT_PERCEPTUAL,
+                                       cmsFLAGS_NOCACHE);
+    cmsCloseProfile(source);
+    if (srgb)
+        cmsCloseProfile(srgb);
+    if (!transform)
+        return nullptr;
+    Transform owned(transform, TransformDeleter());
+
+    // Many files carry an sRGB profile of their own: a transform that moves
+    // no colour of a coarse grid by more than a step is left out.
+    uchar grid[5 * 5 * 5][4];
+    uchar converted[5 * 5 * 5][4];
+    int i = 0;
+    for (int r = 0; r < 5; ++r)
+        for (int g = 0; g < 5; ++g)
+            for (int b = 0; b < 5; ++b, ++i) {
+                grid[i][0] = uchar(r * 255 / 4);
+                grid[i][1] = uchar(g * 255 / 4);
+                grid[i][2] = uchar(b * 255 / 4);
+                grid[i][3] = 255;
+            }
+    cmsDoTransform(transform, grid, converted, 5 * 5 * 5);
+    for (int p = 0; p < 5 * 5 * 5; ++p)
+        for (int c = 0; c < 4; ++c)
+            if (qAbs(int(grid[p][c]) - int(converted[p][c])) > 1)
+                return owned;
+    return nullptr;
+}
+
+// Transforms by profile: a folder of photos shares a handful of profiles, and
+// making a transform costs more than converting a thumbnail.
+Transform transformFor(const QByteArray &icc)
+{
+    static std::mutex mutex;
+    static QHash<QByteArray, Transform> made;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = made.constFind(icc);
+        if (found != made.constEnd())
+            return *found;
+    }
+    Transform transform = makeTransform(icc);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (made.size() >= 32)
+        made.clear();
+    made.insert(icc, transform);
+    return transform;
+}
+
+} // namespace
+
+bool convertsToSrgb(const QByteArray &iccProfile)
+{
+    return !iccProfile.isEmpty() && transformFor(iccProfile) != nullptr;
+}
+
+void convertToSrgb(QImage *image, const QByteArray &iccProfile)
+{
+    if (image->isNull() || iccProfile.isEmpty())
+        return;
+    const Transform transform = transformFor(iccProfile);
+    if (!transform)
+        return;
+    const QImage::Format format = image->hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (image->format() != format)
+        *image = image->convertToFormat(format);
+    if (image->isNull())
+        return;
+    // Alpha (or the padding byte) is the extra channel, left in place.
+    for (int y = 0; y < image->height(); ++y) {
+        uchar *line = image->scanLine(y);
+        cmsDoTransform(transform.get(), line, line, cmsUInt32Number(image->width()));
+    }
+    image->setColorSpace(QColorSpace::SRgb);
+}
+
+QByteArray rgbProfileFromPrimaries(const double (&xy)[8])
+{
+    const cmsCIExyY white = {xy[6], xy[7], 1.0};
+    const cmsCIExyYTRIPLE primaries = {{xy[0], xy[1], 1.0}, {xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}};
+    // IEC 61966-2-1: (a x + b)^g above d, c x below.
+    const cmsFloat64Number srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve *curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+    if (!curve)
+        return QByteArray();
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    if (!profile)
+        return QByteArray();
+    QByteArray icc;
+    cmsUInt32Number length = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &length) && length > 0) {
+        icc.resize(qsizetype(length));
+        if (!cmsSaveProfileToMem(profile, icc.data(), &length))
+            icc.clear();
+    }
+    cmsCloseProfile(profile);
+    return icc;
+}

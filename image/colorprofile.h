@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Converts `image`, in place, from the colour space that the ICC profile
+// `iccProfile` describes to sRGB, the space the screen and the thumbnail
+// cache are taken to be in. An untagged picture (an empty profile), a profile
+// that is sRGB in all but name, one that describes no RGB space and one that
+// does not parse leave the image as it is. Alpha is kept.
+//
+// Any ICC v2 or v4 RGB profile is taken (matrix-shaper and LUT-based).
+// Thread-safe: the thumbnail workers convert concurrently with the view.
+void convertToSrgb(QImage *image, const QByteArray &iccProfile);
+
+// Whether convertToSrgb would change pictures tagged with `iccProfile`.
+bool convertsToSrgb(const QByteArray &iccProfile);
+
+// An ICC profile for an RGB space of the given primaries and white point
+// (CIE xy: red, green, blue, white) with sRGB's tone curve, as formats that
+// describe colour by primaries (HEIF's nclx, JPEG XL) need one; empty when
+// the values make no profile.
+QByteArray rgbProfileFromPrimaries(const double (&xy)[8]);

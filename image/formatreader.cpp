@@ -1,0 +1,41 @@
+#include "image/formatreader.h"
+
+#include "image/tgareader.h"
+
+#ifdef TEMBRISK_HAVE_HEIF
+#include "image/heifreader.h"
+#endif
+#ifdef TEMBRISK_HAVE_JXL
+#include "image/jxlreader.h"
+#endif
+
+std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data)
+{
+#ifdef TEMBRISK_HAVE_HEIF
+    if (HeifReader::recognises(data))
+        return HeifReader::open(data);
+#endif
+#ifdef TEMBRISK_HAVE_JXL
+    if (JxlReader::recognises(data))
+        return JxlReader::open(data);
+#endif
+    Q_UNUSED(data);
+    return nullptr;
+}
+
+std::unique_ptr<FormatReader> openTgaReader(QByteArrayView data)
+{
+    return TgaReader::open(data);
+}
+
+QList<QByteArray> readerFormats()
+{
+    QList<QByteArray> formats;
+#ifdef TEMBRISK_HAVE_HEIF
+    formats += HeifReader::formats();
+#endif
+#ifdef TEMBRISK_HAVE_JXL
+    formats += "jxl";
+#endif
+    return formats;
+}

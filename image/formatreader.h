@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+
+// A decoder of a format that Qt has no sound reader for (HEIF and AVIF
+// through libheif, JPEG XL through libjxl, and TGA, read here), behind one
+// small interface so that ImageDecoder treats them alike.
+//
+// A reader parses the file's header when it is opened and decodes nothing
+// until read(). It keeps a view of the bytes, which must outlive it.
+class FormatReader
+{
+public:
+    virtual ~FormatReader() = default;
+
+    // The picture's size, upright: the library applies the file's own
+    // rotation and mirroring.
+    virtual QSize size() const = 0;
+    // The embedded ICC profile, or one the reader made from the colour
+    // description the file gives; empty for sRGB and untagged pictures.
+    virtual QByteArray iccProfile() const { return QByteArray(); }
+    // The most memory the library takes per pixel while decoding.
+    virtual int bytesPerPixel() const = 0;
+    // The picture, upright, in Format_RGB32 or Format_ARGB32; smaller than
+    // size() only where the file holds a smaller rendition (an embedded
+    // thumbnail) that is still at least `atLeast`. Null when it fails. Call
+    // once.
+    virtual QImage read(const QSize &atLeast) = 0;
+};
+
+// The reader for `data` among those built in, or null when none takes it
+// (or its library was not found at build time). TGA, which has no signature
+// to speak of, is left to `openTgaReader`, to be tried after every other
+// format.
+std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data);
+std::unique_ptr<FormatReader> openTgaReader(QByteArrayView data);
+
+// The formats the built-in libraries read, for tests: "heif", "avif" and
+// "jxl" when present.
+QList<QByteArray> readerFormats();

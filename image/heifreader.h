@@ -1,0 +1,32 @@
+#pragma once
+
+#include "image/formatreader.h"
+
+struct heif_context;
+struct heif_image_handle;
+
+// HEIF (HEVC-coded, as phones save photos) and AVIF (AV1-coded) through
+// libheif. The primary image is decoded with its rotation, mirroring and
+// cropping applied; an embedded thumbnail serves a reduced decode when it is
+// large enough. Colour comes from the ICC profile, or from the nclx primaries.
+class HeifReader : public FormatReader
+{
+public:
+    static bool recognises(QByteArrayView data);
+    static std::unique_ptr<FormatReader> open(QByteArrayView data);
+    // "heif" and "avif", for those libheif can decode here.
+    static QList<QByteArray> formats();
+
+    ~HeifReader() override;
+    QSize size() const override;
+    QByteArray iccProfile() const override { return profile; }
+    int bytesPerPixel() const override { return 12; }
+    QImage read(const QSize &atLeast) override;
+
+private:
+    HeifReader() = default;
+
+    heif_context *context = nullptr;
+    heif_image_handle *primary = nullptr;
+    QByteArray profile;
+};

@@ -1,0 +1,118 @@
+#include "image/jxlreader.h"
+
+#include "image/imagemetadata.h"
+
+#include <jxl/thread_parallel_runner.h>
+
+namespace {
+
+bool isSrgb(const JxlColorEncoding &encoding)
+{
+    return encoding.color_space == JXL_COLOR_SPACE_RGB && encoding.white_point == JXL_WHITE_POINT_D65
+        && encoding.primaries == JXL_PRIMARIES_SRGB
+        && encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
+}
+
+} // namespace
+
+bool JxlReader::recognises(QByteArrayView data)
+{
+    const JxlSignature signature =
+        JxlSignatureCheck(reinterpret_cast<const uint8_t *>(data.data()), size_t(data.size()));
+    return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
+}
+
+std::unique_ptr<FormatReader> JxlReader::open(QByteArrayView data)
+{
+    std::unique_ptr<JxlReader> reader(new JxlReader);
+    reader->decoder = JxlDecoderCreate(nullptr);
+    reader->runner = JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
+    if (!reader->decoder || !reader->runner
+        || JxlDecoderSetParallelRunner(reader->decoder, JxlThreadParallelRunner, reader->runner) != JXL_DEC_SUCCESS
+        || !reader->readHeader(data))
+        return nullptr;
+    return reader;
+}
+
+JxlReader::~JxlReader()
+{
+    if (decoder)
+        JxlDecoderDestroy(decoder);
+    if (runner)
+        JxlThreadParallelRunnerDestroy(runner);
+}
+
+// Runs the decoder up to the colour description: the size, orientation and
+// colour come from the header, before any pixel.
+bool JxlReader::readHeader(QByteArrayView data)
+{
+    if (JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE)
+            != JXL_DEC_SUCCESS
+        || JxlDecoderSetInput(decoder, reinterpret_cast<const uint8_t *>(data.data()), size_t(data.size()))
+            != JXL_DEC_SUCCESS)
+        return false;
+    JxlDecoderCloseInput(decoder);
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+        if (status == JXL_DEC_BASIC_INFO) {
+            JxlBasicInfo info;
+            if (JxlDecoderGetBasicInfo(decoder, &info) != JXL_DEC_SUCCESS || info.xsize == 0
+                || info.ysize == 0 || info.xsize > 0x7fffffffu || info.ysize > 0x7fffffffu)
+                return false;
+            const QSize stored(int(info.xsize), int(info.ysize));
+            // Orientations 5..8 turn the picture a quarter.
+            upright = info.orientation >= JXL_ORIENT_TRANSPOSE ? stored.transposed() : stored;
+            gray = info.num_color_channels == 1;
+            alpha = info.alpha_bits > 0 && !gray;
+        } else if (status == JXL_DEC_COLOR_ENCODING) {
+            JxlColorEncoding srgb = {};
+            srgb.color_space = gray ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+            srgb.white_point = JXL_WHITE_POINT_D65;
+            srgb.primaries = JXL_PRIMARIES_SRGB;
+            srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+            srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+            JxlDecoderSetPreferredColorProfile(decoder, &srgb);
+            JxlColorEncoding encoding;
+            if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding)
+                    == JXL_DEC_SUCCESS
+                && isSrgb(encoding))
+                return true;
+            size_t iccSize = 0;
+            if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &iccSize)
+                    == JXL_DEC_SUCCESS
+                && iccSize > 0 && iccSize <= size_t(maxIccProfileBytes)) {
+                profile.resize(qsizetype(iccSize));
+                if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                                   reinterpret_cast<uint8_t *>(profile.data()), iccSize)
+                    != JXL_DEC_SUCCESS)
+                    profile.clear();
+            }
+            return true;
+        } else {
+            return false; // an error, or a file that ends before its header does
+        }
+    }
+}
+
+QImage JxlReader::read(const QSize &)
+{
+    const JxlPixelFormat format = {gray ? 1u : 4u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 4};
+    QImage image;
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+        if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+            image = QImage(upright, gray ? QImage::Format_Grayscale8
+                                         : (alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888));
+            size_t needed = 0;
+            if (image.isNull() || JxlDecoderImageOutBufferSize(decoder, &format, &needed) != JXL_DEC_SUCCESS
+                || needed != size_t(image.sizeInBytes())
+                || JxlDecoderSetImageOutBuffer(decoder, &format, image.bits(), needed) != JXL_DEC_SUCCESS)
+                return QImage();
+        } else if (status == JXL_DEC_FULL_IMAGE) {
+            break; // the first frame is all we show
+        } else {
+            return QImage();
+        }
+    }
+    return image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}

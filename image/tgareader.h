@@ -1,0 +1,39 @@
+#pragma once
+
+#include "image/formatreader.h"
+
+// TGA (Truevision), as paint programs and game tools write it: true-colour
+// (15, 16, 24 or 32 bits), grey (with or without alpha) and colour-mapped
+// pictures, uncompressed or
+// run-length coded, stored from any corner. The format has no signature, so
+// the header must be plausible in every field, and the data must be there
+// for an uncompressed picture; run-length data cut short leaves the rest
+// black, as other readers show what arrived.
+class TgaReader : public FormatReader
+{
+public:
+    static std::unique_ptr<FormatReader> open(QByteArrayView data);
+
+    QSize size() const override { return QSize(width, height); }
+    int bytesPerPixel() const override { return 4; }
+    QImage read(const QSize &atLeast) override;
+
+private:
+    explicit TgaReader(QByteArrayView data) : bytes(data) {}
+    quint32 pixelAt(qint64 offset) const;
+
+    QByteArrayView bytes;
+    int type = 0;
+    int depth = 0;
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+    bool grey = false;
+    bool rightToLeft = false;
+    bool topToBottom = false;
+    qint64 mapOffset = 0;
+    int mapFirst = 0;
+    int mapLength = 0;
+    int mapDepth = 0;
+    qint64 dataOffset = 0;
+};

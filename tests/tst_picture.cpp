@@ -1,0 +1,541 @@
+#include <QBuffer>
+#include <QColorSpace>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "image/colorprofile.h"
+#include "image/imageloader.h"
+#include "image/imagemetadata.h"
+#include "image/formatreader.h"
+#include "imagelist/imagefiles.h"
+#include "thumbs/iconmaker.h"
+#include "testsupport.h"
+
+// Pictures as they are meant to be seen: upright, in sRGB, in every format
+// the viewer lists, and shrunk by averaging.
+class TestPicture : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { configureImageReading(); }
+    void init() { TestSupport::failOnUnexpectedWarnings(); }
+
+    void cameraOrientation_data();
+    void cameraOrientation();
+    void tiffOrientation();
+    void formats_data();
+    void formats();
+    void tgaLayouts_data();
+    void tgaLayouts();
+    void heifThumbnailServesReducedDecode();
+    void libraryHeaderOverBudgetRefused_data();
+    void libraryHeaderOverBudgetRefused();
+    void colourProfiles_data();
+    void colourProfiles();
+    void brokenProfileIgnored_data();
+    void brokenProfileIgnored();
+    void metadataReadersBounded_data();
+    void metadataReadersBounded();
+    void shrinkingKeepsStrokes();
+    void scalingFilter_data();
+    void scalingFilter();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes);
+    QTemporaryDir dir;
+};
+
+namespace {
+
+const QString dataDir = QStringLiteral(TEMBRISK_TEST_DATA);
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+// An upright picture of four quarters: red, green / blue, white.
+QImage quarters(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool right = x >= width / 2, bottom = y >= height / 2;
+            image.setPixel(x, y, bottom ? (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255))
+                                        : (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0)));
+        }
+    return image;
+}
+
+// The colour of the middle of each quarter, by name, within a JPEG's error.
+QString quarterColours(const QImage &image)
+{
+    QStringList names;
+    for (const QPoint corner : {QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)}) {
+        const QRgb c = image.pixel(corner.x() * image.width() / 4, corner.y() * image.height() / 4);
+        const auto on = [](int v) { return v > 128; };
+        names += on(qRed(c)) && on(qGreen(c)) ? QStringLiteral("white")
+            : on(qRed(c))                     ? QStringLiteral("red")
+            : on(qGreen(c))                   ? QStringLiteral("green")
+            : on(qBlue(c))                    ? QStringLiteral("blue")
+                                              : QStringLiteral("black");
+    }
+    return names.join(QLatin1Char(' '));
+}
+
+// An APP1 segment with an EXIF block of one IFD entry: Orientation = value.
+QByteArray exifSegment(int value, bool bigEndian)
+{
+    const QByteArray tiff = bigEndian
+        ? QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100") + char(value)
+            + QByteArray::fromHex("0000" "00000000")
+        : QByteArray::fromHex("49492a0008000000" "0100" "1201030001000000") + char(value)
+            + QByteArray::fromHex("000000" "00000000");
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    return QByteArray::fromHex("ffe1") + TestSupport::bigEndian16(int(payload.size()) + 2) + payload;
+}
+
+QByteArray withSegment(const QByteArray &jpeg, const QByteArray &segment)
+{
+    return jpeg.first(2) + segment + jpeg.mid(2);
+}
+
+// JPEG XL's code stream header for a picture of `width` x `height` (each
+// below 2^18): the size in two 18-bit fields, then default metadata.
+QByteArray jxlHeader(quint32 width, quint32 height)
+{
+    QList<bool> bits;
+    const auto put = [&bits](quint32 value, int count) {
+        for (int i = 0; i < count; ++i)
+            bits.append((value >> i) & 1);
+    };
+    put(0, 1);              // not small
+    put(2, 2);              // height - 1 in 18 bits
+    put(height - 1, 18);
+    put(0, 3);              // no fixed ratio
+    put(2, 2);              // width - 1 in 18 bits
+    put(width - 1, 18);
+    put(1, 1);              // all metadata default
+    QByteArray bytes = QByteArray::fromHex("ff0a");
+    for (qsizetype i = 0; i < bits.size(); i += 8) {
+        char byte = 0;
+        for (qsizetype b = 0; b < 8 && i + b < bits.size(); ++b)
+            byte = char(byte | (bits.at(i + b) << b));
+        bytes.append(byte);
+    }
+    return bytes + QByteArray(64, '\0');
+}
+
+// `heif` with the sizes of its image spatial extents properties replaced.
+QByteArray heifDeclaring(QByteArray heif, quint32 width, quint32 height)
+{
+    qsizetype ispe = heif.indexOf("ispe");
+    if (ispe < 0)
+        return QByteArray();
+    for (; ispe >= 0 && ispe + 16 <= heif.size(); ispe = heif.indexOf("ispe", ispe + 1))
+        for (int i = 0; i < 4; ++i) {
+            heif[ispe + 8 + i] = char((width >> (24 - 8 * i)) & 0xff);
+            heif[ispe + 12 + i] = char((height >> (24 - 8 * i)) & 0xff);
+        }
+    return heif;
+}
+
+bool near(QRgb c, QRgb expected, int tolerance)
+{
+    return qAbs(qRed(c) - qRed(expected)) <= tolerance && qAbs(qGreen(c) - qGreen(expected)) <= tolerance
+        && qAbs(qBlue(c) - qBlue(expected)) <= tolerance;
+}
+
+QString rgbText(QRgb c)
+{
+    return QStringLiteral("%1, %2, %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
+
+// Peak signal-to-noise ratio of `a` against `b`, of the same size.
+double psnr(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The exact average of each `factor` x `factor` block.
+QImage boxReduced(const QImage &image, int factor)
+{
+    QImage out(image.width() / factor, image.height() / factor, QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            int r = 0, g = 0, b = 0;
+            for (int v = 0; v < factor; ++v)
+                for (int u = 0; u < factor; ++u) {
+                    const QRgb c = image.pixel(x * factor + u, y * factor + v);
+                    r += qRed(c), g += qGreen(c), b += qBlue(c);
+                }
+            const int n = factor * factor;
+            out.setPixel(x, y, qRgb((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n));
+        }
+    return out;
+}
+
+} // namespace
+
+QString TestPicture::write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Each EXIF orientation, stored as a camera would store it: the picture as the
+// sensor saw it, and the tag saying how to turn it. The decoder, its reduced
+// decode, its scaled decode and the icon all give the upright picture.
+void TestPicture::cameraOrientation_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("swap");    // stored rows are upright columns
+    QTest::addColumn<bool>("mirrorX");
+    QTest::addColumn<bool>("mirrorY");
+    QTest::addColumn<bool>("bigEndian");
+    QTest::newRow("1 upright") << 1 << false << false << false << true;
+    QTest::newRow("2 mirrored") << 2 << false << true << false << false;
+    QTest::newRow("3 upside down") << 3 << false << true << true << true;
+    QTest::newRow("4 flipped") << 4 << false << false << true << false;
+    QTest::newRow("5 transposed") << 5 << true << false << false << true;
+    QTest::newRow("6 a quarter turn clockwise: a portrait photo") << 6 << true << true << false << false;
+    QTest::newRow("7 transversed") << 7 << true << true << true << true;
+    QTest::newRow("8 a quarter turn anticlockwise") << 8 << true << false << true << false;
+    QTest::newRow("9 out of range: as stored") << 9 << false << false << false << true;
+}
+
+void TestPicture::cameraOrientation()
+{
+    QFETCH(int, value);
+    QFETCH(bool, swap);
+    QFETCH(bool, mirrorX);
+    QFETCH(bool, mirrorY);
+    QFETCH(bool, bigEndian);
+    const QSize upright(640, 320);
+    const QImage seen = quarters(upright.width(), upright.height());
+    QImage stored(swap ? upright.transposed() : upright, QImage::Format_RGB32);
+    for (int r = 0; r < stored.height(); ++r)
+        for (int c = 0; c < stored.width(); ++c) {
+            const int u = swap ? r : c, v = swap ? c : r;
+            stored.setPixel(c, r, seen.pixel(mirrorX ? upright.width() - 1 - u : u,
+                                             mirrorY ? upright.height() - 1 - v : v));
+        }
+    const QString path = write(QStringLiteral("o%1.jpg").arg(value),
+                               withSegment(encoded(stored, "jpeg", 95), exifSegment(value, bigEndian)));
+    const QString expected = quarterColours(seen);
+
+    ImageDecoder decoder(path);
+    QCOMPARE(decoder.size(), upright);
+    const QImage whole = decoder.read();
+    QCOMPARE(whole.size(), upright);
+    QCOMPARE(quarterColours(whole), expected);
+
+    const QImage reduced = ImageDecoder(path).read(QSize(80, 40));
+    QCOMPARE(reduced.size(), QSize(80, 40)); // the JPEG decoded at 1/8
+    QCOMPARE(quarterColours(reduced), expected);
+
+    const QImage scaled = ImageDecoder(path).readScaled(QSize(100, 50));
+    QCOMPARE(scaled.size(), QSize(100, 50));
+    QCOMPARE(quarterColours(scaled), expected);
+
+    const QIcon icon = makeIcon(path, QSize(64, 64));
+    QCOMPARE(TestSupport::iconPixelSize(icon), QSize(64, 32));
+    QCOMPARE(quarterColours(icon.pixmap(QSize(64, 32)).toImage()), expected);
+}
+
+// Qt's readers report the orientation of the formats that carry one (TIFF).
+void TestPicture::tiffOrientation()
+{
+    const QImage seen = quarters(60, 30);
+    const QString path = dir.filePath(QStringLiteral("turned.tiff"));
+    QImageWriter writer(path, "tiff");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    QVERIFY(writer.write(seen.transformed(QTransform().rotate(-90))));
+    ImageDecoder decoder(path);
+    QCOMPARE(decoder.size(), QSize(60, 30));
+    const QImage image = decoder.read();
+    QCOMPARE(image.size(), QSize(60, 30));
+    QCOMPARE(quarterColours(image), quarterColours(seen));
+}
+
+// Every listed format that Qt cannot write comes from a small file made by
+// its own tools (scripts/make-format-fixtures.sh): the same 64 x 48 picture
+// with a white top-left quarter. Each is listed, decoded and made an icon of.
+void TestPicture::formats_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("library"); // empty: Qt's own reader
+    QTest::newRow("WebP") << "picture.webp" << QByteArray();
+    QTest::newRow("TGA") << "picture.tga" << QByteArray();
+    QTest::newRow("HEIF") << "picture.heic" << QByteArray("heif");
+    QTest::newRow("AVIF") << "picture.avif" << QByteArray("avif");
+    QTest::newRow("JPEG XL") << "picture.jxl" << QByteArray("jxl");
+}
+
+void TestPicture::formats()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, library);
+    if (!library.isEmpty() && !readerFormats().contains(library))
+        QSKIP("built without this format's library");
+    const QString path = dataDir + QLatin1Char('/') + file;
+    QVERIFY(isImageFile(path));
+    ImageDecoder decoder(path);
+    QCOMPARE(decoder.size(), QSize(64, 48));
+    const QImage image = decoder.read();
+    QCOMPARE(image.size(), QSize(64, 48));
+    QVERIFY2(near(image.pixel(8, 6), qRgb(255, 255, 255), 24), qPrintable(rgbText(image.pixel(8, 6))));
+    QVERIFY2(near(image.pixel(8, 40), qRgb(38, 0, 217), 24), qPrintable(rgbText(image.pixel(8, 40))));
+    const QIcon icon = makeIcon(path, QSize(32, 32));
+    QCOMPARE(TestSupport::iconPixelSize(icon), QSize(32, 24));
+}
+
+// TGA pictures are stored from any corner, true-colour, grey or through a
+// colour map, plain or run-length coded; 2 x 2 pixels show each layout.
+void TestPicture::tgaLayouts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("topRow"); // the colours of the upright top row
+    const QByteArray rows = QByteArray::fromHex("0000ff" "00ff00" "ff0000" "ffffff"); // red green / blue white, as BGR
+    const auto header = [](int type, int depth, int descriptor, const QByteArray &map = QByteArray()) {
+        QByteArray h = QByteArray::fromHex("00") + char(map.isEmpty() ? 0 : 1) + char(type) + QByteArray(5, '\0');
+        if (!map.isEmpty()) {
+            h[5] = char(map.size() / 3);
+            h[7] = 24;
+        }
+        return h + QByteArray(4, '\0') + QByteArray::fromHex("02000200") + char(depth) + char(descriptor) + map;
+    };
+    QTest::newRow("from the top left") << header(2, 24, 0x20) + rows << "red green";
+    QTest::newRow("from the bottom left") << header(2, 24, 0x00) + rows << "blue white";
+    QTest::newRow("from the bottom right") << header(2, 24, 0x10) + rows << "white blue";
+    QTest::newRow("run-length coded") << header(10, 24, 0x20) + QByteArray::fromHex("810000ff" "01ff0000ffffff") << "red red";
+    QTest::newRow("run-length cut short") << header(10, 24, 0x20) + QByteArray::fromHex("810000ff" "7f") << "red red";
+    QTest::newRow("grey") << header(3, 8, 0x20) + QByteArray::fromHex("ff000000") << "white black";
+    QTest::newRow("colour-mapped") << header(1, 8, 0x20, QByteArray::fromHex("00ff00" "ff0000")) + QByteArray::fromHex("01000100") << "blue green";
+}
+
+void TestPicture::tgaLayouts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, topRow);
+    const QImage image = loadImageFile(write(QStringLiteral("layout.tga"), bytes));
+    QCOMPARE(image.size(), QSize(2, 2));
+    const auto name = [](QRgb c) {
+        static const QList<QPair<QRgb, QString>> names{{qRgb(255, 0, 0), "red"}, {qRgb(0, 255, 0), "green"},
+            {qRgb(0, 0, 255), "blue"}, {qRgb(255, 255, 255), "white"}, {qRgb(0, 0, 0), "black"}};
+        for (const auto &n : names)
+            if (n.first == (c | 0xff000000))
+                return n.second;
+        return rgbText(c);
+    };
+    QCOMPARE(name(image.pixel(0, 0)) + QLatin1Char(' ') + name(image.pixel(1, 0)), topRow);
+}
+
+// The thumbnail a HEIF carries stands in for a reduced decode that it covers.
+void TestPicture::heifThumbnailServesReducedDecode()
+{
+    if (!readerFormats().contains("heif"))
+        QSKIP("built without libheif");
+    const QString path = dataDir + QStringLiteral("/thumbnailed.heic");
+    QCOMPARE(ImageDecoder(path).size(), QSize(64, 48));
+    QCOMPARE(ImageDecoder(path).read(QSize(20, 15)).size(), QSize(32, 24));
+    QCOMPARE(ImageDecoder(path).read(QSize(40, 30)).size(), QSize(64, 48));
+    QCOMPARE(ImageDecoder(path).read().size(), QSize(64, 48));
+}
+
+// A header that declares more than the image budget is refused before any
+// pixel is decoded, whichever library reads it.
+void TestPicture::libraryHeaderOverBudgetRefused_data()
+{
+    QTest::addColumn<QByteArray>("library");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("HEIF of 20,000 square")
+        << QByteArray("heif")
+        << heifDeclaring(TestSupport::fileBytes(dataDir + QStringLiteral("/picture.heic")), 20000, 20000);
+    QTest::newRow("JPEG XL of 100,000 square") << QByteArray("jxl") << jxlHeader(100000, 100000);
+}
+
+void TestPicture::libraryHeaderOverBudgetRefused()
+{
+    QFETCH(QByteArray, library);
+    QFETCH(QByteArray, bytes);
+    if (!readerFormats().contains(library))
+        QSKIP("built without this format's library");
+    QVERIFY(!bytes.isEmpty());
+    const QString path = write(QStringLiteral("bomb"), bytes);
+    QVERIFY(TestSupport::resetPeakMemory());
+    const qint64 before = TestSupport::procStatusKb("VmHWM");
+    QElapsedTimer timer;
+    timer.start();
+    ImageDecoder decoder(path);
+    QVERIFY(!decoder.size().isValid());
+    QVERIFY(decoder.read().isNull());
+    QVERIFY(ImageDecoder(path).readScaled(QSize(100, 100)).isNull());
+    QVERIFY2(timer.elapsed() < 1000, "refused from the header");
+    QVERIFY(TestSupport::procStatusKb("VmHWM") - before < 64 * 1024);
+}
+
+// Flat patches of 200, 90, 60 tagged with a wide-gamut profile come out as the
+// sRGB colour that the profile means (values from lcms2's own jpgicc).
+void TestPicture::colourProfiles_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("space");
+    QTest::addColumn<QRgb>("srgb");
+    for (const char *format : {"jpeg", "png"}) {
+        QTest::addRow("%s Display P3", format) << QByteArray(format) << int(QColorSpace::DisplayP3) << qRgb(216, 81, 49);
+        QTest::addRow("%s Adobe RGB", format) << QByteArray(format) << int(QColorSpace::AdobeRgb) << qRgb(228, 90, 56);
+        QTest::addRow("%s ProPhoto RGB", format) << QByteArray(format) << int(QColorSpace::ProPhotoRgb) << qRgb(255, 57, 67);
+        QTest::addRow("%s sRGB", format) << QByteArray(format) << int(QColorSpace::SRgb) << qRgb(200, 90, 60);
+    }
+}
+
+void TestPicture::colourProfiles()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, space);
+    QFETCH(QRgb, srgb);
+    QImage patch(256, 192, QImage::Format_RGB32);
+    patch.fill(qRgb(200, 90, 60));
+    patch.setColorSpace(QColorSpace(QColorSpace::NamedColorSpace(space)));
+    const QString path = write(QStringLiteral("patch.") + QString::fromLatin1(format), encoded(patch, format, 95));
+    QVERIFY(!path.isEmpty());
+    for (const QImage &image : {ImageDecoder(path).read(), ImageDecoder(path).read(QSize(32, 24)),
+                                ImageDecoder(path).readScaled(QSize(100, 75)),
+                                makeIcon(path, QSize(64, 64)).pixmap(QSize(64, 48)).toImage()}) {
+        const QRgb c = image.pixel(image.width() / 2, image.height() / 2);
+        QVERIFY2(near(c, srgb, 6), qPrintable(rgbText(c)));
+    }
+}
+
+// A profile that does not parse, or describes no RGB space, is ignored: the
+// picture is drawn as untagged.
+void TestPicture::brokenProfileIgnored_data()
+{
+    QTest::addColumn<QByteArray>("profile");
+    QTest::newRow("garbage") << QByteArray(300, 'x');
+    QByteArray cut = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    QTest::newRow("cut short") << cut.first(cut.size() / 2);
+    QTest::newRow("one byte") << QByteArray(1, '\0');
+}
+
+void TestPicture::brokenProfileIgnored()
+{
+    QFETCH(QByteArray, profile);
+    QImage patch(32, 32, QImage::Format_RGB32);
+    patch.fill(qRgb(200, 90, 60));
+    const QByteArray app2 = QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile;
+    const QByteArray segment = QByteArray::fromHex("ffe2") + TestSupport::bigEndian16(int(app2.size()) + 2) + app2;
+    const QString path = write(QStringLiteral("broken.jpg"), withSegment(encoded(patch, "jpeg", 95), segment));
+    const QImage image = ImageDecoder(path).read();
+    QVERIFY(near(image.pixel(16, 16), qRgb(200, 90, 60), 3));
+    QVERIFY(!convertsToSrgb(profile));
+}
+
+// The metadata readers walk hostile structures within the bytes given.
+void TestPicture::metadataReadersBounded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("EXIF IFD past the end") << QByteArray::fromHex("49492a00ffffff7f");
+    QTest::newRow("EXIF entry count past the end") << QByteArray::fromHex("49492a0008000000ffff1201");
+    QTest::newRow("JPEG segment length past the end") << QByteArray::fromHex("ffd8ffe1fff0457869660000");
+    QTest::newRow("ICC chunk 2 of 1") << QByteArray::fromHex("ffd8ffe20011") + QByteArray("ICC_PROFILE\0\x02\x01x", 15);
+    // A PNG iCCP chunk of 1 KB that inflates to 100 MB: refused at 4 MB.
+    QByteArray bomb = qCompress(QByteArray(100 * 1024 * 1024, '\0'), 9).mid(4);
+    QByteArray chunk = QByteArray("p\0\0", 3) + bomb;
+    QTest::newRow("PNG iCCP zlib bomb")
+        << QByteArray::fromHex("89504e470d0a1a0a") + TestSupport::bigEndian16(0) + TestSupport::bigEndian16(int(chunk.size()))
+            + QByteArray("iCCP") + chunk + QByteArray(4, '\0');
+    QTest::newRow("WebP chunk past the end") << QByteArray("RIFF\0\0\0\0WEBPICCP\xff\xff\xff\x7f", 20);
+}
+
+void TestPicture::metadataReadersBounded()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(TestSupport::resetPeakMemory());
+    const qint64 before = TestSupport::procStatusKb("VmHWM");
+    QCOMPARE(exifOrientation(bytes), QImageIOHandler::TransformationNone);
+    const JpegMetadata jpeg = readJpegMetadata(bytes);
+    QCOMPARE(jpeg.orientation, QImageIOHandler::TransformationNone);
+    QVERIFY(jpeg.iccProfile.isEmpty());
+    QVERIFY(readPngIccProfile(bytes).isEmpty());
+    QVERIFY(readWebpIccProfile(bytes).isEmpty());
+    QVERIFY(TestSupport::procStatusKb("VmHWM") - before < 32 * 1024);
+}
+
+// A page of thin strokes, shrunk to a sixth: averaging keeps the strokes as
+// grey lines; picking pixels would keep some whole and drop others.
+void TestPicture::shrinkingKeepsStrokes()
+{
+    QImage page(1200, 900, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.setPen(QPen(Qt::black, 1));
+        for (int x = 7; x < page.width(); x += 5)
+            painter.drawLine(x, 0, x, page.height());
+        QFont font = painter.font();
+        font.setPixelSize(24);
+        painter.setFont(font);
+        for (int y = 30; y < page.height(); y += 30)
+            painter.drawText(10, y, QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789"));
+    }
+    const QString path = dir.filePath(QStringLiteral("page.png"));
+    QVERIFY(page.save(path));
+    const QImage reference = boxReduced(page, 6);
+    const QImage shrunk = ImageDecoder(path).readScaled(reference.size());
+    QCOMPARE(shrunk.size(), QSize(200, 150));
+    const double db = psnr(shrunk, reference);
+    QVERIFY2(db > 25, qPrintable(QString::number(db)));
+}
+
+void TestPicture::scalingFilter_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("sharp"); // pixel for pixel
+    QTest::newRow("shrunk") << QSize(5, 5) << false;
+    QTest::newRow("enlarged 1.5 times") << QSize(15, 15) << false;
+    QTest::newRow("enlarged twice") << QSize(20, 20) << true;
+    QTest::newRow("enlarged 8 times") << QSize(80, 80) << true;
+}
+
+// Enlarging shows single pixels as sharp squares from twice on; below that
+// and when shrinking, neighbours are blended.
+void TestPicture::scalingFilter()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, sharp);
+    QImage checker(10, 10, QImage::Format_RGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QImage scaled = scalePicture(checker, size);
+    QCOMPARE(scaled.size(), size);
+    bool onlyBlackAndWhite = true;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            onlyBlackAndWhite &= qGray(scaled.pixel(x, y)) == 0 || qGray(scaled.pixel(x, y)) == 255;
+    QCOMPARE(onlyBlackAndWhite, sharp);
+}
+
+QTEST_MAIN(TestPicture)
+#include "tst_picture.moc"
