@@ -1,5 +1,6 @@
 #include "image/imageloader.h"
 
+#include "image/animation.h"
 #include "image/colorprofile.h"
 #include "image/filestructure.h"
 #include "image/imagemetadata.h"
@@ -205,6 +206,11 @@ QImage ImageDecoder::readScaled(const QSize &size)
     QImage image = transformedPicture(scalePicture(decode(stored), stored), orientation);
     convertToSrgb(&image, iccProfile);
     return image;
+}
+
+std::unique_ptr<Animation> ImageDecoder::animation() const
+{
+    return Animation::open(bytes, format, iccProfile);
 }
 
 // The picture as stored (before its orientation), in its own colours.

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class Animation;
 class FormatReader;
 
 // The one way this program decodes an image file, for the view and for the
@@ -60,6 +61,10 @@ public:
     // scalePicture() does. Converting colour after shrinking costs a
     // fraction of converting the whole picture.
     QImage readScaled(const QSize &size);
+
+    // The frames of an animated GIF or WebP, to play after read() gave the
+    // first; null for a still picture.
+    std::unique_ptr<Animation> animation() const;
 
 private:
     QImage decode(const QSize &atLeast);

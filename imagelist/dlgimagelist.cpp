@@ -1,5 +1,6 @@
 #include "imagelist/dlgimagelist.h"
 
+#include "image/animation.h"
 #include "imagelist/gridcelldelegate.h"
 #include "imagelist/scrollareadil.h"
 #include "image/zoom.h"
@@ -55,6 +56,10 @@ DlgImageList::DlgImageList(QWidget *parent)
     , ui(std::make_unique<Ui::DlgImageListBase>())
 {
     ui->setupUi(this);
+    // Before the combos, whose handlers draw.
+    frameTimer = new QTimer(this);
+    frameTimer->setSingleShot(true);
+    connect(frameTimer, &QTimer::timeout, this, &DlgImageList::showNextFrame);
 
     listIconSize0 = ui->list->iconSize();
     listGridSize0 = ui->list->gridSize();
@@ -429,6 +434,7 @@ void DlgImageList::showEvent(QShowEvent *event)
 {
     restoreWindowGeometry();
     QDialog::showEvent(event);
+    pauseAnimation(false);
     // An image opened before the window was first laid out was fitted to a
     // view area of no real size; fit it to the one now shown.
     if (isFitMode(zoomType) && !event->spontaneous())
@@ -437,6 +443,14 @@ void DlgImageList::showEvent(QShowEvent *event)
 
 void DlgImageList::hideEvent(QHideEvent *event)
 {
+    pauseAnimation(true);
     saveWindowState();
     QDialog::hideEvent(event);
+}
+
+void DlgImageList::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        pauseAnimation(isMinimized());
 }

@@ -20,6 +20,8 @@ class QListWidgetItem;
 class QMenu;
 class QSplitter;
 class QTimer;
+class Animation;
+class ImageDecoder;
 class ScrollAreaDIL;
 class ThreadImgListIcon;
 
@@ -89,6 +91,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void reject() override;
 
 private Q_SLOTS:
@@ -146,6 +149,11 @@ private:
     void applyZoomIndex(int index);
     void applyRotationIndex(int index);
     void stepZoom(int direction);
+    void showPicture(const QImage &picture);
+    void startAnimation(const ImageDecoder &decoder);
+    void stopAnimation();
+    void showNextFrame();
+    void pauseAnimation(bool paused);
     void applyMouseClickMode(int mode);
     void applyMouseWheelMode(int mode);
 
@@ -184,6 +192,11 @@ private:
     QImage viewImage;
     ScrollAreaDIL *viewArea = nullptr;
     QSize drawnViewSize; // the view area's size at the last drawing
+    // The animation playing in the view, and the upright size its frames are
+    // shown at (invalid: as they come).
+    std::unique_ptr<Animation> animation;
+    QSize frameSize;
+    QTimer *frameTimer = nullptr;
     QTimer *refitTimer = nullptr;
     QTimer *hintTimer = nullptr;
     QSplitter *splitter = nullptr;

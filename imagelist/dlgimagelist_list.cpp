@@ -87,7 +87,7 @@ void DlgImageList::startIconThread(const std::vector<bool> &done, int first, int
 {
     stopIconThread();
     const int s = iconSizes.at(iconSizeIndex);
-    iconThread = new ThreadImgListIcon(fileList, QSize(s, s));
+    iconThread = new ThreadImgListIcon(fileList, QSize(s, s), ui->list->devicePixelRatioF());
     iconThread->skipRows(done);
     if (first <= last)
         iconThread->setVisibleRows(first, last, reach);

@@ -9,9 +9,11 @@
 
 namespace {
 
-QIcon iconOf(const QImage &image)
+QIcon iconOf(const QImage &image, qreal pixelRatio)
 {
-    return QIcon(QPixmap::fromImage(image));
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(pixelRatio);
+    return QIcon(pixmap);
 }
 
 // An image is worth a cache entry when it has at least 16 times the pixels of
@@ -31,8 +33,9 @@ bool worthCaching(const QSize &full, int edge)
 // thumbnail need, and the last step scales to exactly the size the whole
 // picture would give. Pictures come upright and in sRGB, as the cache's
 // other readers expect them too.
-QIcon makeIcon(const QString &path, const QSize &box)
+QIcon makeIcon(const QString &path, const QSize &logicalBox, qreal pixelRatio)
 {
+    const QSize box = logicalBox * pixelRatio;
     const ThumbnailCache cache(path, box);
     QImage thumbnail;
     QSize recorded;
@@ -41,7 +44,8 @@ QIcon makeIcon(const QString &path, const QSize &box)
         return QIcon();
     case ThumbnailCache::Lookup::Hit:
         return iconOf(scalePicture(thumbnail, scaledResultSize(recorded.isValid() ? recorded : thumbnail.size(),
-                                                               box, Qt::KeepAspectRatio)));
+                                                               box, Qt::KeepAspectRatio)),
+                      pixelRatio);
     case ThumbnailCache::Lookup::Miss:
         break;
     }
@@ -61,5 +65,5 @@ QIcon makeIcon(const QString &path, const QSize &box)
     const QSize full = sizeKnown ? declared : image.size();
     if (cached)
         cache.store(scalePicture(image, thumbnailSize), full);
-    return iconOf(scalePicture(image, scaledResultSize(full, box, Qt::KeepAspectRatio)));
+    return iconOf(scalePicture(image, scaledResultSize(full, box, Qt::KeepAspectRatio)), pixelRatio);
 }

@@ -32,9 +32,10 @@ private:
     ThreadImgListIcon *const pipeline;
 };
 
-ThreadImgListIcon::ThreadImgListIcon(const QStringList &paths_, const QSize &iconSize_)
+ThreadImgListIcon::ThreadImgListIcon(const QStringList &paths_, const QSize &iconSize_, qreal pixelRatio_)
     : paths(paths_)
     , iconSize(iconSize_)
+    , pixelRatio(pixelRatio_)
     , workerPriority(stagePriority(SettingsStore::instance().getInt(THREAD_PRIORITY)))
     , schedule(int(paths_.size()))
 {
@@ -114,7 +115,7 @@ void ThreadImgListIcon::work()
         }
         if (row < 0)
             return;
-        const QIcon icon = makeIcon(paths.at(row), iconSize);
+        const QIcon icon = makeIcon(paths.at(row), iconSize, pixelRatio);
         if (stopRequested)
             return;
         deliver(row, icon);

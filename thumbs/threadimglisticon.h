@@ -49,7 +49,9 @@ class ThreadImgListIcon : public QThread
     Q_OBJECT
 
 public:
-    ThreadImgListIcon(const QStringList &paths, const QSize &iconSize);
+    // Icons fit `iconSize` (logical pixels) and are made at `pixelRatio`
+    // device pixels to the pixel, for the screen the list is on.
+    ThreadImgListIcon(const QStringList &paths, const QSize &iconSize, qreal pixelRatio = 1.0);
     ~ThreadImgListIcon() override;
 
     // Rows first..last of the path list are the ones shown: they are made
@@ -89,6 +91,7 @@ private:
 
     const QStringList paths;
     const QSize iconSize;
+    const qreal pixelRatio;
     const QThread::Priority workerPriority;
     int workerLimit = 0; // 0: one per core
     std::atomic<bool> stopRequested{false};

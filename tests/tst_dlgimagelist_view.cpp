@@ -1,0 +1,198 @@
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "image/zoom.h"
+#include "windowfixture.h"
+
+// What the view area shows of pictures that are more than a plain raster:
+// those a camera stored turned, and animations.
+class TestDlgImageListView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void portraitPhotoDrawnUpright();
+    void animationPlays_data();
+    void animationPlays();
+    void shortDelaysClamped();
+    void playbackStops_data();
+    void playbackStops();
+
+private:
+    // Copies the named fixtures into a folder of their own and opens it in a
+    // shown window at 100 %.
+    std::unique_ptr<DlgImageList> openShown(const QStringList &fixtures, const QByteArray &patched = {});
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+namespace {
+
+const QString dataDir = QStringLiteral(TEMBRISK_TEST_DATA);
+
+// The colour of the middle of the picture shown, and the colours seen in
+// turn while the event loop runs for `ms` (each change of the pixmap once).
+QList<QRgb> coloursShown(QLabel *label, int ms)
+{
+    QList<QRgb> seen;
+    qint64 key = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        const QPixmap pixmap = label->pixmap();
+        if (!pixmap.isNull() && pixmap.cacheKey() != key) {
+            key = pixmap.cacheKey();
+            const QImage image = pixmap.toImage();
+            seen.append(image.pixel(image.width() / 2, image.height() / 2) | 0xff000000);
+        }
+        QTest::qWait(5);
+    }
+    return seen;
+}
+
+} // namespace
+
+void TestDlgImageListView::init()
+{
+    TestSupport::failOnUnexpectedWarnings();
+    TestSupport::resetSettings();
+    dir = std::make_unique<QTemporaryDir>();
+}
+
+std::unique_ptr<DlgImageList> TestDlgImageListView::openShown(const QStringList &fixtures, const QByteArray &patched)
+{
+    for (const QString &name : fixtures)
+        QFile::copy(dataDir + QLatin1Char('/') + name, dir->filePath(name));
+    if (!patched.isEmpty()) {
+        QFile file(dir->filePath(QStringLiteral("patched.gif")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(patched);
+    }
+    TestSupport::makeImage(dir->filePath(QStringLiteral("zz-still.png")), 16, 12);
+    SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, R100);
+    auto w = std::make_unique<DlgImageList>();
+    w->resize(600, 400);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        qWarning("the window was not shown");
+    w->setImagePath(dir->path(), QString());
+    return w;
+}
+
+// A phone's portrait photo: stored 400 x 200 with EXIF orientation 6. It is
+// fitted as the 200 x 400 picture it is, and the rotation combo turns that.
+void TestDlgImageListView::portraitPhotoDrawnUpright()
+{
+    QImage stored(400, 200, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 100; ++x)
+            stored.setPixel(x, y, qRgb(255, 0, 0)); // the stored left is the upright top
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(stored.save(&buffer, "jpeg", 95));
+    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    jpeg.insert(2, QByteArray::fromHex("ffe1") + TestSupport::bigEndian16(int(exif.size()) + 2) + exif);
+    QFile file(dir->filePath(QStringLiteral("portrait.jpg")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+    file.close();
+
+    SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, WITHIN_WH);
+    DlgImageList w;
+    WindowParts p(&w);
+    p.viewArea->resize(400, 300);
+    w.setImagePath(dir->path(), QString());
+    QCOMPARE(p.pixmapSize(), QSize(148, 296));
+    QImage shown = p.label->pixmap().toImage();
+    QVERIFY(qRed(shown.pixel(74, 20)) > 200 && qBlue(shown.pixel(74, 20)) < 50);
+    QVERIFY(qBlue(shown.pixel(74, 280)) > 200);
+
+    p.cmbRot->setCurrentIndex(1); // 90: the upright picture lies on its side
+    QCOMPARE(p.pixmapSize(), QSize(396, 198));
+    shown = p.label->pixmap().toImage();
+    QVERIFY(qRed(shown.pixel(380, 99)) > 200);
+    QVERIFY(qBlue(shown.pixel(20, 99)) > 200);
+}
+
+// Four frames of red, green (0, 128, 0), blue and white, 100 ms each, looping for ever.
+void TestDlgImageListView::animationPlays_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("GIF") << "animated.gif";
+    QTest::newRow("WebP") << "animated.webp";
+}
+
+void TestDlgImageListView::animationPlays()
+{
+    QFETCH(QString, fixture);
+    auto w = openShown({fixture});
+    WindowParts p(w.get());
+    QCOMPARE(p.pixmapSize(), QSize(16, 12));
+    const QList<QRgb> seen = coloursShown(p.label, 1000);
+    QVERIFY2(seen.size() >= 6 && seen.size() <= 14, qPrintable(QString::number(seen.size())));
+    const QList<QRgb> cycle{qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    const qsizetype start = cycle.indexOf(seen.first());
+    QVERIFY(start >= 0);
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        const QRgb want = cycle.at((start + i) % cycle.size());
+        QVERIFY2(qAbs(qRed(seen.at(i)) - qRed(want)) < 40 && qAbs(qGreen(seen.at(i)) - qGreen(want)) < 40
+                     && qAbs(qBlue(seen.at(i)) - qBlue(want)) < 40,
+                 qPrintable(QString::number(i) + QLatin1Char(' ') + QString::number(seen.at(i), 16)));
+    }
+    // Zoom applies to every frame.
+    p.cmbZoom->setCurrentIndex(R200 - 1);
+    QTest::qWait(250);
+    QCOMPARE(p.pixmapSize(), QSize(32, 24));
+}
+
+// Frames that ask for no delay are shown 100 ms each, not as fast as the
+// machine can decode them.
+void TestDlgImageListView::shortDelaysClamped()
+{
+    QByteArray gif = TestSupport::fileBytes(dataDir + QStringLiteral("/animated.gif"));
+    for (qsizetype at = gif.indexOf("\x21\xf9\x04"); at >= 0; at = gif.indexOf("\x21\xf9\x04", at + 1)) {
+        gif[at + 4] = 0;
+        gif[at + 5] = 0;
+    }
+    auto w = openShown({}, gif);
+    WindowParts p(w.get());
+    const QList<QRgb> seen = coloursShown(p.label, 1000);
+    QVERIFY2(seen.size() >= 5 && seen.size() <= 14, qPrintable(QString::number(seen.size())));
+}
+
+void TestDlgImageListView::playbackStops_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("page turn") << "page";
+    QTest::newRow("window hidden") << "hide";
+    QTest::newRow("window minimised") << "minimise";
+}
+
+void TestDlgImageListView::playbackStops()
+{
+    QFETCH(QString, how);
+    auto w = openShown({QStringLiteral("animated.gif")});
+    WindowParts p(w.get());
+    QVERIFY(coloursShown(p.label, 300).size() >= 2);
+    if (how == QLatin1String("page"))
+        p.button(QStringLiteral("btnNext"))->click();
+    else if (how == QLatin1String("hide"))
+        w->hide();
+    else
+        w->setWindowState(Qt::WindowMinimized);
+    QTest::qWait(50);
+    QCOMPARE(coloursShown(p.label, 400).size(), 1);
+    if (how == QLatin1String("minimise")) {
+        w->setWindowState(Qt::WindowNoState);
+        QVERIFY(coloursShown(p.label, 400).size() >= 2); // and plays on when restored
+    }
+}
+
+QTEST_MAIN(TestDlgImageListView)
+#include "tst_dlgimagelist_view.moc"
