@@ -32,6 +32,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "bench/benchsupport.h"
 #include "imagelist/dlgimagelist.h"
 #include "imagelist/imagefiles.h"
 #include "image/imageloader.h"
@@ -57,8 +58,6 @@ constexpr int libraryCount = 20000;
 constexpr int bigLibraryCount = 100000;
 constexpr int switchCount = 2000;
 constexpr QSize librarySize(320, 240);
-
-QTextStream out(stdout);
 
 // Smooth colour fields with edges and grain: compresses like a photo.
 QImage photoLike(QSize size, quint32 seed)
@@ -155,31 +154,6 @@ int makeFixtures(const QString &root)
     return 0;
 }
 
-// Median milliseconds of `runs` runs of `work`.
-double medianMs(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
-bool runTool(const QString &program, const QStringList &arguments,
-             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
 struct PipelineRun {
     double totalMs = 0;
     double firstIconMs = 0;
@@ -249,23 +223,6 @@ double vipsThumbnails(const QStringList &paths, const QString &outDir, int threa
         if (!runTool(QStringLiteral("vipsthumbnail"), arguments, environment))
             qWarning("vipsthumbnail failed");
     });
-}
-
-void row(const QString &what, const QString &ours, const QString &theirs, const QString &ratio,
-         const QString &target)
-{
-    out << "| " << what << " | " << ours << " | " << theirs << " | " << ratio << " | " << target
-        << " |" << Qt::endl;
-}
-
-QString ms(double value)
-{
-    return QString::number(value, 'f', 1) + QStringLiteral(" ms");
-}
-
-QString ratio(double value)
-{
-    return QString::number(value, 'f', 2);
 }
 
 qint64 peakRssKb(const QString &root, const QString &self)
@@ -590,9 +547,11 @@ int main(int argc, char *argv[])
     const QTemporaryDir cacheHome;
     useCache(cacheHome.path());
     if (command == QLatin1String("fixtures"))
-        return makeFixtures(root);
+        return makeFixtures(root) || makePictureFixtures(root);
     if (command == QLatin1String("run"))
-        return runAll(root, QCoreApplication::applicationFilePath());
+        return runAll(root, QCoreApplication::applicationFilePath()) || runPictureCases(root);
+    if (command == QLatin1String("pictures"))
+        return runPictureCases(root);
     if (command == QLatin1String("rss"))
         return measurePeakRss(root);
     if (command == QLatin1String("library"))

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh libvips-tools libjpeg-turbo-progs findutils
+scripts/deps.sh libvips-tools libjpeg-turbo-progs findutils imagemagick \
+  libheif-examples libavif-bin libjxl-tools
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target tembrisk_bench
 

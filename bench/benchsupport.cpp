@@ -1,0 +1,50 @@
+#include "bench/benchsupport.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+
+#include <algorithm>
+
+QTextStream out(stdout);
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+bool runTool(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+void row(const QString &what, const QString &ours, const QString &theirs, const QString &ratio,
+         const QString &target)
+{
+    out << "| " << what << " | " << ours << " | " << theirs << " | " << ratio << " | " << target
+        << " |" << Qt::endl;
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 1) + QStringLiteral(" ms");
+}
+
+QString ratio(double value)
+{
+    return QString::number(value, 'f', 2);
+}

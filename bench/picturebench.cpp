@@ -1,0 +1,275 @@
+// The picture cases: each format of today's cameras decoded by us against
+// its library's own command-line decoder; icons of HEIF photos with and
+// without the thumbnail they carry; a photo with a Display P3 profile against
+// the same photo untagged; shrinking against a Lanczos-3 reduction (PSNR);
+// and the processor time an animation takes.
+
+#include "bench/benchsupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QColorSpace>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "image/imageloader.h"
+#include "imagelist/dlgimagelist.h"
+#include "image/zoom.h"
+#include "settings/settingsstore.h"
+#include "thumbs/threadimglisticon.h"
+
+#include <sys/resource.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int heifIconCount = 20;
+constexpr QSize shrunkSize(688, 516); // 4000 x 3000 fitted to a small window
+
+QString formatsDir(const QString &root)
+{
+    return root + QStringLiteral("/formats");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray withIccProfile(const QByteArray &jpeg, const QByteArray &icc)
+{
+    const QByteArray payload = QByteArray("ICC_PROFILE\0\x01\x01", 14) + icc;
+    const int length = int(payload.size()) + 2;
+    return jpeg.first(2) + QByteArray::fromHex("ffe2") + char(length >> 8) + char(length & 0xff) + payload
+        + jpeg.mid(2);
+}
+
+// A page of 18-point text (24 pixels at 96 dpi), black on white.
+QImage textPage()
+{
+    QImage page(4000, 3000, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font = painter.font();
+    font.setPixelSize(24);
+    painter.setFont(font);
+    for (int y = 40; y < page.height(); y += 32)
+        painter.drawText(40, y, QStringLiteral("It was the best of times, it was the worst of times, it was the age of "
+                                               "wisdom, it was the age of foolishness, it was the epoch of belief, "
+                                               "it was the epoch of incredulity, it was the season of Light, 0123456789"));
+    return page;
+}
+
+double psnr(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 0;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Lanczos-3 reduction of `path` to `size` by vips, the reference.
+QImage lanczos(const QString &path, const QSize &size, const QString &scratch)
+{
+    const QImage whole(path);
+    const QString out = scratch + QStringLiteral("/lanczos.png");
+    const double scale = double(size.width()) / whole.width();
+    if (!runTool(QStringLiteral("vips"), {QStringLiteral("resize"), path, out, QString::number(scale, 'g', 10),
+                                          QStringLiteral("--kernel"), QStringLiteral("lanczos3")}))
+        return QImage();
+    const QImage reduced(out);
+    return reduced.size() == size ? reduced : reduced.copy(QRect(QPoint(0, 0), size));
+}
+
+double processCpuMs()
+{
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double iconMsPerFile(const QStringList &paths)
+{
+    return medianMs(3, [&] {
+        ThreadImgListIcon pipeline(paths, QSize(128, 128));
+        QSignalSpy finished(&pipeline, &QThread::finished);
+        pipeline.start();
+        finished.wait(600000);
+    }) / paths.size();
+}
+
+} // namespace
+
+int makePictureFixtures(const QString &root)
+{
+    const QString dir = formatsDir(root);
+    QDir().mkpath(dir + QStringLiteral("/heif-thumbnailed"));
+    QDir().mkpath(dir + QStringLiteral("/heif-plain"));
+    QDir().mkpath(dir + QStringLiteral("/animation"));
+    const QString source = root + QStringLiteral("/photos/photo000.jpg");
+    const QString png = dir + QStringLiteral("/photo.png");
+    if (!QFile::exists(png) && !QImage(source).save(png))
+        return 1;
+    const auto make = [&](const QString &name, const QString &tool, const QStringList &arguments) {
+        return QFile::exists(dir + QLatin1Char('/') + name) || runTool(tool, arguments);
+    };
+    if (!make(QStringLiteral("photo.heic"), QStringLiteral("heif-enc"),
+              {QStringLiteral("-q"), QStringLiteral("80"), png, QStringLiteral("-o"), dir + QStringLiteral("/photo.heic")})
+        || !make(QStringLiteral("thumbnailed.heic"), QStringLiteral("heif-enc"),
+                 {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-t"), QStringLiteral("320"), png,
+                  QStringLiteral("-o"), dir + QStringLiteral("/thumbnailed.heic")})
+        || !make(QStringLiteral("photo.avif"), QStringLiteral("avifenc"),
+                 {QStringLiteral("-s"), QStringLiteral("8"), QStringLiteral("-j"), QStringLiteral("all"), png,
+                  dir + QStringLiteral("/photo.avif")})
+        || !make(QStringLiteral("photo.jxl"), QStringLiteral("cjxl"), {png, dir + QStringLiteral("/photo.jxl")}))
+        return 1;
+    // The same photos over and over: the decoding is what is measured.
+    for (int i = 0; i < heifIconCount; ++i)
+        for (const auto &[from, to] : {std::pair{QStringLiteral("/thumbnailed.heic"), QStringLiteral("/heif-thumbnailed")},
+                                       std::pair{QStringLiteral("/photo.heic"), QStringLiteral("/heif-plain")}}) {
+            const QString copy = dir + to + QStringLiteral("/p%1.heic").arg(i, 2, 10, QLatin1Char('0'));
+            if (!QFile::exists(copy) && !QFile::copy(dir + from, copy))
+                return 1;
+        }
+    QFile photo(source);
+    if (!photo.open(QIODevice::ReadOnly)
+        || !writeFile(dir + QStringLiteral("/photo-p3.jpg"),
+                      withIccProfile(photo.readAll(), QColorSpace(QColorSpace::DisplayP3).iccProfile())))
+        return 1;
+    const QString text = dir + QStringLiteral("/text.png");
+    if (!QFile::exists(text) && !textPage().save(text))
+        return 1;
+    // 20 frames of 640 x 480, 100 ms each: a moving bar over a gradient.
+    const QString gif = dir + QStringLiteral("/animation/moving.gif");
+    if (!QFile::exists(gif)
+        && !runTool(QStringLiteral("convert"),
+                    {QStringLiteral("-size"), QStringLiteral("640x480"), QStringLiteral("gradient:navy-orange"),
+                     QStringLiteral("-duplicate"), QStringLiteral("19"), QStringLiteral("-fill"), QStringLiteral("white"),
+                     QStringLiteral("-draw"), QStringLiteral("rectangle 0,200 640,280"), QStringLiteral("-distort"),
+                     QStringLiteral("SRT"), QStringLiteral("%[fx:t*18]"), QStringLiteral("-set"), QStringLiteral("delay"),
+                     QStringLiteral("10"), QStringLiteral("-loop"), QStringLiteral("0"), gif}))
+        return 1;
+    return 0;
+}
+
+int runPictureCases(const QString &root)
+{
+    const QString dir = formatsDir(root);
+    QTemporaryDir scratch;
+
+    // Decoding whole, against each library's own tool writing raw pixels.
+    const QString y4m = scratch.filePath(QStringLiteral("out.y4m"));
+    const QString ppm = scratch.filePath(QStringLiteral("out.ppm"));
+    struct Decoder {
+        QString what, file, tool;
+        QStringList arguments;
+    };
+    const QList<Decoder> decoders{
+        {QStringLiteral("HEIC"), QStringLiteral("photo.heic"), QStringLiteral("heif-convert"),
+         {QStringLiteral("--quiet"), dir + QStringLiteral("/photo.heic"), y4m}},
+        {QStringLiteral("AVIF"), QStringLiteral("photo.avif"), QStringLiteral("avifdec"),
+         {dir + QStringLiteral("/photo.avif"), y4m}},
+        {QStringLiteral("JPEG XL"), QStringLiteral("photo.jxl"), QStringLiteral("djxl"),
+         {dir + QStringLiteral("/photo.jxl"), ppm}}};
+    for (const Decoder &decoder : decoders) {
+        const QString path = dir + QLatin1Char('/') + decoder.file;
+        bool decoded = true;
+        const double ours = medianMs(5, [&] { decoded &= !ImageDecoder(path).read().isNull(); });
+        const double theirs = medianMs(5, [&] { decoded &= runTool(decoder.tool, decoder.arguments); });
+        row(QStringLiteral("12-megapixel %1 decoded whole vs %2 (to %3)")
+                .arg(decoder.what, decoder.tool, decoder.tool == QLatin1String("djxl") ? QStringLiteral("PPM")
+                                                                                      : QStringLiteral("Y4M")),
+            decoded ? ms(ours) : QStringLiteral("failed"), ms(theirs), ratio(ours / theirs), QStringLiteral("<= 1.1"));
+    }
+
+    // Icons of HEIF photos, the cache off: with the thumbnail the file
+    // carries, and without one.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("no-cache"))));
+    QFile(scratch.filePath(QStringLiteral("no-cache"))).open(QIODevice::WriteOnly);
+    QStringList thumbnailed, plain;
+    for (int i = 0; i < heifIconCount; ++i) {
+        thumbnailed += dir + QStringLiteral("/heif-thumbnailed/p%1.heic").arg(i, 2, 10, QLatin1Char('0'));
+        plain += dir + QStringLiteral("/heif-plain/p%1.heic").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    const double withThumbnail = iconMsPerFile(thumbnailed);
+    const double withoutThumbnail = iconMsPerFile(plain);
+    row(QStringLiteral("HEIC photo icons (128), embedded 320 x 240 thumbnail vs none (speed ratio)"),
+        ms(withThumbnail) + QStringLiteral("/photo"), ms(withoutThumbnail) + QStringLiteral("/photo"),
+        ratio(withoutThumbnail / withThumbnail), QStringLiteral("-"));
+
+    // Drawing, and the quality of shrinking.
+    SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, 0);
+    const auto fittedMs = [&](const QString &folder, const QString &file) {
+        DlgImageList window;
+        window.resize(1200, 800);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return -1.0;
+        window.findChild<QComboBox *>(QStringLiteral("cmbZoom"))->setCurrentIndex(WITHIN_WH - 1);
+        window.setImagePath(folder, folder + QLatin1Char('/') + file);
+        return medianMs(7, [&] { window.showCurrentImage(); });
+    };
+    const QString photoDir = root + QStringLiteral("/photos");
+    const double untagged = fittedMs(photoDir, QStringLiteral("photo000.jpg"));
+    const double tagged = fittedMs(dir, QStringLiteral("photo-p3.jpg"));
+    const double djpeg = medianMs(5, [&] {
+        runTool(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
+                                          photoDir + QStringLiteral("/photo000.jpg")});
+    });
+    row(QStringLiteral("12-megapixel JPEG with a Display P3 profile drawn under withinWxH vs untagged (time ratio)"),
+        ms(tagged), ms(untagged), ratio(tagged / untagged), QStringLiteral("<= 1.15"));
+    row(QStringLiteral("12-megapixel JPEG with a Display P3 profile drawn under withinWxH vs djpeg"), ms(tagged),
+        ms(djpeg), ratio(tagged / djpeg), QStringLiteral("-"));
+
+    for (const auto &[what, path, target] :
+         {std::tuple{QStringLiteral("4000 x 3000 page of 18-point text"), dir + QStringLiteral("/text.png"),
+                     QStringLiteral(">= 25 dB")},
+          std::tuple{QStringLiteral("12-megapixel photo"), photoDir + QStringLiteral("/photo000.jpg"),
+                     QStringLiteral(">= 42 dB")}}) {
+        const QImage ours = ImageDecoder(path).readScaled(shrunkSize).convertToFormat(QImage::Format_RGB32);
+        const QImage reference = lanczos(path, shrunkSize, scratch.path());
+        const QImage nearest = QImage(path).scaled(shrunkSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        row(QStringLiteral("%1 shrunk to 688 x 516: PSNR against Lanczos-3 (nearest pixel in the reference column)")
+                .arg(what),
+            QStringLiteral("%1 dB").arg(psnr(ours, reference), 0, 'f', 1),
+            QStringLiteral("%1 dB").arg(psnr(nearest, reference), 0, 'f', 1), QStringLiteral("-"), target);
+    }
+
+    // An animation of 640 x 480 at 10 frames a second, played for 5 s.
+    {
+        DlgImageList window;
+        window.resize(1200, 800);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        window.findChild<QComboBox *>(QStringLiteral("cmbZoom"))->setCurrentIndex(R100 - 1);
+        window.setImagePath(dir + QStringLiteral("/animation"), QString());
+        QTest::qWait(500);
+        const double cpuBefore = processCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(5000);
+        const double share = (processCpuMs() - cpuBefore) / double(wall.elapsed());
+        row(QStringLiteral("640 x 480 GIF at 10 frames a second, played 5 s: share of one core"),
+            QStringLiteral("%1 %").arg(share * 100, 0, 'f', 1), QStringLiteral("-"), QStringLiteral("-"),
+            QStringLiteral("< 10 %"));
+    }
+    return 0;
+}
