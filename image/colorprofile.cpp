@@ -6,8 +6,12 @@
 
 #include <lcms2.h>
 
+#include <QThread>
+
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -100,11 +104,27 @@ void convertToSrgb(QImage *image, const QByteArray &iccProfile)
         *image = image->convertToFormat(format);
     if (image->isNull())
         return;
-    // Alpha (or the padding byte) is the extra channel, left in place.
-    for (int y = 0; y < image->height(); ++y) {
-        uchar *line = image->scanLine(y);
-        cmsDoTransform(transform.get(), line, line, cmsUInt32Number(image->width()));
-    }
+    // Alpha (or the padding byte) is the extra channel, left in place. A
+    // picture the size of a screen is converted in bands on every core: the
+    // conversion costs as much as shrinking the photo it came from.
+    uchar *const bits = image->bits(); // detaches here, once, not in the bands
+    const qsizetype bytesPerLine = image->bytesPerLine();
+    const auto width = cmsUInt32Number(image->width());
+    const auto convertRows = [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            uchar *line = bits + y * bytesPerLine;
+            cmsDoTransform(transform.get(), line, line, width);
+        }
+    };
+    const qint64 pixels = qint64(image->width()) * image->height();
+    const int bands = int(qBound<qint64>(1, pixels / (256 * 1024), qint64(qMax(1, QThread::idealThreadCount()))));
+    const int height = image->height();
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back(convertRows, height * band / bands, height * (band + 1) / bands);
+    convertRows(0, height / bands);
+    for (std::thread &helper : helpers)
+        helper.join();
     image->setColorSpace(QColorSpace::SRgb);
 }
 

@@ -26,7 +26,7 @@ public:
     virtual QByteArray iccProfile() const { return QByteArray(); }
     // The most memory the library takes per pixel while decoding.
     virtual int bytesPerPixel() const = 0;
-    // The picture, upright, in Format_RGB32 or Format_ARGB32; smaller than
+    // The picture, upright, in one of QImage's 8-bit formats; smaller than
     // size() only where the file holds a smaller rendition (an embedded
     // thumbnail) that is still at least `atLeast`. Null when it fails. Call
     // once.

@@ -52,7 +52,8 @@ QByteArray colourOf(const heif_image_handle *handle)
     return icc;
 }
 
-// The image of `handle` in 8-bit RGB(A), as a QImage of our formats.
+// The image of `handle` in 8-bit RGBA (RGBX without alpha), handed over to
+// the QImage without a copy: it releases the decoded image when it goes.
 QImage decode(heif_image_handle *handle)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
@@ -61,22 +62,19 @@ QImage decode(heif_image_handle *handle)
         return QImage();
     options->convert_hdr_to_8bit = 1;
     heif_image *raw = nullptr;
-    if (heif_decode_image(handle, &raw, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                          options.get())
-            .code
+    if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()).code
         != heif_error_Ok)
         return QImage();
-    const std::unique_ptr<heif_image, ImageDeleter> image(raw);
+    std::unique_ptr<heif_image, ImageDeleter> image(raw);
     int stride = 0;
-    const uint8_t *pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    uint8_t *pixels = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!pixels || width <= 0 || height <= 0)
+    if (!pixels || width <= 0 || height <= 0 || stride < width * 4)
         return QImage();
-    const QImage wrapped(pixels, width, height, stride,
-                         alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return wrapped.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return QImage(pixels, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888,
+                  [](void *decoded) { heif_image_release(static_cast<heif_image *>(decoded)); },
+                  image.release());
 }
 
 bool decodes(heif_compression_format format)

@@ -114,5 +114,5 @@ QImage JxlReader::read(const QSize &)
             return QImage();
         }
     }
-    return image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return image;
 }
