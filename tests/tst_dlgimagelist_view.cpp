@@ -20,6 +20,7 @@ private Q_SLOTS:
     void shortDelaysClamped();
     void playbackStops_data();
     void playbackStops();
+    void hostileAnimationBounded();
 
 private:
     // Copies the named fixtures into a folder of their own and opens it in a
@@ -192,6 +193,45 @@ void TestDlgImageListView::playbackStops()
         w->setWindowState(Qt::WindowNoState);
         QVERIFY(coloursShown(p.label, 400).size() >= 2); // and plays on when restored
     }
+}
+
+// 10,000 frames without delays on a screen of 4,000 x 4,000 pixels, 250 KB
+// in all: it opens at once, shows a frame at most every 100 ms, and leaves
+// the GUI thread free between frames.
+void TestDlgImageListView::hostileAnimationBounded()
+{
+    QByteArray gif = QByteArray("GIF89a") + QByteArray::fromHex("a00fa00f" "800000") // 4000 x 4000, 2 colours
+        + QByteArray::fromHex("000000ffffff")
+        + QByteArray::fromHex("21ff0b") + "NETSCAPE2.0" + QByteArray::fromHex("03010000" "00");
+    for (int i = 0; i < 10000; ++i)
+        gif += QByteArray::fromHex("21f90400000000" "00") // no delay
+            + QByteArray::fromHex("2c") + char(i % 200) + '\0' + QByteArray::fromHex("0000" "01000100" "00")
+            + QByteArray::fromHex("02024c01" "00"); // one pixel
+    gif += ';';
+    QElapsedTimer opening;
+    opening.start();
+    auto w = openShown({}, gif);
+    WindowParts p(w.get());
+    QVERIFY2(opening.elapsed() < 3000, qPrintable(QString::number(opening.elapsed())));
+    QCOMPARE(p.pixmapSize(), QSize(4000, 4000));
+
+    qint64 longestGap = 0;
+    QElapsedTimer clock, gap;
+    clock.start();
+    gap.start();
+    const qint64 key = p.label->pixmap().cacheKey();
+    int frames = 0;
+    qint64 lastKey = key;
+    while (clock.elapsed() < 1500) {
+        QTest::qWait(5);
+        longestGap = qMax(longestGap, gap.restart());
+        if (p.label->pixmap().cacheKey() != lastKey) {
+            lastKey = p.label->pixmap().cacheKey();
+            ++frames;
+        }
+    }
+    QVERIFY2(frames >= 2 && frames <= 16, qPrintable(QString::number(frames)));
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
 }
 
 QTEST_MAIN(TestDlgImageListView)

@@ -25,6 +25,7 @@ private Q_SLOTS:
 
     void missWritesThenHitReads();
     void newerFileIsDecodedAgain();
+    void ourEarlierThumbnailsMadeAgain();
     void thumbnailOfAnotherProgram();
     void failureRecordedUntilTheFileChanges();
     void unwritableCacheIsSkipped();
@@ -122,6 +123,24 @@ void TestThumbnailCache::newerFileIsDecodedAgain()
     QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::red));
     QCOMPARE(QImage(cached).text(QStringLiteral("Thumb::MTime")),
              QString::number(QFileInfo(photo).lastModified().toSecsSinceEpoch()));
+}
+
+// Thumbnails our earlier versions wrote were stored unturned and in the
+// file's own colours: they are made again; those we write now are used.
+void TestThumbnailCache::ourEarlierThumbnailsMadeAgain()
+{
+    const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
+    TestSupport::makeImage(photo, 800, 600, "jpeg", Qt::red);
+    makeIcon(photo, QSize(32, 32));
+    const QString cached = entry(QStringLiteral("normal"), photo);
+    repaint(cached, Qt::blue);
+    QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::blue));
+
+    QImage earlier(cached);
+    earlier.setText(QStringLiteral("Software"), QStringLiteral("Tembrisk"));
+    QVERIFY(earlier.save(cached, "png"));
+    QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::red));
+    QVERIFY(QImage(cached).text(QStringLiteral("Software")) != QLatin1String("Tembrisk"));
 }
 
 // A file manager's thumbnail in "large", without the image's own size: used
