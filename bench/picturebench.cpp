@@ -27,7 +27,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -215,20 +217,30 @@ int runPictureCases(const QString &root)
         ratio(withoutThumbnail / withThumbnail), QStringLiteral("-"));
 
     // Drawing, and the quality of shrinking.
+    // The two photos are drawn in turn, in two windows, so that whatever
+    // else the machine does falls on both alike.
     SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, 0);
-    const auto fittedMs = [&](const QString &folder, const QString &file) {
-        DlgImageList window;
-        window.resize(1200, 800);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return -1.0;
-        window.findChild<QComboBox *>(QStringLiteral("cmbZoom"))->setCurrentIndex(WITHIN_WH - 1);
-        window.setImagePath(folder, folder + QLatin1Char('/') + file);
-        return medianMs(7, [&] { window.showCurrentImage(); });
-    };
     const QString photoDir = root + QStringLiteral("/photos");
-    const double untagged = fittedMs(photoDir, QStringLiteral("photo000.jpg"));
-    const double tagged = fittedMs(dir, QStringLiteral("photo-p3.jpg"));
+    DlgImageList untaggedWindow, taggedWindow;
+    for (auto [window, folder, file] : {std::tuple{&untaggedWindow, photoDir, QStringLiteral("photo000.jpg")},
+                                        std::tuple{&taggedWindow, dir, QStringLiteral("photo-p3.jpg")}}) {
+        window->resize(1200, 800);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return 1;
+        window->findChild<QComboBox *>(QStringLiteral("cmbZoom"))->setCurrentIndex(WITHIN_WH - 1);
+        window->setImagePath(folder, folder + QLatin1Char('/') + file);
+    }
+    QList<double> untaggedTimes, taggedTimes;
+    for (int i = 0; i < 15; ++i)
+        for (auto [window, times] : {std::pair{&untaggedWindow, &untaggedTimes}, std::pair{&taggedWindow, &taggedTimes}})
+            times->append(medianMs(1, [&] { window->showCurrentImage(); }));
+    std::sort(untaggedTimes.begin(), untaggedTimes.end());
+    std::sort(taggedTimes.begin(), taggedTimes.end());
+    const double untagged = untaggedTimes.at(7);
+    const double tagged = taggedTimes.at(7);
+    untaggedWindow.close();
+    taggedWindow.close();
     const double djpeg = medianMs(5, [&] {
         runTool(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
                                           photoDir + QStringLiteral("/photo000.jpg")});
