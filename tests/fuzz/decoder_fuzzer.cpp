@@ -38,10 +38,10 @@ void decode(const QString &path)
     const QSize atLeast = full.isValid() ? QSize(full.width() / 5 + 1, full.height() / 5 + 1)
                                          : QSize(64, 64);
     const QImage image = decoder.read(atLeast);
-    // A reduced decode is never smaller than asked nor larger than the file.
-    if (!image.isNull() && full.isValid() && image.size() != full
-        && (image.width() < atLeast.width() || image.height() < atLeast.height()
-            || image.width() > full.width() || image.height() > full.height()))
+    // A reduced decode is never smaller than asked. (Qt's readers may give
+    // more than a header declared; the budget bounds that, above.)
+    if (!image.isNull() && full.isValid() && image.width() < full.width() && image.height() < full.height()
+        && (image.width() < atLeast.width() || image.height() < atLeast.height()))
         std::abort();
     // Nor is a scaled one of another size than asked.
     const QSize small(atLeast.width() / 2 + 1, atLeast.height() / 2 + 1);
