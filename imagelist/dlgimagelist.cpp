@@ -2,6 +2,8 @@
 
 #include "image/animation.h"
 #include "imagelist/gridcelldelegate.h"
+#include "imagelist/imagefilelist.h"
+#include "imagelist/listiconfeeder.h"
 #include "imagelist/scrollareadil.h"
 #include "image/zoom.h"
 #include "settings/settingsstore.h"
@@ -12,11 +14,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QVBoxLayout>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
@@ -56,7 +60,15 @@ DlgImageList::DlgImageList(QWidget *parent)
     , ui(std::make_unique<Ui::DlgImageListBase>())
 {
     ui->setupUi(this);
-    // Before the combos, whose handlers draw.
+    // Before the combos, whose handlers list and draw.
+    files = new ImageFileList(this);
+    connect(files, &ImageFileList::sig_changed, this, &DlgImageList::applyListChange);
+    connect(files, &ImageFileList::sig_currentChosen, this, [this] {
+        selectCurrentRow();
+        showCurrentImage();
+    });
+    connect(files, &ImageFileList::sig_listingChanged, this, &DlgImageList::showListingState);
+    iconFeeder = new ListIconFeeder(ui->list, this);
     frameTimer = new QTimer(this);
     frameTimer->setSingleShot(true);
     connect(frameTimer, &QTimer::timeout, this, &DlgImageList::showNextFrame);
@@ -89,17 +101,6 @@ DlgImageList::DlgImageList(QWidget *parent)
 
     buildViewArea();
 
-    // Scrolling, paging and resizing the list move the thumbnails' focus to
-    // the rows in view, once the list has settled.
-    hintTimer = new QTimer(this);
-    hintTimer->setSingleShot(true);
-    hintTimer->setInterval(20);
-    connect(hintTimer, &QTimer::timeout, this, &DlgImageList::hintVisibleRows);
-    for (QScrollBar *bar : {ui->list->verticalScrollBar(), ui->list->horizontalScrollBar()}) {
-        connect(bar, &QScrollBar::valueChanged, hintTimer, qOverload<>(&QTimer::start));
-        connect(bar, &QScrollBar::rangeChanged, hintTimer, qOverload<>(&QTimer::start));
-    }
-
     ui->cmbClick->addItems(mouseModes);
     ui->cmbWheel->addItems(mouseModes);
 
@@ -108,7 +109,7 @@ DlgImageList::DlgImageList(QWidget *parent)
     splitter = new QSplitter(Qt::Horizontal, this);
     ui->hLayoutSplit->removeWidget(ui->list);
     ui->hLayoutSplit->removeWidget(viewArea);
-    splitter->addWidget(ui->list);
+    splitter->addWidget(buildListPane());
     splitter->addWidget(viewArea);
     ui->hLayoutSplit->addWidget(splitter);
     splitter->setSizes({50, 100});
@@ -122,11 +123,29 @@ DlgImageList::DlgImageList(QWidget *parent)
     loadWindowState();
 }
 
-// No pipeline thread outlives the window: each one's destructor waits for it.
+// No thread outlives the window: the walk and the thumbnail pipelines are
+// stopped and waited for.
 DlgImageList::~DlgImageList()
 {
-    stopIconThread();
-    stoppedPipelines.clear();
+    files->clear();
+    delete iconFeeder;
+    iconFeeder = nullptr;
+}
+
+// The list with a line under it that says while the tree is being listed,
+// and when it holds no images.
+QWidget *DlgImageList::buildListPane()
+{
+    auto *pane = new QWidget(this);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(ui->list);
+    listingLabel = new QLabel(pane);
+    listingLabel->setObjectName(QStringLiteral("lblListing"));
+    listingLabel->hide();
+    layout->addWidget(listingLabel);
+    return pane;
 }
 
 // Replaces the form's plain scroll area by the view area, which takes over its
@@ -271,9 +290,8 @@ void DlgImageList::saveWindowState()
 void DlgImageList::loadWindowState()
 {
     const SettingsStore &store = SettingsStore::instance();
-    dirPath.clear();
-    fileList.clear();
-    currentIndex = -1;
+    files->clear();
+    listingLabel->hide();
 
     actViewButtonFrame->setChecked(store.getBool(DLG_IL_VIEW_BUTTON_FRAME));
     ui->frmComBtn->setVisible(actViewButtonFrame->isChecked());

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "imagelist/iconbudget.h"
+#include "imagelist/listchange.h"
 
 #include <memory>
 #include <utility>
@@ -16,12 +17,14 @@
 
 class QAction;
 class QActionGroup;
-class QListWidgetItem;
+class QLabel;
 class QMenu;
 class QSplitter;
 class QTimer;
 class Animation;
 class ImageDecoder;
+class ImageFileList;
+class ListIconFeeder;
 class ScrollAreaDIL;
 class ThreadImgListIcon;
 
@@ -40,6 +43,8 @@ class DlgImageListBase;
 //   dlgimagelist_files.cpp  opening, listing, sorting and paging
 //   dlgimagelist_view.cpp   drawing the current image, zoom and rotation
 //   dlgimagelist_list.cpp   filling the list and its thumbnails
+// The file list itself (ImageFileList) and the thumbnails (ListIconFeeder)
+// are classes of their own that the window drives.
 class DlgImageList : public QDialog
 {
     Q_OBJECT
@@ -59,7 +64,9 @@ public:
 
     // Opens folder `dir` (used as passed) with `file` current, or the first
     // image when `file` is empty or not listed. A folder without images
-    // changes nothing shown.
+    // changes nothing shown. A small tree is listed, shown and drawn when
+    // this returns; a larger one goes on listing in the background, its rows
+    // arriving in batches, with `file` drawn at once.
     void setImagePath(const QString &dir, const QString &file);
     // Opens an existing folder, or a file's folder with that file current.
     void openPath(const QString &path);
@@ -73,15 +80,16 @@ public:
     // pipeline is deleted when it has ended.
     void stopIconThread();
 
-    const QStringList &imageFiles() const { return fileList; }
-    int currentImageIndex() const { return currentIndex; }
-    const ThreadImgListIcon *iconPipeline() const { return iconThread; }
+    const QStringList &imageFiles() const;
+    int currentImageIndex() const;
+    ImageFileList &imageFileList() { return *files; }
+    const ThreadImgListIcon *iconPipeline() const;
     // Stopped pipelines that have not ended yet.
-    int stoppingPipelines() const { return int(stoppedPipelines.size()); }
+    int stoppingPipelines() const;
     // The bytes the list's icons may take (256 MB unless set); applies from
     // the next rebuild.
     void setIconBudget(qint64 bytes) { iconBudgetBytes = bytes; }
-    qint64 iconBytesHeld() const { return iconBudget.held(); }
+    qint64 iconBytesHeld() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -126,16 +134,7 @@ private Q_SLOTS:
 
 private:
     void buildContextMenu();
-    // Starts a pipeline for the rows not marked in `done` (none: every row),
-    // rows first..last first when that range is not empty.
-    void startIconThread(const std::vector<bool> &done, int first = 0, int last = -1, int reach = -1);
-    // Tells the running pipeline which rows the list shows, or starts one
-    // when rows near them have lost their icons to the budget.
-    void hintVisibleRows();
-    void setRowIcon(QListWidgetItem *item, const QIcon &icon);
-    // The first and last rows the list shows (first > last: none).
-    std::pair<int, int> rowsInView() const;
-    void deleteEndedPipeline(ThreadImgListIcon *pipeline);
+    QWidget *buildListPane();
     void buildViewArea();
     void saveWindowGeometry();
     void toggleFullScreen();
@@ -164,6 +163,15 @@ private:
     void goNext();
     void selectCurrentRow();
     void clearList();
+    // The list view's mode, icon and grid sizes for the list view mode;
+    // false when the mode or icon size is outside the tables (an edited
+    // settings file), and the list then shows no rows.
+    bool setUpListView();
+    QStringList rowTexts(const QStringList &paths) const;
+    // The edge of the list's icons; 0 when it shows none.
+    int listIconEdge() const;
+    void applyListChange(const ListChange &change);
+    void showListingState();
     static bool titleOnAScreen(const QRect &frame);
     void centreOnPrimaryScreen();
     void sortFileList(bool byNumber);
@@ -172,8 +180,7 @@ private:
     bool isStandalone = false;
     QString settingsPath;
     std::unique_ptr<Ui::DlgImageListBase> ui;
-    QString dirPath;
-    QStringList fileList;
+    ImageFileList *files = nullptr;
     int listViewMode = 0;
     int iconSizeIndex = 0;
     QList<int> iconSizes;
@@ -187,7 +194,6 @@ private:
     int mouseClickMode = 0;
     int mouseWheelMode = 0;
     float wheelSensitivity = 1.0f;
-    int currentIndex = -1;
     bool initScrollAtRedraw = true;
     QImage viewImage;
     ScrollAreaDIL *viewArea = nullptr;
@@ -198,8 +204,8 @@ private:
     QSize frameSize;
     QTimer *frameTimer = nullptr;
     QTimer *refitTimer = nullptr;
-    QTimer *hintTimer = nullptr;
     QSplitter *splitter = nullptr;
+    QLabel *listingLabel = nullptr; // under the list: listing, or found nothing
     QSize listIconSize0 = QSize(-1, -1);
     QSize listGridSize0 = QSize(-1, -1);
 
@@ -229,18 +235,8 @@ private:
     QActionGroup *grpMouseWheelAct = nullptr;
     QAction *actMouseWheelSensitive = nullptr;
 
-    // Owned; created by rebuildList, deleted by slotTrIconEnd, or handed to
-    // stoppedPipelines by stopIconThread.
-    ThreadImgListIcon *iconThread = nullptr;
-    // Stopped pipelines still finishing their images; each is deleted when it
-    // has ended, and the window's destructor waits for those left.
-    std::vector<std::unique_ptr<ThreadImgListIcon>> stoppedPipelines;
-    // The row of each listed path (its first row), for the icons.
-    QHash<QString, int> rowOfPath;
-    IconBudget iconBudget;
+    ListIconFeeder *iconFeeder = nullptr;
     qint64 iconBudgetBytes = IconBudget::defaultBytes;
-    // Tells the current pipeline's finished() apart from a stale one.
-    quint64 iconThreadSerial = 0;
     // Set while closeEvent runs, whose base handler rejects the dialog.
     bool closing = false;
 };

@@ -1,9 +1,10 @@
-// Opening folders and files, the image file list, sorting and paging.
+// Opening folders and files, sorting and paging through the file list.
 
 #include "imagelist/dlgimagelist.h"
 
-#include "imagelist/busycursor.h"
+#include "imagelist/imagefilelist.h"
 #include "imagelist/imagefiles.h"
+#include "imagelist/listiconfeeder.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QAction>
@@ -17,20 +18,20 @@
 void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
     stopIconThread();
-    dirPath = dir;
     clearList();
-
-    {
-        BusyCursor busy;
-        listDirectoryFiles(dir, &fileList, true);
+    setUpListView();
+    // A tree listed in full is shown as one; the rows of a larger one arrive
+    // through applyListChange, and the current row is drawn when it is chosen.
+    const bool complete = files->open(dir, file);
+    showListingState();
+    if (!complete)
+        iconFeeder->reset(files->paths(), listIconEdge(), iconBudgetBytes);
+    if (complete) {
+        if (!files->paths().isEmpty())
+            rebuildListAndShow();
+    } else if (files->current() < 0 && !files->pendingFile().isEmpty()) {
+        showCurrentImage();
     }
-    fileList.removeIf([](const QString &path) { return !isImageFile(path); });
-    if (fileList.isEmpty())
-        return;
-
-    const qsizetype selected = fileList.indexOf(file);
-    currentIndex = selected >= 0 ? int(selected) : 0;
-    rebuildListAndShow();
 }
 
 void DlgImageList::openPath(const QString &path)
@@ -56,7 +57,7 @@ void DlgImageList::dropEvent(QDropEvent *event)
 
 void DlgImageList::slotOpenDir()
 {
-    const QString start = QFile::exists(dirPath) ? dirPath : QDir::currentPath();
+    const QString start = QFile::exists(files->dir()) ? files->dir() : QDir::currentPath();
     const QString dir = QFileDialog::getExistingDirectory(this, tr("Open Directory"), start,
                                                           QFileDialog::ShowDirsOnly);
     if (QFile::exists(dir))
@@ -65,7 +66,7 @@ void DlgImageList::slotOpenDir()
 
 void DlgImageList::slotOpenFile()
 {
-    const QString start = QFile::exists(dirPath) ? dirPath : QDir::currentPath();
+    const QString start = QFile::exists(files->dir()) ? files->dir() : QDir::currentPath();
     const QString file = QFileDialog::getOpenFileName(this, tr("Open File"), start,
                                                       tr("All (*.*)"));
     if (QFile::exists(file))
@@ -90,11 +91,7 @@ void DlgImageList::slotFileGroup(QAction *action)
 
 void DlgImageList::sortFileList(bool byNumber)
 {
-    if (byNumber)
-        sortByNumber(&fileList);
-    else
-        sortAscii(&fileList);
-    currentIndex = 0;
+    files->sort(byNumber ? ImageFileList::Order::Number : ImageFileList::Order::Ascii);
     rebuildListAndShow();
 }
 
@@ -113,45 +110,37 @@ void DlgImageList::rebuildListAndShow()
 void DlgImageList::selectCurrentRow()
 {
     const QSignalBlocker quiet(ui->list);
-    ui->list->setCurrentRow(currentIndex);
+    ui->list->setCurrentRow(files->current());
 }
 
 void DlgImageList::goStart()
 {
-    if (fileList.isEmpty())
+    if (!files->goStart())
         return;
-    currentIndex = 0;
     selectCurrentRow();
     showCurrentImage();
 }
 
 void DlgImageList::goEnd()
 {
-    if (fileList.isEmpty())
+    if (!files->goEnd())
         return;
-    currentIndex = int(fileList.size()) - 1;
     selectCurrentRow();
     showCurrentImage();
 }
 
 void DlgImageList::goPrev()
 {
-    --currentIndex;
-    if (currentIndex < 0) {
-        currentIndex = 0;
+    if (!files->goPrev())
         return;
-    }
     selectCurrentRow();
     showCurrentImage();
 }
 
 void DlgImageList::goNext()
 {
-    ++currentIndex;
-    if (currentIndex >= fileList.size()) {
-        currentIndex = int(fileList.size()) - 1;
+    if (!files->goNext())
         return;
-    }
     selectCurrentRow();
     showCurrentImage();
 }
@@ -188,6 +177,6 @@ void DlgImageList::slotPrevPage()
 
 void DlgImageList::on_list_itemSelectionChanged()
 {
-    currentIndex = ui->list->currentRow();
+    files->setCurrent(ui->list->currentRow());
     showCurrentImage();
 }

@@ -4,6 +4,7 @@
 
 #include "imagelist/busycursor.h"
 #include "image/animation.h"
+#include "imagelist/imagefilelist.h"
 #include "image/imageloader.h"
 #include "imagelist/scrollareadil.h"
 #include "image/zoom.h"
@@ -22,7 +23,8 @@
 void DlgImageList::showCurrentImage()
 {
     stopAnimation();
-    if (currentIndex >= 0 && currentIndex < fileList.size()) {
+    const QString path = files->currentPath();
+    if (!path.isEmpty()) {
         BusyCursor busy;
         const bool quarterTurn = rotation == 90 || rotation == 270;
         const qreal ratio = viewArea ? viewArea->devicePixelRatioF() : 1.0;
@@ -43,7 +45,7 @@ void DlgImageList::showCurrentImage()
         // size shown, when the header tells its size; otherwise it is
         // decoded whole and scaled after. Sizes are taken after rotation:
         // 90 and 270 swap width and height.
-        ImageDecoder decoder(fileList.at(currentIndex));
+        ImageDecoder decoder(path);
         QSize upright = decoder.size();
         QImage picture;
         if (!upright.isValid()) {

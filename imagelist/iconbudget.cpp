@@ -63,3 +63,27 @@ void IconBudget::forgetDropped()
 {
     std::replace(states.begin(), states.end(), Dropped, Missing);
 }
+
+void IconBudget::remap(const ListChange &change)
+{
+    bytes = remapRows<qint64>(bytes, change, 0);
+    states = remapRows<State>(states, change, Missing);
+    rowCount = int(states.size());
+    withIcons.clear();
+    heldBytes = 0;
+    for (int row = 0; row < rowCount; ++row) {
+        heldBytes += bytes[size_t(row)];
+        if (bytes[size_t(row)] > 0)
+            withIcons.insert(row);
+    }
+}
+
+void IconBudget::forget(int row)
+{
+    if (row < 0 || row >= rowCount)
+        return;
+    heldBytes -= bytes[size_t(row)];
+    bytes[size_t(row)] = 0;
+    states[size_t(row)] = Missing;
+    withIcons.erase(row);
+}

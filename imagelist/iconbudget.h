@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imagelist/listchange.h"
+
 #include <QList>
 
 #include <set>
@@ -30,6 +32,10 @@ public:
 
     // A new pipeline makes the dropped rows again: they count as missing.
     void forgetDropped();
+    // The rows changed as `change` says; each kept row keeps its icon.
+    void remap(const ListChange &change);
+    // The row's icon is out of date (its file changed): it counts as missing.
+    void forget(int row);
 
     // Whether the row's icon was delivered (an empty one for a file that
     // cannot be read counts) and not dropped since.

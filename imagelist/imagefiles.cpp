@@ -1,5 +1,7 @@
 #include "imagelist/imagefiles.h"
 
+#include "imagelist/pseudofilesystems.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -33,21 +35,18 @@ void readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
     std::sort(subdirs->begin(), subdirs->end());
 }
 
-// A path inside `folder`. The folder is used as passed, except that the
-// root's entries are "/name", not "//name".
+} // namespace
+
 QString pathIn(const QString &folder, const QString &name)
 {
     return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-} // namespace
-
-bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
+void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &visit)
 {
-    if (!QFile::exists(dir))
-        return false;
-    out->clear();
-
+    const PseudoFileSystems pseudo;
+    if (pseudo.holds(dir))
+        return;
     QSet<QString> visited{QFileInfo(dir).canonicalFilePath()};
     // Folders still to list, the next one last.
     QStringList pending{dir};
@@ -56,11 +55,7 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
         QStringList files;
         QStringList subdirs;
         readFolder(current, &files, &subdirs);
-        // One allocation a path: the folder's part is made once.
-        const QString prefix = pathIn(current, QString());
-        for (const QString &name : std::as_const(files))
-            out->append(prefix + name);
-        if (!recursive)
+        if (!visit(current, files) || !recursive)
             break;
         // Claimed in name order, so the first way into a folder wins; pushed
         // in reverse, so the first subfolder is listed next.
@@ -68,7 +63,7 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
         for (const QString &name : std::as_const(subdirs)) {
             const QString path = pathIn(current, name);
             const QString canonical = QFileInfo(path).canonicalFilePath();
-            if (canonical.isEmpty() || visited.contains(canonical))
+            if (canonical.isEmpty() || visited.contains(canonical) || pseudo.holds(path))
                 continue;
             visited.insert(canonical);
             entered.append(path);
@@ -76,6 +71,20 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
         std::reverse(entered.begin(), entered.end());
         pending.append(entered);
     }
+}
+
+bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
+{
+    if (!QFile::exists(dir))
+        return false;
+    out->clear();
+    walkDirectoryTree(dir, recursive, [out](const QString &folder, const QStringList &names) {
+        // One allocation a path: the folder's part is made once.
+        const QString prefix = pathIn(folder, QString());
+        for (const QString &name : names)
+            out->append(prefix + name);
+        return true;
+    });
     return true;
 }
 
@@ -112,19 +121,30 @@ void sortAscii(QStringList *paths)
     std::sort(paths->begin(), paths->end());
 }
 
-void sortByNumber(QStringList *paths)
+namespace {
+
+// The last run of digits in the file's name, when it fits an int.
+bool lastNumberIn(const QString &path, int *number)
 {
     // Unicode properties make \d and \D mean what they did for the program's
     // earlier regular expressions: any decimal digit.
     static const QRegularExpression lastNumber(QStringLiteral("(\\d+)\\D*$"),
                                                QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = lastNumber.match(fileNameOf(path));
+    bool ok = false;
+    *number = match.hasMatch() ? match.captured(1).toInt(&ok, 10) : 0;
+    return ok;
+}
+
+} // namespace
+
+void sortByNumber(QStringList *paths)
+{
     QMultiMap<int, QString> byNumber;
     QStringList leftover;
     for (const QString &path : std::as_const(*paths)) {
-        const QRegularExpressionMatch match = lastNumber.match(fileNameOf(path));
-        bool ok = false;
-        const int number = match.hasMatch() ? match.captured(1).toInt(&ok, 10) : 0;
-        if (ok)
+        int number = 0;
+        if (lastNumberIn(path, &number))
             byNumber.insert(number, path);
         else
             leftover.append(path);
@@ -138,4 +158,38 @@ void sortByNumber(QStringList *paths)
     }
     std::sort(leftover.begin(), leftover.end());
     paths->append(leftover);
+}
+
+bool numberOrderLess(const QString &a, const QString &b)
+{
+    int numberA = 0;
+    int numberB = 0;
+    const bool numberedA = lastNumberIn(a, &numberA);
+    const bool numberedB = lastNumberIn(b, &numberB);
+    if (numberedA != numberedB)
+        return numberedA;
+    if (numberedA && numberA != numberB)
+        return numberA < numberB;
+    return a < b;
+}
+
+bool walkOrderLess(qsizetype rootLength, const QString &a, const QString &b)
+{
+    const QStringView restA = QStringView(a).mid(rootLength);
+    const QStringView restB = QStringView(b).mid(rootLength);
+    qsizetype startA = 0;
+    qsizetype startB = 0;
+    for (;;) {
+        const qsizetype endA = restA.indexOf(QLatin1Char('/'), startA);
+        const qsizetype endB = restB.indexOf(QLatin1Char('/'), startB);
+        const QStringView partA = restA.mid(startA, endA < 0 ? -1 : endA - startA);
+        const QStringView partB = restB.mid(startB, endB < 0 ? -1 : endB - startB);
+        // A folder's files come before its subfolders.
+        if ((endA < 0) != (endB < 0))
+            return endA < 0;
+        if (partA != partB || endA < 0)
+            return partA.compare(partB) < 0;
+        startA = endA + 1;
+        startB = endB + 1;
+    }
 }

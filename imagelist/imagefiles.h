@@ -3,14 +3,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Lists the regular files of `dir` into `out` as dir + "/" + the path below it.
 // With `recursive`, the whole tree in pre-order: a folder's files by name,
 // then each subfolder's tree in name order. Names sort by UTF-16 code unit
 // (upper case first); hidden entries and anything but files, folders and links
 // to them are left out. A folder reached again through a link (a cycle, or a
-// second link to it) is not entered again. Returns false, leaving `out`
+// second link to it) is not entered again, nor is a folder on one of the
+// kernel's pseudo file systems (see PseudoFileSystems). Returns false, leaving `out`
 // untouched, when `dir` does not exist.
 bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive);
+
+// Called with each folder the walk lists (the root as passed, the others as
+// pathIn(parent, name)) and its files' names in order; returning false ends
+// the walk.
+using FolderVisitor = std::function<bool(const QString &folder, const QStringList &names)>;
+
+// The walk behind listDirectoryFiles, one folder at a time.
+void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &visit);
+
+// A path inside `folder`: folder + "/" + name, the folder used as passed,
+// except that the root's entries are "/name", not "//name".
+QString pathIn(const QString &folder, const QString &name);
 
 // True when the file's suffix, lower-cased, is one of the listed image suffixes
 // (jpg, png, jpeg, gif, bmp, pbm, pgm, tiff, xbm, xpm, tif, webp, tga, heic,
@@ -32,3 +47,10 @@ void sortAscii(QStringList *paths);
 // paths with one number by path), then appends the paths whose names hold no
 // number that fits an int, by path.
 void sortByNumber(QStringList *paths);
+
+// Whether `a` comes before `b` in sortByNumber's order.
+bool numberOrderLess(const QString &a, const QString &b);
+
+// Whether `a` comes before `b` in the walk's order, both being paths below
+// the same folder whose own part is the first `rootLength` characters.
+bool walkOrderLess(qsizetype rootLength, const QString &a, const QString &b);

@@ -235,6 +235,18 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Listing... %1 images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not listed: a system folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No images found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Settings not saved</source>
         <translation type="unfinished"></translation>
     </message>

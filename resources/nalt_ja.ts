@@ -235,6 +235,18 @@
         <translation>ファイル名を数字でソート</translation>
     </message>
     <message>
+        <source>Listing... %1 images</source>
+        <translation>一覧を作成中... %1 枚</translation>
+    </message>
+    <message>
+        <source>Not listed: a system folder</source>
+        <translation>システムのフォルダは一覧にしません</translation>
+    </message>
+    <message>
+        <source>No images found</source>
+        <translation>画像が見つかりません</translation>
+    </message>
+    <message>
         <source>Settings not saved</source>
         <translation>設定を保存できませんでした</translation>
     </message>

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QAction>
 #include <QDialog>
 #include <QFile>
@@ -45,6 +46,9 @@ private Q_SLOTS:
 
     void opensFolderAndFile();
     void folderWithoutImagesChangesNothing();
+    void largeTreeStreamsIn_data();
+    void largeTreeStreamsIn();
+    void closingStopsTheWalk();
     void pagingStopsAtEnds();
     void pagingOnEmptyList();
     void viewAreaSignalsPage();
@@ -442,6 +446,78 @@ void TestDlgImageList::folderWithoutImagesChangesNothing()
     QCOMPARE(p.list->count(), 0);
     QCOMPARE(p.pixmapSize(), QSize(20, 10)); // still showing the old image
     QVERIFY(w->imageFiles().isEmpty());
+}
+
+void TestDlgImageList::largeTreeStreamsIn_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("text only") << 0;
+    QTest::newRow("icon & text") << 2;
+}
+
+// A tree that takes longer than the listing bound: the named file is drawn
+// at once, the rows arrive in batches with their texts (and icons), the named
+// row becomes current, and a line under the list says it is still listing.
+void TestDlgImageList::largeTreeStreamsIn()
+{
+    QFETCH(int, mode);
+    QStringList names;
+    for (int f = 0; f < 12; ++f)
+        for (int i = 0; i < 10; ++i)
+            names.append(QStringLiteral("d%1/p%2.png").arg(f, 2, 10, QLatin1Char('0')).arg(i));
+    TestSupport::makeImages(dir->path(), names, QSize(30, 20));
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(mode);
+    w->imageFileList().setListingBound(0);
+    w->imageFileList().setBatchLimit(7);
+    const QString named = dir->path() + "/d09/p3.png";
+    w->setImagePath(dir->path(), named);
+    QLabel *listing = w->findChild<QLabel *>(QStringLiteral("lblListing"));
+    QVERIFY(listing);
+    QVERIFY(!listing->isHidden());
+    QCOMPARE(p.pixmapSize(), QSize(30, 20)); // drawn before it is listed
+
+    QTRY_VERIFY_WITH_TIMEOUT(!w->imageFileList().isListing(), 10000);
+    QVERIFY(listing->isHidden());
+    QCOMPARE(p.list->count(), names.size());
+    for (int row = 0; row < names.size(); ++row)
+        QCOMPARE(p.list->item(row)->text(), names.at(row));
+    QCOMPARE(w->currentImageIndex(), 93);
+    QCOMPARE(p.list->currentRow(), 93);
+    if (mode == 2) {
+        const auto withoutIcon = [&] {
+            int missing = 0;
+            for (int row = 0; row < p.list->count(); ++row)
+                missing += p.list->item(row)->icon().isNull() ? 1 : 0;
+            return missing;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(withoutIcon(), 0, 15000);
+    }
+}
+
+// Closing the window mid-walk stops the walk; nothing of it runs on.
+void TestDlgImageList::closingStopsTheWalk()
+{
+    QStringList names;
+    for (int f = 0; f < 200; ++f)
+        names.append(QStringLiteral("d%1/e%1/p.png").arg(f));
+    TestSupport::makeImages(dir->path(), names, QSize(2, 2));
+    auto w = makeWindow();
+    w->imageFileList().setListingBound(0);
+    w->imageFileList().setBatchLimit(1);
+    w->setImagePath(dir->path(), QString());
+    QVERIFY(w->imageFileList().isListing());
+    const QString other = dir->filePath(QStringLiteral("d7"));
+    w->setImagePath(other, QString());
+    QTRY_VERIFY(!w->imageFileList().isListing());
+    QCOMPARE(w->imageFiles(), QStringList{other + "/e7/p.png"});
+    w->setImagePath(dir->path(), QString());
+    QVERIFY(w->imageFileList().isListing());
+    QElapsedTimer timer;
+    timer.start();
+    w.reset();
+    QVERIFY(timer.elapsed() < 2000);
 }
 
 void TestDlgImageList::viewAreaKeys_data()

@@ -147,6 +147,7 @@ void TestFaults::folderOf100000Files()
 
     DlgImageList window;
     window.setImagePath(big, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.imageFileList().isListing(), 30000);
     QCOMPARE(window.imageFiles().size(), 50000);
     QCOMPARE(WindowParts(&window).list->count(), 50000);
 }

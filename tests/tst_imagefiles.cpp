@@ -6,6 +6,8 @@
 #include "imagelist/imagefiles.h"
 #include "testsupport.h"
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void rootListsWithoutDoubleSlash();
     void filtersHiddenAndSpecialEntries();
     void followsLinksButNotCycles();
+    void leavesPseudoFileSystemsOut();
     void unreadableFolderSkipped();
     void missingDirLeavesListUntouched();
     void notRecursive();
@@ -75,6 +78,15 @@ void TestImageFiles::listsPreOrderByName()
     QCOMPARE(relative(d, files),
              (QStringList{"B.jpg", "a.png", "d.JPEG", "e.tif", "S0/k.png", "s1/w.gif", "s1/x.png",
                           "s1/t/y.png", "s1/t/u/z.png", "s2/q.bmp"}));
+
+    // The order new files take in an open list is the walk's.
+    QStringList shuffled = files;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[2], shuffled[7]);
+    std::sort(shuffled.begin(), shuffled.end(), [&d](const QString &a, const QString &b) {
+        return walkOrderLess(d.size() + 1, a, b);
+    });
+    QCOMPARE(shuffled, files);
 
     // The folder is used as passed: a trailing slash doubles the separator.
     QVERIFY(listDirectoryFiles(d + '/', &files, true));
@@ -133,6 +145,28 @@ void TestImageFiles::followsLinksButNotCycles()
     QVERIFY(listDirectoryFiles(d, &files, true));
     QCOMPARE(relative(d, files),
              (QStringList{"other.png", "real/a.png", "real/link.png", "real/deep/b.png"}));
+}
+
+// The kernel's own file systems hold no pictures, and /proc leads back into
+// the whole file system: neither the folder itself nor a link into it is
+// listed.
+void TestImageFiles::leavesPseudoFileSystemsOut()
+{
+    if (!QFileInfo(QStringLiteral("/proc/self/mem")).exists())
+        QSKIP("no /proc here");
+    QStringList files{QStringLiteral("untouched")};
+    QVERIFY(listDirectoryFiles(QStringLiteral("/proc/self"), &files, true));
+    QCOMPARE(files, QStringList());
+
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    touch(d + "/a.png");
+    touch(d + "/real/b.png");
+    QVERIFY(QFile::link(QStringLiteral("/proc"), d + "/proc"));
+    QVERIFY(QFile::link(QStringLiteral("/sys"), d + "/sys"));
+    QVERIFY(QFile::link(QStringLiteral("/dev"), d + "/dev"));
+    QVERIFY(listDirectoryFiles(d, &files, true));
+    QCOMPARE(relative(d, files), (QStringList{"a.png", "real/b.png"}));
 }
 
 void TestImageFiles::unreadableFolderSkipped()
@@ -247,11 +281,17 @@ void TestImageFiles::sorts()
     QFETCH(bool, byNumber);
     QFETCH(QStringList, paths);
     QFETCH(QStringList, sorted);
+    // Files that arrive later are placed by the same order, one at a time.
+    QStringList placed = paths;
+    std::sort(placed.begin(), placed.end(), [byNumber](const QString &a, const QString &b) {
+        return byNumber ? numberOrderLess(a, b) : a < b;
+    });
     if (byNumber)
         sortByNumber(&paths);
     else
         sortAscii(&paths);
     QCOMPARE(paths, sorted);
+    QCOMPARE(placed, sorted);
 }
 
 QTEST_MAIN(TestImageFiles)

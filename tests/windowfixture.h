@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "imagelist/dlgimagelist.h"
+#include "imagelist/imagefilelist.h"
 #include "image/imageloader.h"
 #include "imagelist/scrollareadil.h"
 #include "settings/settingsstore.h"

@@ -1,0 +1,66 @@
+#include "imagelist/directorywalk.h"
+
+#include "imagelist/imagefiles.h"
+
+#include <chrono>
+
+DirectoryWalk::DirectoryWalk(const QString &dir)
+    : thread([this, dir] { run(dir); })
+{
+}
+
+DirectoryWalk::~DirectoryWalk()
+{
+    stop();
+    thread.join();
+}
+
+void DirectoryWalk::stop()
+{
+    stopRequested = true;
+}
+
+bool DirectoryWalk::waitForEnd(int ms)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return endedChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ended; });
+}
+
+DirectoryWalk::Batch DirectoryWalk::take(int maxPaths)
+{
+    Batch batch;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (paths.size() <= maxPaths) {
+        batch.paths.swap(paths);
+        batch.ended = ended;
+    } else {
+        batch.paths = paths.mid(0, maxPaths);
+        paths.remove(0, maxPaths);
+    }
+    batch.folders.swap(folders);
+    return batch;
+}
+
+void DirectoryWalk::run(const QString &dir)
+{
+    walkDirectoryTree(dir, true, [this](const QString &folder, const QStringList &names) {
+        if (stopRequested)
+            return false;
+        const QString prefix = pathIn(folder, QString());
+        QStringList images;
+        for (const QString &name : names) {
+            QString path = prefix + name;
+            if (isImageFile(path))
+                images.append(std::move(path));
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        paths.append(images);
+        folders.append(folder);
+        return true;
+    });
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+    }
+    endedChanged.notify_all();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Lists the image files of a folder tree on a thread of its own, in the order
+// of listDirectoryFiles (image files only, see isImageFile).
+//
+// What crosses threads: the paths and folders found and not yet taken, and
+// whether the walk has ended, under one mutex; the stop flag. All of it
+// belongs to this walk.
+//
+// Stopping: stop() returns at once; the walk ends after the folder in hand.
+// The destructor stops the walk and waits for its thread.
+class DirectoryWalk
+{
+public:
+    explicit DirectoryWalk(const QString &dir);
+    ~DirectoryWalk();
+    DirectoryWalk(const DirectoryWalk &) = delete;
+    DirectoryWalk &operator=(const DirectoryWalk &) = delete;
+
+    void stop();
+    // Waits at most `ms` milliseconds for the walk to end; true when it has.
+    bool waitForEnd(int ms);
+
+    struct Batch
+    {
+        QStringList paths;   // image files, in walk order
+        QStringList folders; // every folder listed, in walk order
+        bool ended = false;  // the walk has ended and this is the last of it
+    };
+    // What was found since the last call, at most `maxPaths` paths of it.
+    Batch take(int maxPaths);
+
+private:
+    void run(const QString &dir);
+
+    std::atomic<bool> stopRequested{false};
+    std::mutex mutex; // guards the three below
+    std::condition_variable endedChanged;
+    QStringList paths;
+    QStringList folders;
+    bool ended = false;
+    std::thread thread; // last: starts when the rest is ready
+};

@@ -1,0 +1,245 @@
+#include "imagelist/listiconfeeder.h"
+
+#include "thumbs/threadimglisticon.h"
+#include "thumbs/threadjoin.h"
+
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// While rows keep arriving, a pipeline is replaced for rows out of view at
+// most this often: each replacement drops the images in hand.
+constexpr qint64 restartPauseMs = 500;
+
+} // namespace
+
+ListIconFeeder::ListIconFeeder(QListWidget *listWidget, QObject *parent)
+    : QObject(parent)
+    , list(listWidget)
+    , hintTimer(new QTimer(this))
+{
+    // Scrolling, paging and resizing the list move the thumbnails' focus to
+    // the rows in view, once the list has settled.
+    hintTimer->setSingleShot(true);
+    hintTimer->setInterval(20);
+    connect(hintTimer, &QTimer::timeout, this, &ListIconFeeder::hintVisibleRows);
+    for (QScrollBar *bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, hintTimer, qOverload<>(&QTimer::start));
+        connect(bar, &QScrollBar::rangeChanged, hintTimer, qOverload<>(&QTimer::start));
+    }
+}
+
+// No pipeline thread outlives the feeder: each one's destructor waits for it.
+ListIconFeeder::~ListIconFeeder()
+{
+    stop();
+    stopped.clear();
+}
+
+void ListIconFeeder::reset(const QStringList &listed, int iconEdge, qint64 budgetBytes)
+{
+    stop();
+    paths = listed;
+    edge = iconEdge;
+    rowOfPath.clear();
+    budget.reset(0, budgetBytes, 1);
+    if (edge <= 0 || paths.isEmpty())
+        return;
+    rowOfPath.reserve(paths.size());
+    for (int row = int(paths.size()) - 1; row >= 0; --row)
+        rowOfPath.insert(paths.at(row), row); // the first row of a path wins
+    budget.reset(int(paths.size()), budgetBytes, qint64(edge) * edge * 4);
+    start({});
+}
+
+void ListIconFeeder::rowsChanged(const QStringList &listed, const ListChange &change)
+{
+    const int oldCount = int(paths.size());
+    paths = listed;
+    if (edge <= 0)
+        return;
+    rowOfPath.clear();
+    rowOfPath.reserve(paths.size());
+    for (int row = int(paths.size()) - 1; row >= 0; --row)
+        rowOfPath.insert(paths.at(row), row);
+    budget.remap(change);
+    // A pipeline's rows are the list's first ones while rows are only
+    // appended; otherwise its hints would name the wrong rows.
+    if (running && !change.onlyAppends(oldCount))
+        stop();
+    hintTimer->start();
+}
+
+void ListIconFeeder::remake(int row)
+{
+    if (edge <= 0 || row < 0 || row >= paths.size())
+        return;
+    budget.forget(row);
+    if (running && row < runningRows)
+        stop(); // it has made the row already, or would make it from the old file
+    hintTimer->start();
+}
+
+void ListIconFeeder::start(const std::vector<bool> &done, int first, int last, int reach)
+{
+    stop();
+    running = new ThreadImgListIcon(paths, QSize(edge, edge), list->devicePixelRatioF());
+    runningRows = int(paths.size());
+    sinceStart.start();
+    running->skipRows(done);
+    if (first <= last)
+        running->setVisibleRows(first, last, reach);
+    // Signals still queued from a stopped or replaced pipeline are ignored:
+    // its icons would land on the rows of another list.
+    const quint64 mine = ++serial;
+    connect(running, &QThread::finished, this, [this, mine] {
+        if (mine == serial)
+            pipelineEnded();
+    });
+    connect(running, &ThreadImgListIcon::sig_icon, this, [this, mine](const QString &path, const QIcon &icon) {
+        if (mine == serial)
+            placeIcon(path, icon);
+    });
+    running->start(QThread::InheritPriority);
+    // Once the list has laid out its rows, the ones in view come first.
+    hintTimer->start(0);
+}
+
+void ListIconFeeder::stop()
+{
+    if (!running)
+        return;
+    disconnect(running, nullptr, this, nullptr);
+    ++serial; // drops what the stopped pipeline has queued already
+    running->slotStop();
+    ThreadImgListIcon *pipeline = running;
+    running = nullptr;
+    stopped.emplace_back(pipeline);
+    connect(pipeline, &QThread::finished, this, [this, pipeline] { deleteEnded(pipeline); });
+    // It may have ended before the connection was made.
+    if (pipeline->isFinished())
+        deleteEnded(pipeline);
+}
+
+void ListIconFeeder::deleteEnded(ThreadImgListIcon *pipeline)
+{
+    const auto it = std::find_if(stopped.begin(), stopped.end(),
+                                 [pipeline](const auto &owned) { return owned.get() == pipeline; });
+    if (it != stopped.end())
+        stopped.erase(it); // finished() comes just before the thread ends: a short wait
+}
+
+void ListIconFeeder::pipelineEnded()
+{
+    if (!running)
+        return;
+    joinThread(running); // finished() comes just before the thread has ended
+    delete running;
+    running = nullptr;
+    // Rows that arrived while it ran have no icons yet.
+    if (runningRows < paths.size())
+        hintTimer->start();
+}
+
+void ListIconFeeder::placeIcon(const QString &path, const QIcon &icon)
+{
+    const int row = rowOfPath.value(path, -1);
+    QListWidgetItem *item = list->item(row);
+    if (!item)
+        return;
+    setRowIcon(item, icon);
+    const QSize pixels = icon.isNull() ? QSize() : icon.availableSizes().value(0);
+    for (const int dropped : budget.add(row, pixels.isValid() ? qint64(pixels.width()) * pixels.height() * 4 : 0))
+        setRowIcon(list->item(dropped), QIcon());
+}
+
+// A row's height follows its icon, and the list repaints only the row's new
+// rectangle: a row that shrinks (a panorama's icon arriving) would keep its
+// old text below it. The old rectangle is repainted as well.
+void ListIconFeeder::setRowIcon(QListWidgetItem *item, const QIcon &icon)
+{
+    const QRect before = list->visualItemRect(item);
+    item->setIcon(icon);
+    list->viewport()->update(before);
+}
+
+// The rows in view. The list lays its rows out in order on a grid, line by
+// line, so the top of a row's rectangle tells its line, whatever the size of
+// the rectangle within its cell (a row without an icon or a text has hardly
+// any, and hit tests miss it). The first and last rows are found by bisection
+// on those tops; the result may take in the rows of one more line at the top.
+std::pair<int, int> ListIconFeeder::rowsInView() const
+{
+    const int cellHeight = list->gridSize().isValid() ? list->gridSize().height() : 16;
+    const int viewHeight = list->viewport()->height();
+    // The first row whose top satisfies `below`, which holds for every row
+    // of the lines after such a row's line; the row count when none does.
+    const auto firstRowWhere = [this](auto below) {
+        int low = 0;
+        int high = list->count();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (below(list->visualItemRect(list->item(middle)).top()))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    };
+    const int first = firstRowWhere([cellHeight](int top) { return top > -cellHeight; });
+    const int end = firstRowWhere([viewHeight](int top) { return top >= viewHeight; });
+    return {first, end - 1};
+}
+
+std::vector<bool> ListIconFeeder::madeRows() const
+{
+    std::vector<bool> done(size_t(paths.size()));
+    for (int row = 0; row < paths.size(); ++row)
+        done[size_t(row)] = budget.isMade(row);
+    return done;
+}
+
+void ListIconFeeder::hintVisibleRows()
+{
+    if (edge <= 0 || list->count() == 0 || list->count() != paths.size())
+        return;
+    const auto [first, last] = rowsInView();
+    if (first > last)
+        return;
+
+    budget.setVisible(first, last);
+    const int reach = budget.reach();
+    const int low = reach < 0 ? 0 : std::max(first - reach, 0);
+    const int high = reach < 0 ? list->count() - 1 : std::min(last + reach, list->count() - 1);
+    // Rows the running pipeline will not make: rows it was not given, and
+    // rows that gave their icons up to the budget.
+    const int covered = running ? runningRows : 0;
+    bool missing = false;
+    bool missingInView = false;
+    bool dropped = false;
+    for (int row = low; row <= high && !dropped; ++row) {
+        const bool lacking = !budget.isMade(row) && (row >= covered || budget.wasDropped(row));
+        missing = missing || lacking;
+        missingInView = missingInView || (lacking && row >= first && row <= last);
+        dropped = budget.wasDropped(row);
+    }
+    if (running && !missing) {
+        running->setVisibleRows(first, last, reach);
+        return;
+    }
+    if (!missing)
+        return;
+    // While rows keep arriving, rows out of view wait a little, so that the
+    // pipeline is not replaced for every batch.
+    if (running && !missingInView && !dropped && sinceStart.elapsed() < restartPauseMs) {
+        running->setVisibleRows(first, last, reach);
+        hintTimer->start(int(restartPauseMs - sinceStart.elapsed()));
+        return;
+    }
+    budget.forgetDropped();
+    start(madeRows(), first, last, reach);
+}
