@@ -25,6 +25,11 @@ public:
     static std::unique_ptr<Animation> open(const QByteArray &bytes, const QByteArray &format,
                                            const QByteArray &iccProfile);
 
+    // The same animation from its first frame, on its own reader: a
+    // picture made ahead keeps one that is never played, and the view plays
+    // a copy each time it is shown.
+    std::unique_ptr<Animation> restarted() const { return open(data, readerFormat, profile); }
+
     // The next frame, and in `delayMs` how long to show it; the first call
     // gives the first frame. After the last frame the animation starts over
     // as often as the file says; a null image when it is over.

@@ -4,6 +4,8 @@
 #include "imagelist/gridcelldelegate.h"
 #include "imagelist/imagefilelist.h"
 #include "imagelist/listiconfeeder.h"
+#include "imagelist/picturepreloader.h"
+#include "image/picturemaker.h"
 #include "imagelist/scrollareadil.h"
 #include "image/zoom.h"
 #include "settings/settingsstore.h"
@@ -69,6 +71,8 @@ DlgImageList::DlgImageList(QWidget *parent)
     });
     connect(files, &ImageFileList::sig_listingChanged, this, &DlgImageList::showListingState);
     iconFeeder = new ListIconFeeder(ui->list, this);
+    preloader = new PicturePreloader(this);
+    connect(preloader, &PicturePreloader::sig_prepared, this, &DlgImageList::showPreparedPicture);
     frameTimer = new QTimer(this);
     frameTimer->setSingleShot(true);
     connect(frameTimer, &QTimer::timeout, this, &DlgImageList::showNextFrame);
@@ -130,6 +134,20 @@ DlgImageList::~DlgImageList()
     files->clear();
     delete iconFeeder;
     iconFeeder = nullptr;
+    delete preloader;
+    preloader = nullptr;
+}
+
+int DlgImageList::preparedPictureCount() const
+{
+    return preloader->made();
+}
+
+void DlgImageList::setPreparingAhead(bool on)
+{
+    preparingAhead = on;
+    if (!on)
+        preloader->prepare({}, viewSettings());
 }
 
 // The list with a line under it that says while the tree is being listed,

@@ -22,8 +22,10 @@ class QMenu;
 class QSplitter;
 class QTimer;
 class Animation;
-class ImageDecoder;
 class ImageFileList;
+class PicturePreloader;
+struct ViewPicture;
+struct ViewSettings;
 class ListIconFeeder;
 class ScrollAreaDIL;
 class ThreadImgListIcon;
@@ -84,6 +86,12 @@ public:
     int currentImageIndex() const;
     ImageFileList &imageFileList() { return *files; }
     const ThreadImgListIcon *iconPipeline() const;
+    // Pictures the view decoded when it drew them, and pictures made ahead
+    // in the background (for tests and benchmarks).
+    int viewDecodeCount() const { return viewDecodes; }
+    int preparedPictureCount() const;
+    // Whether neighbours are made ahead (on unless set; for benchmarks).
+    void setPreparingAhead(bool on);
     // Stopped pipelines that have not ended yet.
     int stoppingPipelines() const;
     // The bytes the list's icons may take (256 MB unless set); applies from
@@ -148,8 +156,13 @@ private:
     void applyZoomIndex(int index);
     void applyRotationIndex(int index);
     void stepZoom(int direction);
+    ViewSettings viewSettings() const;
+    void showCurrentImageSoon();
+    void showPreparedPicture(const QString &path);
+    void showMade(const QString &path, const ViewSettings &settings, const ViewPicture &made);
+    void prepareNeighbours();
     void showPicture(const QImage &picture);
-    void startAnimation(const ImageDecoder &decoder);
+    void startAnimation(const Animation *prototype);
     void stopAnimation();
     void showNextFrame();
     void pauseAnimation(bool paused);
@@ -161,6 +174,7 @@ private:
     void goEnd();
     void goPrev();
     void goNext();
+    void turnPage(bool moved, int direction);
     void selectCurrentRow();
     void clearList();
     // The list view's mode, icon and grid sizes for the list view mode;
@@ -181,6 +195,13 @@ private:
     QString settingsPath;
     std::unique_ptr<Ui::DlgImageListBase> ui;
     ImageFileList *files = nullptr;
+    PicturePreloader *preloader = nullptr;
+    // The picture a repeating paging key waits for.
+    QString awaitedPath;
+    // +1 paging forward, -1 back: where the pictures made ahead lie.
+    int pagingDirection = 1;
+    bool preparingAhead = true;
+    int viewDecodes = 0;
     int listViewMode = 0;
     int iconSizeIndex = 0;
     QList<int> iconSizes;

@@ -5,6 +5,8 @@
 #include "imagelist/imagefilelist.h"
 #include "imagelist/imagefiles.h"
 #include "imagelist/listiconfeeder.h"
+#include "imagelist/picturepreloader.h"
+#include "imagelist/scrollareadil.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
     stopIconThread();
+    preloader->clear();
     clearList();
     setUpListView();
     // A tree listed in full is shown as one; the rows of a larger one arrive
@@ -113,36 +116,38 @@ void DlgImageList::selectCurrentRow()
     ui->list->setCurrentRow(files->current());
 }
 
+// A page turn selects the new row and draws it; a turn by a held key draws
+// without waiting (see showCurrentImageSoon).
+void DlgImageList::turnPage(bool moved, int direction)
+{
+    if (!moved)
+        return;
+    pagingDirection = direction;
+    selectCurrentRow();
+    if (viewArea && viewArea->isRepeatingKey())
+        showCurrentImageSoon();
+    else
+        showCurrentImage();
+}
+
 void DlgImageList::goStart()
 {
-    if (!files->goStart())
-        return;
-    selectCurrentRow();
-    showCurrentImage();
+    turnPage(files->goStart(), +1);
 }
 
 void DlgImageList::goEnd()
 {
-    if (!files->goEnd())
-        return;
-    selectCurrentRow();
-    showCurrentImage();
+    turnPage(files->goEnd(), -1);
 }
 
 void DlgImageList::goPrev()
 {
-    if (!files->goPrev())
-        return;
-    selectCurrentRow();
-    showCurrentImage();
+    turnPage(files->goPrev(), -1);
 }
 
 void DlgImageList::goNext()
 {
-    if (!files->goNext())
-        return;
-    selectCurrentRow();
-    showCurrentImage();
+    turnPage(files->goNext(), +1);
 }
 
 void DlgImageList::on_btnStart_clicked(bool)

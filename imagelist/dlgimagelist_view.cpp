@@ -1,4 +1,5 @@
-// Drawing the current image: load, rotate, scale by the zoom type, show.
+// Drawing the current image: load, rotate, scale by the zoom type, show; and
+// making the neighbours ahead.
 
 #include "imagelist/dlgimagelist.h"
 
@@ -6,6 +7,8 @@
 #include "image/animation.h"
 #include "imagelist/imagefilelist.h"
 #include "image/imageloader.h"
+#include "image/picturemaker.h"
+#include "imagelist/picturepreloader.h"
 #include "imagelist/scrollareadil.h"
 #include "image/zoom.h"
 #include "ui_dlgimagelistbase.h"
@@ -16,71 +19,31 @@
 #include <QTimer>
 #include <QTransform>
 
-// At a device pixel ratio above 1 the picture is made at device pixels and
-// shown with that ratio: fit modes fill the area's device pixels, and a
-// fixed rate counts image pixels against device pixels, so nothing is
-// stretched.
+// Only the fit modes depend on the view area's size: at a fixed rate a
+// picture made ahead stays good when the window is resized.
+ViewSettings DlgImageList::viewSettings() const
+{
+    const QSize viewSize = viewArea ? viewArea->size() : QSize();
+    return {zoomType, rotation, isFitMode(zoomType) ? viewSize : QSize(),
+            viewArea ? viewArea->devicePixelRatioF() : 1.0};
+}
+
+// A picture made ahead for these settings is shown at once; any other is
+// made here. Then the neighbours are made ahead.
 void DlgImageList::showCurrentImage()
 {
     stopAnimation();
     const QString path = files->currentPath();
     if (!path.isEmpty()) {
-        BusyCursor busy;
-        const bool quarterTurn = rotation == 90 || rotation == 270;
-        const qreal ratio = viewArea ? viewArea->devicePixelRatioF() : 1.0;
-        const QSize viewSize = viewArea ? viewArea->size() : QSize();
-        drawnViewSize = viewSize;
-        QSize target;
-        Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
-        // The size a picture of `image` pixels is shown at, if it is scaled.
-        const auto targetFor = [&](const QSize &image) {
-            if (!zoomTarget(image, zoomType, viewSize, &target, &aspect))
-                return false;
-            if (isFitMode(zoomType))
-                target = target * ratio;
-            return true;
-        };
-
-        // The picture is decoded and scaled in one step, straight to the
-        // size shown, when the header tells its size; otherwise it is
-        // decoded whole and scaled after. Sizes are taken after rotation:
-        // 90 and 270 swap width and height.
-        ImageDecoder decoder(path);
-        QSize upright = decoder.size();
-        QImage picture;
-        if (!upright.isValid()) {
-            picture = decoder.read();
-            upright = picture.isNull() ? QSize(0, 0) : picture.size();
+        const ViewSettings settings = viewSettings();
+        drawnViewSize = viewArea ? viewArea->size() : QSize();
+        ViewPicture made;
+        if (!preloader->take(path, settings, &made, true)) {
+            BusyCursor busy;
+            made = makeViewPicture(path, settings);
+            ++viewDecodes;
         }
-        QSize size = quarterTurn ? upright.transposed() : upright;
-        frameSize = QSize();
-        if (targetFor(size)) {
-            // A result beyond the image budget is not made at all: asking Qt
-            // for it would take minutes and gigabytes before failing.
-            const QSize result = scaledResultSize(size, target, aspect);
-            frameSize = quarterTurn ? result.transposed() : result;
-            size = target;
-            if (upright.isEmpty() || target.isEmpty() || !fitsImageBudget(result)) {
-                picture = QImage();
-            } else {
-                picture = picture.isNull() ? decoder.readScaled(frameSize) : scalePicture(picture, frameSize);
-                // A header that decodes to nothing reports as an unreadable file.
-                if (picture.isNull() && targetFor(QSize(0, 0)))
-                    size = target;
-            }
-        } else if (picture.isNull() && !upright.isEmpty()) {
-            picture = decoder.read();
-            if (picture.isNull())
-                size = QSize(0, 0);
-        }
-
-        if (picture.isNull()) {
-            viewImage = QImage();
-            ui->label->setText(tr("Out of memory: %1 x %2").arg(size.width()).arg(size.height()));
-        } else {
-            showPicture(picture);
-            startAnimation(decoder);
-        }
+        showMade(path, settings, made);
     }
 
     if (viewArea && initScrollAtRedraw) {
@@ -89,13 +52,67 @@ void DlgImageList::showCurrentImage()
     }
 }
 
-// Turns an upright picture, already at the size shown, by the rotation in
-// force and puts it into the view area.
+// While a paging key repeats, turns do not wait for pictures: a ready one is
+// shown, and otherwise the current one is made first and shown when it is
+// ready, unless the view has moved on by then. So no backlog of turns builds
+// up, and the view stops where the key was let go.
+void DlgImageList::showCurrentImageSoon()
+{
+    const QString path = files->currentPath();
+    ViewPicture made;
+    if (path.isEmpty() || preloader->take(path, viewSettings(), &made, false)) {
+        showCurrentImage();
+        return;
+    }
+    awaitedPath = path;
+    preloader->prepare({path}, viewSettings());
+}
+
+void DlgImageList::showPreparedPicture(const QString &path)
+{
+    if (path.isEmpty() || path != awaitedPath || path != files->currentPath())
+        return;
+    awaitedPath.clear();
+    showCurrentImage();
+}
+
+void DlgImageList::showMade(const QString &path, const ViewSettings &settings, const ViewPicture &made)
+{
+    awaitedPath.clear();
+    frameSize = made.frameSize;
+    if (made.image.isNull()) {
+        viewImage = QImage();
+        ui->label->setText(tr("Out of memory: %1 x %2").arg(made.reportedSize.width()).arg(made.reportedSize.height()));
+    } else {
+        showPicture(made.image);
+        startAnimation(made.animation.get());
+    }
+    preloader->setShown(path, settings, made);
+    prepareNeighbours();
+}
+
+// The next picture, the previous one, and one more in the direction the user
+// is paging.
+void DlgImageList::prepareNeighbours()
+{
+    if (!preparingAhead)
+        return;
+    const int current = files->current();
+    QStringList wanted;
+    if (current >= 0) {
+        for (const int step : {pagingDirection, -pagingDirection, 2 * pagingDirection}) {
+            const int row = current + step;
+            if (row >= 0 && row < files->count())
+                wanted.append(files->paths().at(row));
+        }
+    }
+    preloader->prepare(wanted, viewSettings());
+}
+
+// Puts a picture, already at the size shown and turned, into the view area.
 void DlgImageList::showPicture(const QImage &picture)
 {
-    viewImage = rotation == 90 || rotation == 180 || rotation == 270
-        ? picture.transformed(QTransform().rotate(rotation))
-        : picture;
+    viewImage = picture;
     QPixmap pixmap = QPixmap::fromImage(viewImage);
     pixmap.setDevicePixelRatio(viewArea ? viewArea->devicePixelRatioF() : 1.0);
     ui->label->setText(QString());
@@ -106,9 +123,9 @@ void DlgImageList::showPicture(const QImage &picture)
 // while the window is visible. A frame is due after its delay, or after
 // twice the time its decoding took if that is longer, so that even a file
 // of huge frames without delays leaves the GUI thread most of its time.
-void DlgImageList::startAnimation(const ImageDecoder &decoder)
+void DlgImageList::startAnimation(const Animation *prototype)
 {
-    animation = decoder.animation();
+    animation = prototype ? prototype->restarted() : nullptr;
     if (!animation)
         return;
     int delay = 0;
@@ -138,7 +155,7 @@ void DlgImageList::showNextFrame()
         animation.reset();
         return;
     }
-    showPicture(frameSize.isValid() ? scalePicture(frame, frameSize) : frame);
+    showPicture(rotatedPicture(frameSize.isValid() ? scalePicture(frame, frameSize) : frame, rotation));
     frameTimer->start(int(qMax<qint64>(delay, 2 * clock.elapsed())));
 }
 

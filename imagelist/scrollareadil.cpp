@@ -1,6 +1,7 @@
 #include "imagelist/scrollareadil.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -130,6 +131,9 @@ void ScrollAreaDIL::keyPressEvent(QKeyEvent *event)
         QScrollArea::keyPressEvent(event);
         return;
     }
+    // Receivers of a signal sent for a held key can tell it by
+    // isRepeatingKey().
+    const QScopedValueRollback<bool> repeat(repeatingKey, event->isAutoRepeat());
     switch (event->key()) {
     case Qt::Key_Space: Q_EMIT sig_nextPage(); break;
     case Qt::Key_Backspace: Q_EMIT sig_prevPage(); break;

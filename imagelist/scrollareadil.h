@@ -38,6 +38,9 @@ public:
     bool clickReverse() const { return clickReverse_; }
     int wheelAction() const { return wheelAction_; }
     bool wheelReverse() const { return wheelReverse_; }
+    // True while a signal for a key the user holds down (auto-repeat) is
+    // being sent.
+    bool isRepeatingKey() const { return repeatingKey; }
     float wheelSensitivity() const { return wheelSensitivity_; }
 
 Q_SIGNALS:
@@ -73,6 +76,7 @@ private:
     bool clickReverse_ = false;
     int wheelAction_ = -1;
     bool wheelReverse_ = false;
+    bool repeatingKey = false;
     float wheelSensitivity_ = 1.0f;
     int wheelTurned = 0; // the wheel's delta not yet acted on
 };

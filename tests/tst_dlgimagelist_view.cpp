@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QKeyEvent>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QTest>
@@ -21,11 +23,19 @@ private Q_SLOTS:
     void playbackStops_data();
     void playbackStops();
     void hostileAnimationBounded();
+    void pageTurnsUsePreparedPictures();
+    void preparationDroppedOnChange_data();
+    void preparationDroppedOnChange();
+    void heldKeyBuildsNoBacklog();
 
 private:
     // Copies the named fixtures into a folder of their own and opens it in a
     // shown window at 100 %.
     std::unique_ptr<DlgImageList> openShown(const QStringList &fixtures, const QByteArray &patched = {});
+
+    // A shown window at 100 % on `count` pictures whose widths tell them
+    // apart (100 + i pixels), the first one drawn.
+    std::unique_ptr<DlgImageList> openPictures(int count);
 
     std::unique_ptr<QTemporaryDir> dir;
 };
@@ -232,6 +242,114 @@ void TestDlgImageListView::hostileAnimationBounded()
     }
     QVERIFY2(frames >= 2 && frames <= 16, qPrintable(QString::number(frames)));
     QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+}
+
+std::unique_ptr<DlgImageList> TestDlgImageListView::openPictures(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 0; i < count; ++i)
+        TestSupport::makeImage(dir->filePath(names.at(i)), 100 + i, 80);
+    SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, R100);
+    auto w = std::make_unique<DlgImageList>();
+    w->resize(600, 400);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return nullptr;
+    w->setImagePath(dir->path(), QString());
+    return w;
+}
+
+// After a picture is drawn, the next one, the previous one and one more
+// ahead are made in the background; a turn onto one of them decodes nothing.
+void TestDlgImageListView::pageTurnsUsePreparedPictures()
+{
+    auto w = openPictures(6);
+    QVERIFY(w);
+    WindowParts p(w.get());
+    QCOMPARE(p.pixmapSize(), QSize(100, 80));
+    QCOMPARE(w->viewDecodeCount(), 1);
+    QTRY_COMPARE(w->preparedPictureCount(), 2); // p01 and p02
+    QTest::qWait(50);
+    QCOMPARE(w->preparedPictureCount(), 2); // no more than that
+
+    QTest::mouseClick(p.button(QStringLiteral("btnNext")), Qt::LeftButton);
+    QCOMPARE(p.pixmapSize(), QSize(101, 80));
+    QTRY_COMPARE(w->preparedPictureCount(), 3); // p03; p00 is kept from before
+    QTest::mouseClick(p.button(QStringLiteral("btnNext")), Qt::LeftButton);
+    QCOMPARE(p.pixmapSize(), QSize(102, 80));
+    QTest::mouseClick(p.button(QStringLiteral("btnBefore")), Qt::LeftButton);
+    QCOMPARE(p.pixmapSize(), QSize(101, 80));
+    QCOMPARE(w->viewDecodeCount(), 1); // every turn found its picture made
+}
+
+void TestDlgImageListView::preparationDroppedOnChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("zoom") << "zoom" << QSize(50, 40);
+    QTest::newRow("rotation") << "rotation" << QSize(80, 101);
+    QTest::newRow("view size") << "size" << QSize(101, 80);
+    QTest::newRow("file rewritten") << "file" << QSize(77, 33);
+}
+
+// Pictures made ahead for other settings, or from a file that has changed
+// since, are never shown: the turn decodes the picture as it is now.
+void TestDlgImageListView::preparationDroppedOnChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QSize, expected);
+    auto w = openPictures(4);
+    QVERIFY(w);
+    WindowParts p(w.get());
+    if (change == QLatin1String("size"))
+        p.cmbZoom->setCurrentIndex(WITHIN_W - 1);
+    QTRY_VERIFY(w->preparedPictureCount() >= 2);
+    if (change == QLatin1String("zoom")) {
+        p.cmbZoom->setCurrentIndex(R050 - 1);
+    } else if (change == QLatin1String("rotation")) {
+        p.cmbRot->setCurrentIndex(1);
+    } else if (change == QLatin1String("size")) {
+        w->resize(w->size() + QSize(200, 300));
+        QTest::qWait(200);
+        QSize target;
+        Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
+        QVERIFY(zoomTarget(QSize(101, 80), WITHIN_W, p.viewArea->size(), &target, &aspect));
+        expected = scaledResultSize(QSize(101, 80), target, aspect);
+    } else {
+        QTest::qWait(20); // a later modification time
+        TestSupport::makeImage(dir->filePath(QStringLiteral("p01.png")), 77, 33);
+    }
+    const int before = w->viewDecodeCount();
+    QTest::mouseClick(p.button(QStringLiteral("btnNext")), Qt::LeftButton);
+    QCOMPARE(p.pixmapSize(), expected);
+    if (change == QLatin1String("file"))
+        QCOMPARE(w->viewDecodeCount(), before + 1); // made again, here
+}
+
+// A held paging key: the turns move through the list without waiting for
+// pictures, and the view ends on the picture where the key was let go.
+void TestDlgImageListView::heldKeyBuildsNoBacklog()
+{
+    auto w = openPictures(30);
+    QVERIFY(w);
+    WindowParts p(w.get());
+    w->setPreparingAhead(false);
+    const int before = w->viewDecodeCount();
+    for (int i = 0; i < 20; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), i > 0);
+        QApplication::sendEvent(p.viewArea, &press);
+    }
+    QCOMPARE(w->currentImageIndex(), 20);
+    QCOMPARE(p.list->currentRow(), 20);
+    // Only the first press, which is no repeat, drew here.
+    QCOMPARE(w->viewDecodeCount(), before + 1);
+    QTRY_COMPARE(p.pixmapSize(), QSize(120, 80));
+    QCOMPARE(w->viewDecodeCount(), before + 1);
+    // Nothing else is drawn afterwards.
+    QTest::qWait(100);
+    QCOMPARE(p.pixmapSize(), QSize(120, 80));
 }
 
 QTEST_MAIN(TestDlgImageListView)

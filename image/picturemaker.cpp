@@ -1,0 +1,73 @@
+#include "image/picturemaker.h"
+
+#include "image/animation.h"
+#include "image/imageloader.h"
+#include "image/zoom.h"
+
+#include <QTransform>
+
+// At a device pixel ratio above 1 the picture is made at device pixels: fit
+// modes fill the area's device pixels, and a fixed rate counts image pixels
+// against device pixels, so nothing is stretched.
+ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings)
+{
+    ViewPicture made;
+    const bool quarterTurn = settings.rotation == 90 || settings.rotation == 270;
+    QSize target;
+    Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
+    // The size a picture of `image` pixels is shown at, if it is scaled.
+    const auto targetFor = [&](const QSize &image) {
+        if (!zoomTarget(image, settings.zoomType, settings.viewSize, &target, &aspect))
+            return false;
+        if (isFitMode(settings.zoomType))
+            target = target * settings.pixelRatio;
+        return true;
+    };
+
+    // The picture is decoded and scaled in one step, straight to the size
+    // shown, when the header tells its size; otherwise it is decoded whole
+    // and scaled after. Sizes are taken after rotation: 90 and 270 swap
+    // width and height.
+    ImageDecoder decoder(path);
+    QSize upright = decoder.size();
+    QImage picture;
+    if (!upright.isValid()) {
+        picture = decoder.read();
+        upright = picture.isNull() ? QSize(0, 0) : picture.size();
+    }
+    QSize size = quarterTurn ? upright.transposed() : upright;
+    if (targetFor(size)) {
+        // A result beyond the image budget is not made at all: asking Qt
+        // for it would take minutes and gigabytes before failing.
+        const QSize result = scaledResultSize(size, target, aspect);
+        made.frameSize = quarterTurn ? result.transposed() : result;
+        size = target;
+        if (upright.isEmpty() || target.isEmpty() || !fitsImageBudget(result)) {
+            picture = QImage();
+        } else {
+            picture = picture.isNull() ? decoder.readScaled(made.frameSize) : scalePicture(picture, made.frameSize);
+            // A header that decodes to nothing reports as an unreadable file.
+            if (picture.isNull() && targetFor(QSize(0, 0)))
+                size = target;
+        }
+    } else if (picture.isNull() && !upright.isEmpty()) {
+        picture = decoder.read();
+        if (picture.isNull())
+            size = QSize(0, 0);
+    }
+
+    if (picture.isNull()) {
+        made.reportedSize = size;
+        return made;
+    }
+    made.image = rotatedPicture(picture, settings.rotation);
+    made.animation = decoder.animation();
+    return made;
+}
+
+QImage rotatedPicture(const QImage &image, int degrees)
+{
+    if (degrees != 90 && degrees != 180 && degrees != 270)
+        return image;
+    return image.transformed(QTransform().rotate(degrees));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class Animation;
+
+// How the view shows pictures: the zoom type, the rotation in degrees, the
+// view area's size (for the fit modes) and its device pixel ratio.
+struct ViewSettings
+{
+    int zoomType = 0;
+    int rotation = 0;
+    QSize viewSize;
+    qreal pixelRatio = 1.0;
+
+    bool operator==(const ViewSettings &other) const
+    {
+        return zoomType == other.zoomType && rotation == other.rotation && viewSize == other.viewSize
+            && pixelRatio == other.pixelRatio;
+    }
+    bool operator!=(const ViewSettings &other) const { return !(*this == other); }
+};
+
+// A picture made for the view.
+struct ViewPicture
+{
+    // Upright, scaled by the zoom type, turned by the rotation, in device
+    // pixels; null when it cannot be made (unreadable, or beyond the image
+    // budget at the size asked).
+    QImage image;
+    // For a null image: the size the view reports instead.
+    QSize reportedSize;
+    // The upright size the frames of an animation are scaled to (invalid:
+    // as they come).
+    QSize frameSize;
+    // An animated GIF or WebP, never played: the view plays a restarted()
+    // copy of it.
+    std::shared_ptr<const Animation> animation;
+};
+
+// Decodes `path` straight to the size the view shows it at: the reduced
+// decode where the format has one, the orientation and colour profile
+// applied, scaled as scalePicture() does, turned by the rotation. A result
+// beyond the image budget is not made at all. Any thread may call it.
+ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings);
+
+// `image` turned clockwise by `degrees` (90, 180 or 270; others leave it).
+QImage rotatedPicture(const QImage &image, int degrees);

@@ -1,0 +1,142 @@
+#include "imagelist/picturepreloader.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+PicturePreloader::PicturePreloader(QObject *parent)
+    : QObject(parent)
+    , worker([this] { run(); })
+{
+}
+
+PicturePreloader::~PicturePreloader()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stopRequested = true;
+    }
+    changed.notify_all();
+    worker.join();
+}
+
+PicturePreloader::Stamp PicturePreloader::stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return {info.lastModified(), info.exists() ? info.size() : -1};
+}
+
+void PicturePreloader::setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture)
+{
+    const Stamp stamp = stampOf(path);
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (Entry &entry : entries)
+        entry.shown = false;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Entry &entry) {
+                                     return entry.path == path && entry.settings == settings
+                                         && entry.state != State::Making;
+                                 }),
+                  entries.end());
+    entries.push_back(Entry{path, settings, State::Ready, stamp, picture, true});
+}
+
+void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &settings)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const QStringList wanted = paths.mid(0, maxPrepared);
+        // An entry in the making stays until it is done: the worker writes to it.
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const Entry &entry) {
+                                         return entry.state != State::Making
+                                             && (entry.settings != settings
+                                                 || (!entry.shown && !wanted.contains(entry.path)));
+                                     }),
+                      entries.end());
+        for (const QString &path : wanted) {
+            const bool known = std::any_of(entries.begin(), entries.end(), [&](const Entry &entry) {
+                return entry.path == path && entry.settings == settings;
+            });
+            if (!known)
+                entries.push_back(Entry{path, settings, State::Queued, {}, {}, false});
+        }
+        // The most wanted first, for the worker.
+        std::stable_sort(entries.begin(), entries.end(), [&wanted](const Entry &a, const Entry &b) {
+            const qsizetype rankA = wanted.indexOf(a.path);
+            const qsizetype rankB = wanted.indexOf(b.path);
+            return (rankA < 0 ? maxPrepared : rankA) < (rankB < 0 ? maxPrepared : rankB);
+        });
+    }
+    changed.notify_all();
+}
+
+bool PicturePreloader::take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    const auto find = [&] {
+        return std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
+            return entry.path == path && entry.settings == settings;
+        });
+    };
+    auto it = find();
+    if (it != entries.end() && it->state == State::Making && wait) {
+        changed.wait(lock, [&] {
+            it = find();
+            return it == entries.end() || it->state != State::Making;
+        });
+    }
+    if (it == entries.end() || it->state != State::Ready)
+        return false;
+    const Entry found = *it;
+    lock.unlock();
+    if (!(stampOf(path) == found.stamp))
+        return false;
+    *picture = found.picture;
+    return true;
+}
+
+void PicturePreloader::clear()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const Entry &entry) { return entry.state != State::Making; }),
+                  entries.end());
+}
+
+void PicturePreloader::run()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        const auto queued = [this] {
+            return std::find_if(entries.begin(), entries.end(),
+                                [](const Entry &entry) { return entry.state == State::Queued; });
+        };
+        changed.wait(lock, [&] { return stopRequested || queued() != entries.end(); });
+        if (stopRequested)
+            return;
+        auto it = queued();
+        it->state = State::Making;
+        const QString path = it->path;
+        const ViewSettings settings = it->settings;
+        lock.unlock();
+
+        const Stamp stamp = stampOf(path);
+        ViewPicture picture = makeViewPicture(path, settings);
+        ++madeCount;
+
+        lock.lock();
+        it = std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
+            return entry.state == State::Making && entry.path == path && entry.settings == settings;
+        });
+        if (it != entries.end()) {
+            it->state = State::Ready;
+            it->stamp = stamp;
+            it->picture = std::move(picture);
+        }
+        changed.notify_all();
+        lock.unlock();
+        Q_EMIT sig_prepared(path);
+        lock.lock();
+    }
+}

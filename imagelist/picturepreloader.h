@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "image/picturemaker.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Makes the pictures the view will most likely show next, on a thread of its
+// own, at the size they will be shown (see makeViewPicture), so that a page
+// turn finds its picture ready.
+//
+// It holds the shown picture (which shares its pixels with the view) and at
+// most three prepared ones. A picture is handed out only for the settings it
+// was made with, and only while its file has the modification time and size
+// it had when the picture was begun.
+//
+// What crosses threads: the entries (under one mutex) and the stop flag. The
+// worker makes one picture at a time, the first entry still to be made, and
+// says so with sig_prepared(), queued to the GUI thread. The destructor stops
+// the worker and waits for it; it finishes the picture in hand first.
+class PicturePreloader : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maxPrepared = 3;
+
+    explicit PicturePreloader(QObject *parent = nullptr);
+    ~PicturePreloader() override;
+
+    // The picture of `path` now shown, made for `settings`: kept while the
+    // view shows it, to be handed out again when the user comes back.
+    void setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture);
+    // The pictures wanted next, most wanted first (at most three); prepared
+    // pictures not among them are dropped.
+    void prepare(const QStringList &paths, const ViewSettings &settings);
+    // The picture of `path` for `settings` when it is prepared or shown and
+    // its file has not changed since. With `wait`, a picture the worker is
+    // making is waited for.
+    bool take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait);
+    // Drops every picture (a new folder).
+    void clear();
+
+    // Pictures made so far (for tests and benchmarks).
+    int made() const { return madeCount; }
+
+Q_SIGNALS:
+    void sig_prepared(const QString &path);
+
+private:
+    struct Stamp
+    {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const Stamp &other) const { return modified == other.modified && size == other.size; }
+    };
+    enum class State { Queued, Making, Ready };
+    struct Entry
+    {
+        QString path;
+        ViewSettings settings;
+        State state = State::Queued;
+        Stamp stamp;
+        ViewPicture picture;
+        bool shown = false;
+    };
+    static Stamp stampOf(const QString &path);
+    void run();
+
+    std::atomic<bool> stopRequested{false};
+    std::atomic<int> madeCount{0};
+    std::mutex mutex; // guards entries
+    std::condition_variable changed;
+    std::vector<Entry> entries;
+    std::thread worker; // last: starts when the rest is ready
+};
