@@ -162,6 +162,7 @@ private:
     void showMade(const QString &path, const ViewSettings &settings, const ViewPicture &made);
     void prepareNeighbours();
     void showPicture(const QImage &picture);
+    void clearView();
     void startAnimation(const Animation *prototype);
     void stopAnimation();
     void showNextFrame();

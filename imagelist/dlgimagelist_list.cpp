@@ -108,8 +108,11 @@ void DlgImageList::rebuildList()
 // Runs of neighbouring rows go in and out of the list at once.
 void DlgImageList::applyListChange(const ListChange &change)
 {
-    if (!setUpListView())
+    if (!setUpListView()) {
+        if (change.redrawCurrent && files->count() > 0)
+            showCurrentImage();
         return;
+    }
     QListWidget *list = ui->list;
     {
         const QSignalBlocker quiet(list);
@@ -130,8 +133,19 @@ void DlgImageList::applyListChange(const ListChange &change)
         }
         list->setCurrentRow(files->current());
     }
-    if (listViewMode != TextOnly)
+    if (listViewMode != TextOnly) {
         iconFeeder->rowsChanged(files->paths(), change);
+        for (const int row : change.rewritten)
+            iconFeeder->remake(row);
+    }
+    if (change.redrawCurrent) {
+        if (files->count() > 0)
+            showCurrentImage();
+        else
+            clearView();
+    }
+    if (!files->isListing())
+        showListingState();
 }
 
 // QListWidget::clear() deselects the current row first, which would report the

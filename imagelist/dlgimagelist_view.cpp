@@ -109,6 +109,14 @@ void DlgImageList::prepareNeighbours()
     preloader->prepare(wanted, viewSettings());
 }
 
+// The last file of the list is gone: the view shows nothing.
+void DlgImageList::clearView()
+{
+    stopAnimation();
+    viewImage = QImage();
+    ui->label->clear();
+}
+
 // Puts a picture, already at the size shown and turned, into the view area.
 void DlgImageList::showPicture(const QImage &picture)
 {

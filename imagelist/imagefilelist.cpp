@@ -1,35 +1,49 @@
 #include "imagelist/imagefilelist.h"
 
 #include "imagelist/directorywalk.h"
+#include "imagelist/folderwatcher.h"
 #include "imagelist/imagefiles.h"
 #include "imagelist/pseudofilesystems.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
 // How often a running walk is looked at.
 constexpr int walkPollMs = 40;
+// Changes on disk are gathered this long before the list follows them, and
+// a file still being written is looked at again after settleMs.
+constexpr int coalesceMs = 150;
+constexpr int settleMs = 300;
 
 } // namespace
 
 ImageFileList::ImageFileList(QObject *parent)
     : QObject(parent)
     , walkTimer(new QTimer(this))
+    , changeTimer(new QTimer(this))
+    , watcher(new FolderWatcher(this))
 {
     walkTimer->setSingleShot(true);
     connect(walkTimer, &QTimer::timeout, this, &ImageFileList::takeFromWalk);
+    changeTimer->setSingleShot(true);
+    connect(changeTimer, &QTimer::timeout, this, &ImageFileList::applyDiskChanges);
+    connect(watcher, &FolderWatcher::sig_changed, this, &ImageFileList::noteChange);
 }
 
 ImageFileList::~ImageFileList() = default;
 
 bool ImageFileList::open(const QString &dir, const QString &file)
 {
-    walkTimer->stop();
-    walk.reset();
+    stopFollowing();
     folder = dir;
     files.clear();
     order = Order::Walk;
@@ -38,8 +52,10 @@ bool ImageFileList::open(const QString &dir, const QString &file)
 
     walk = std::make_unique<DirectoryWalk>(dir);
     if (listingBoundMs > 0 && walk->waitForEnd(listingBoundMs)) {
-        files = walk->take(INT_MAX).paths;
+        DirectoryWalk::Batch batch = walk->take(INT_MAX);
         walk.reset();
+        files = std::move(batch.paths);
+        watchFolders(batch.folders);
         // An open that finds nothing leaves the current row as it was.
         if (!files.isEmpty()) {
             const qsizetype selected = files.indexOf(file);
@@ -57,10 +73,21 @@ bool ImageFileList::open(const QString &dir, const QString &file)
     return false;
 }
 
-void ImageFileList::clear()
+void ImageFileList::stopFollowing()
 {
     walkTimer->stop();
     walk.reset();
+    subWalks.clear();
+    changeTimer->stop();
+    dirty.clear();
+    settling.clear();
+    watcher->clear();
+    watchLimitReached = false;
+}
+
+void ImageFileList::clear()
+{
+    stopFollowing();
     folder.clear();
     files.clear();
     pending.clear();
@@ -141,13 +168,32 @@ bool ImageFileList::comesBefore(const QString &a, const QString &b) const
 
 void ImageFileList::takeFromWalk()
 {
-    if (!walk)
+    // Folders created while the list is open come in through walks of their
+    // own, placed by the order like any file that appears.
+    for (auto it = subWalks.begin(); it != subWalks.end();) {
+        DirectoryWalk::Batch batch = (*it)->take(INT_MAX);
+        watchFolders(batch.folders);
+        ListChange change;
+        placePaths(std::move(batch.paths), &change);
+        if (!change.isEmpty())
+            Q_EMIT sig_changed(change);
+        it = batch.ended ? subWalks.erase(it) : it + 1;
+    }
+    if (!walk) {
+        if (!subWalks.empty())
+            walkTimer->start(walkPollMs);
         return;
+    }
+
     DirectoryWalk::Batch batch = walk->take(batchLimit);
     const bool ended = batch.ended;
     const bool full = batch.paths.size() >= batchLimit;
-    if (!batch.paths.isEmpty())
-        addPaths(std::move(batch.paths));
+    watchFolders(batch.folders);
+    if (!batch.paths.isEmpty()) {
+        ListChange change;
+        placePaths(std::move(batch.paths), &change);
+        Q_EMIT sig_changed(change);
+    }
     if (ended)
         walk.reset();
 
@@ -168,43 +214,216 @@ void ImageFileList::takeFromWalk()
     if (ended)
         pending.clear();
     Q_EMIT sig_listingChanged();
-    if (walk)
+    if (walk || !subWalks.empty())
         walkTimer->start(full ? 0 : walkPollMs);
 }
 
-void ImageFileList::addPaths(QStringList added)
+void ImageFileList::watchFolders(const QStringList &folders)
 {
-    ListChange change;
-    if (order == Order::Walk) {
-        // The walk's batches follow the rows listed so far.
-        for (int row = count(); row < count() + added.size(); ++row)
-            change.inserted.append(row);
+    for (const QString &path : folders) {
+        if (watcher->watch(path) || watchLimitReached)
+            continue;
+        watchLimitReached = true;
+        std::fprintf(stderr,
+                     "tembrisk: %d folders are watched for changes, the most allowed; changes in the "
+                     "other folders of %s show when it is opened again\n",
+                     watcher->limit(), qPrintable(QDir::toNativeSeparators(folder)));
+    }
+}
+
+// Rows come in walk order from the walk, after every row listed so far; any
+// other rows, and every row once the list is sorted, are merged into place.
+void ImageFileList::placePaths(QStringList added, ListChange *change)
+{
+    if (added.isEmpty())
+        return;
+    const auto less = [this](const QString &a, const QString &b) { return comesBefore(a, b); };
+    if (order == Order::Walk && (files.isEmpty() || less(files.constLast(), added.constFirst()))) {
+        for (qsizetype row = files.size(); row < files.size() + added.size(); ++row)
+            change->inserted.append(int(row));
         files.append(added);
-        Q_EMIT sig_changed(change);
         return;
     }
 
-    const auto less = [this](const QString &a, const QString &b) { return comesBefore(a, b); };
     std::sort(added.begin(), added.end(), less);
     const QString currentFile = currentRow >= 0 && currentRow < count() ? files.at(currentRow) : QString();
     QStringList merged;
     merged.reserve(files.size() + added.size());
     auto next = files.cbegin();
-    for (const QString &path : std::as_const(added)) {
-        const auto place = std::lower_bound(next, files.cend(), path, less);
-        for (; next != place; ++next) {
+    const auto keepUpTo = [&](QStringList::const_iterator end) {
+        for (; next != end; ++next) {
             if (*next == currentFile)
                 currentRow = int(merged.size());
             merged.append(*next);
         }
-        change.inserted.append(int(merged.size()));
+    };
+    // Rows inserted earlier in this change move down with the new ones.
+    QList<int> earlier = change->inserted;
+    for (const QString &path : std::as_const(added)) {
+        keepUpTo(std::lower_bound(next, files.cend(), path, less));
+        for (int &row : earlier)
+            if (row >= merged.size())
+                ++row;
+        earlier.append(int(merged.size()));
         merged.append(path);
     }
-    for (; next != files.cend(); ++next) {
-        if (*next == currentFile)
-            currentRow = int(merged.size());
-        merged.append(*next);
-    }
+    keepUpTo(files.cend());
+    std::sort(earlier.begin(), earlier.end());
+    change->inserted = earlier;
     files = std::move(merged);
-    Q_EMIT sig_changed(change);
+}
+
+void ImageFileList::noteChange(const QString &changedFolder, const QString &name)
+{
+    dirty[changedFolder].insert(name);
+    if (!changeTimer->isActive())
+        changeTimer->start(coalesceMs);
+}
+
+// A file counts as written when two looks, one wait apart, find it the same
+// size; until then it is looked at again.
+bool ImageFileList::settled(const QString &path, qint64 size)
+{
+    const auto it = settling.constFind(path);
+    if (it != settling.cend() && it.value() == size) {
+        settling.erase(it);
+        return true;
+    }
+    settling.insert(path, size);
+    return false;
+}
+
+namespace {
+
+// The folder part of a listed path ("/a.png" lies in "/").
+QStringView folderPartOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash == 0 ? QStringView(path).left(1) : QStringView(path).left(std::max<qsizetype>(slash, 0));
+}
+
+bool isInTree(const QString &path, const QString &tree)
+{
+    return path.startsWith(pathIn(tree, QString()));
+}
+
+} // namespace
+
+// Looks again at the folders that changed: rows of files that are gone go,
+// files that are new (and done being written) come in by the order in force,
+// rewritten files are redrawn, and new subfolders are walked.
+void ImageFileList::applyDiskChanges()
+{
+    const QHash<QString, QSet<QString>> work = std::exchange(dirty, {});
+    QHash<QString, QSet<QString>> again;
+    QHash<QString, QSet<QString>> listedNames;
+    for (const QString &path : std::as_const(files)) {
+        const QStringView part = folderPartOf(path);
+        const auto it = work.constFind(part.toString());
+        if (it != work.cend())
+            listedNames[it.key()].insert(path.mid(pathIn(it.key(), QString()).size()));
+    }
+
+    QSet<QString> gone;
+    QStringList added;
+    QStringList rewritten;
+    QStringList goneTrees;
+    for (auto it = work.cbegin(); it != work.cend(); ++it) {
+        const QString &changed = it.key();
+        const QString prefix = pathIn(changed, QString());
+        if (!QFileInfo(changed).isDir()) {
+            goneTrees.append(changed);
+            continue;
+        }
+        QHash<QString, qint64> onDisk;
+        QStringList subfolders;
+        QDirIterator entries(changed, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            entries.next();
+            const QFileInfo info = entries.fileInfo();
+            if (info.isDir())
+                subfolders.append(info.filePath());
+            else if (isImageFile(entries.fileName()))
+                onDisk.insert(entries.fileName(), info.size());
+        }
+        const QSet<QString> listed = listedNames.value(changed);
+        for (const QString &name : listed)
+            if (!onDisk.contains(name))
+                gone.insert(prefix + name);
+        for (auto file = onDisk.cbegin(); file != onDisk.cend(); ++file) {
+            const bool isNew = !listed.contains(file.key());
+            const bool written = it.value().contains(file.key()) || settling.contains(prefix + file.key());
+            if (!isNew && !written)
+                continue;
+            if (!settled(prefix + file.key(), file.value())) {
+                again[changed].insert(file.key());
+                continue;
+            }
+            (isNew ? added : rewritten).append(prefix + file.key());
+        }
+        for (const QString &sub : std::as_const(subfolders))
+            if (!watcher->isWatching(sub) && !watchLimitReached && !PseudoFileSystems().holds(sub))
+                startSubWalk(sub);
+        for (const QString &watchedSub : watcher->watchedFolders())
+            if (folderPartOf(watchedSub) == changed && !QFileInfo(watchedSub).isDir())
+                goneTrees.append(watchedSub);
+    }
+    for (const QString &tree : std::as_const(goneTrees)) {
+        watcher->forgetTree(tree);
+        for (const QString &path : std::as_const(files))
+            if (isInTree(path, tree))
+                gone.insert(path);
+    }
+
+    ListChange change;
+    removePaths(gone, &change);
+    placePaths(added, &change);
+    const QString current = currentPath();
+    for (const QString &path : std::as_const(rewritten)) {
+        const qsizetype row = files.indexOf(path);
+        if (row >= 0)
+            change.rewritten.append(int(row));
+        change.redrawCurrent = change.redrawCurrent || path == current;
+    }
+    for (auto it = again.cbegin(); it != again.cend(); ++it)
+        for (const QString &name : it.value())
+            dirty[it.key()].insert(name);
+    if (!dirty.isEmpty())
+        changeTimer->start(settleMs);
+    if (!change.isEmpty())
+        Q_EMIT sig_changed(change);
+}
+
+// The current file, when it goes, gives way to the next one, or to the
+// previous one at the end of the list.
+void ImageFileList::removePaths(const QSet<QString> &gone, ListChange *change)
+{
+    if (gone.isEmpty())
+        return;
+    QStringList kept;
+    kept.reserve(files.size());
+    int newCurrent = -1;
+    for (int row = 0; row < files.size(); ++row) {
+        if (row == currentRow)
+            newCurrent = int(kept.size());
+        if (gone.contains(files.at(row)))
+            change->removed.append(row);
+        else
+            kept.append(files.at(row));
+    }
+    if (currentRow >= 0 && currentRow < files.size() && gone.contains(files.at(currentRow))) {
+        change->redrawCurrent = true;
+        newCurrent = std::min(newCurrent, int(kept.size()) - 1);
+    }
+    currentRow = currentRow >= 0 && currentRow < files.size() ? newCurrent : currentRow;
+    files = std::move(kept);
+}
+
+void ImageFileList::startSubWalk(const QString &sub)
+{
+    if (!watcher->watch(sub))
+        return;
+    subWalks.push_back(std::make_unique<DirectoryWalk>(sub));
+    if (!walkTimer->isActive())
+        walkTimer->start(walkPollMs);
 }

@@ -8,7 +8,13 @@
 
 #include <memory>
 
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
 class DirectoryWalk;
+class FolderWatcher;
 class QTimer;
 
 // The image files of one folder tree, in order, and the current one: what the
@@ -24,6 +30,14 @@ class QTimer;
 // The current row is chosen when the first rows arrive: the file named at
 // open() when it is listed (until then it is pending, see pendingFile()),
 // otherwise the first row; sig_currentChosen() says so.
+//
+// The list follows the disk: every folder listed is watched (see
+// FolderWatcher), and files that come, go or are written anew change the
+// list within a second, in one change for a burst of them. A file still being
+// written comes in once its size has stopped changing. When the current file
+// goes, the next one (the previous one at the end) becomes current. Beyond
+// the watcher's limit, changes in the other folders are not followed, which
+// one line on standard error says.
 class ImageFileList : public QObject
 {
     Q_OBJECT
@@ -73,6 +87,9 @@ public:
     // this order, until the next open().
     void sort(Order order);
 
+    // The folders watched for changes (for tests).
+    FolderWatcher &folderWatcher() { return *watcher; }
+
 Q_SIGNALS:
     // Rows came or went (the current row is already moved with its file).
     void sig_changed(const ListChange &change);
@@ -82,9 +99,17 @@ Q_SIGNALS:
     void sig_listingChanged();
 
 private:
+    void stopFollowing();
     void takeFromWalk();
-    // Places `added` (in walk order) by the order in force.
-    void addPaths(QStringList added);
+    void watchFolders(const QStringList &folders);
+    // Puts `added` where the order in force places them, noting the rows in
+    // `change`.
+    void placePaths(QStringList added, ListChange *change);
+    void removePaths(const QSet<QString> &gone, ListChange *change);
+    void noteChange(const QString &changedFolder, const QString &name);
+    bool settled(const QString &path, qint64 size);
+    void applyDiskChanges();
+    void startSubWalk(const QString &sub);
     // Whether `a` comes before `b` in the order in force.
     bool comesBefore(const QString &a, const QString &b) const;
 
@@ -95,7 +120,17 @@ private:
     Order order = Order::Walk;
     bool systemFolder = false;
     std::unique_ptr<DirectoryWalk> walk;
+    // Walks of folders made while the list is open.
+    std::vector<std::unique_ptr<DirectoryWalk>> subWalks;
     QTimer *walkTimer = nullptr;
+    QTimer *changeTimer = nullptr;
+    FolderWatcher *watcher = nullptr;
+    // Folders with changes still to look at, with the files named (an empty
+    // name: the folder as a whole).
+    QHash<QString, QSet<QString>> dirty;
+    // Files seen growing, by the size they had at the last look.
+    QHash<QString, qint64> settling;
+    bool watchLimitReached = false;
     int listingBoundMs = 30;
     // A batch of this many rows is shown in a few milliseconds.
     int batchLimit = 4000;

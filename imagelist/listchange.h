@@ -12,8 +12,13 @@ struct ListChange
 {
     QList<int> removed;
     QList<int> inserted;
+    // Rows (after the change) whose files were written anew.
+    QList<int> rewritten;
+    // The current file went, or was written anew: the current row must be
+    // drawn again (with no rows left, the view is cleared).
+    bool redrawCurrent = false;
 
-    bool isEmpty() const { return removed.isEmpty() && inserted.isEmpty(); }
+    bool isEmpty() const { return removed.isEmpty() && inserted.isEmpty() && rewritten.isEmpty(); }
     // Only rows added after the last old one.
     bool onlyAppends(int oldCount) const { return removed.isEmpty() && (inserted.isEmpty() || inserted.first() >= oldCount); }
 };

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void largeTreeStreamsIn_data();
     void largeTreeStreamsIn();
     void closingStopsTheWalk();
+    void windowFollowsTheDisk();
     void pagingStopsAtEnds();
     void pagingOnEmptyList();
     void viewAreaSignalsPage();
@@ -518,6 +519,42 @@ void TestDlgImageList::closingStopsTheWalk()
     timer.start();
     w.reset();
     QVERIFY(timer.elapsed() < 2000);
+}
+
+// Another program changes the open folder: the rows follow (with icons),
+// the view moves on from a deleted current file and redraws a rewritten
+// one, and shows nothing once the folder is empty.
+void TestDlgImageList::windowFollowsTheDisk()
+{
+    TestSupport::makeImages(dir->path(), {"a.png"}, QSize(10, 10));
+    TestSupport::makeImages(dir->path(), {"b.png"}, QSize(20, 10));
+    TestSupport::makeImages(dir->path(), {"c.png"}, QSize(30, 10));
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(2);
+    w->setImagePath(dir->path(), dir->path() + "/b.png");
+    QCOMPARE(p.pixmapSize(), QSize(20, 10));
+
+    QVERIFY(QFile::remove(dir->path() + "/b.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 2, 1500);
+    QCOMPARE(p.pixmapSize(), QSize(30, 10)); // the next one, c.png
+    QCOMPARE(p.list->currentRow(), 1);
+
+    TestSupport::makeImages(dir->path(), {"bb.png"}, QSize(40, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 3, 1500);
+    QCOMPARE(p.list->item(1)->text(), QStringLiteral("bb.png"));
+    QCOMPARE(p.list->currentRow(), 2); // c.png stays current
+    QCOMPARE(p.pixmapSize(), QSize(30, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(!p.list->item(1)->icon().isNull(), 5000);
+
+    TestSupport::makeImages(dir->path(), {"c.png"}, QSize(50, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(p.pixmapSize(), QSize(50, 10), 1500);
+
+    for (const char *name : {"a.png", "bb.png", "c.png"})
+        QVERIFY(QFile::remove(dir->path() + '/' + name));
+    QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 0, 1500);
+    QCOMPARE(p.pixmapSize(), QSize());
+    QCOMPARE(w->currentImageIndex(), -1);
 }
 
 void TestDlgImageList::viewAreaKeys_data()

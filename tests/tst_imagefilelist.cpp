@@ -3,8 +3,14 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "imagelist/folderwatcher.h"
 #include "imagelist/imagefilelist.h"
 #include "imagelist/imagefiles.h"
 #include "testsupport.h"
@@ -27,6 +33,12 @@ private Q_SLOTS:
     void sortWhileListingPlacesLaterRows();
     void systemFolderListsNothing();
     void pagingStopsAtTheEnds();
+    void followsTheDisk_data();
+    void followsTheDisk();
+    void burstComesInFewChanges();
+    void removedCurrentGivesWay();
+    void growingFileWaits();
+    void watchLimitStopsLiveUpdates();
 
 private:
     // Mirrors the rows a receiver of sig_changed shows.
@@ -217,6 +229,181 @@ void TestImageFileList::pagingStopsAtTheEnds()
     QCOMPARE(list.current(), 2);
     QVERIFY(list.goStart());
     QCOMPARE(list.current(), 0);
+}
+
+namespace {
+
+void write(const QString &path, const QByteArray &bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+void TestImageFileList::followsTheDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("file added") << "add" << QStringList{"a.png", "b.png", "bb.png", "s/c.png"};
+    QTest::newRow("file removed") << "remove" << QStringList{"a.png", "s/c.png"};
+    QTest::newRow("file renamed") << "rename" << QStringList{"a.png", "z.png", "s/c.png"};
+    QTest::newRow("not an image") << "text" << QStringList{"a.png", "b.png", "s/c.png"};
+    QTest::newRow("folder added") << "folder" << QStringList{"a.png", "b.png", "s/c.png", "t/d.png", "t/u/e.png"};
+    QTest::newRow("folder removed") << "rmdir" << QStringList{"a.png", "b.png"};
+    QTest::newRow("folder renamed") << "mvdir" << QStringList{"a.png", "b.png", "r/c.png"};
+}
+
+// Files and folders that come, go or change name show in the list within a
+// second, where the walk would have put them.
+void TestImageFileList::followsTheDisk()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    for (const char *name : {"a.png", "b.png", "s/c.png"})
+        write(d + '/' + name);
+    ImageFileList list;
+    Mirror mirror(&list);
+    QVERIFY(list.open(d, QString()));
+    mirror.rows = list.paths();
+
+    if (change == QLatin1String("add")) {
+        write(d + "/bb.png");
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(d + "/b.png"));
+    } else if (change == QLatin1String("rename")) {
+        QVERIFY(QFile::rename(d + "/b.png", d + "/z.png"));
+    } else if (change == QLatin1String("text")) {
+        write(d + "/notes.txt");
+    } else if (change == QLatin1String("folder")) {
+        write(d + "/t/u/e.png");
+        write(d + "/t/d.png");
+    } else if (change == QLatin1String("rmdir")) {
+        QVERIFY(QDir(d + "/s").removeRecursively());
+    } else {
+        QVERIFY(QDir(d).rename(QStringLiteral("s"), QStringLiteral("r")));
+    }
+    QStringList paths;
+    for (const QString &name : std::as_const(expected))
+        paths.append(d + '/' + name);
+    QTRY_COMPARE_WITH_TIMEOUT(list.paths(), paths, 1500);
+    QCOMPARE(mirror.rows, paths);
+    if (change == QLatin1String("folder")) {
+        // The new folders are watched too.
+        write(d + "/t/u/f.png");
+        paths.append(d + "/t/u/f.png");
+        QTRY_COMPARE_WITH_TIMEOUT(list.paths(), paths, 1500);
+    }
+}
+
+// A thousand files copied in make a few changes, not one each.
+void TestImageFileList::burstComesInFewChanges()
+{
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    write(d + "/first.png");
+    ImageFileList list;
+    Mirror mirror(&list);
+    QVERIFY(list.open(d, QString()));
+    mirror.rows = list.paths();
+    for (int i = 0; i < 1000; ++i)
+        write(d + QStringLiteral("/sub/n%1.png").arg(i, 4, 10, QLatin1Char('0')));
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 1001, 3000);
+    QCOMPARE(mirror.rows, list.paths());
+    QVERIFY2(mirror.changes <= 10, qPrintable(QString::number(mirror.changes)));
+    QCOMPARE(list.paths().at(1), d + "/sub/n0000.png");
+}
+
+// The current file goes: the next one becomes current, or the previous one
+// at the end; with none left there is no current row, and each time the
+// change asks for the current row to be drawn again. A file written anew is
+// named as such.
+void TestImageFileList::removedCurrentGivesWay()
+{
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    for (const char *name : {"a.png", "b.png", "c.png"})
+        write(d + '/' + name);
+    ImageFileList list;
+    QList<ListChange> changes;
+    connect(&list, &ImageFileList::sig_changed, this, [&](const ListChange &change) { changes.append(change); });
+    QVERIFY(list.open(d, d + "/b.png"));
+
+    QVERIFY(QFile::remove(d + "/b.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, 1500);
+    QCOMPARE(list.currentPath(), d + "/c.png");
+    QVERIFY(changes.constLast().redrawCurrent);
+
+    QVERIFY(QFile::remove(d + "/c.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 1, 1500);
+    QCOMPARE(list.currentPath(), d + "/a.png");
+
+    write(d + "/a.png", "rewritten");
+    QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 3, 1500);
+    QCOMPARE(changes.constLast().rewritten, QList<int>{0});
+    QVERIFY(changes.constLast().redrawCurrent);
+
+    QVERIFY(QFile::remove(d + "/a.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 0, 1500);
+    QCOMPARE(list.current(), -1);
+    QVERIFY(changes.constLast().redrawCurrent);
+}
+
+// A file that is still growing is not listed (and so not decoded) until its
+// size has stopped changing.
+void TestImageFileList::growingFileWaits()
+{
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    write(d + "/a.png");
+    ImageFileList list;
+    QVERIFY(list.open(d, QString()));
+    QFile growing(d + "/big.png");
+    QVERIFY(growing.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 10; ++i) {
+        growing.write(QByteArray(4096, 'x'));
+        growing.flush();
+        QTest::qWait(100);
+        QCOMPARE(list.count(), 1);
+    }
+    growing.close();
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, 1500);
+}
+
+// Beyond the watch limit the list is still complete, the folders beyond it
+// are no longer followed, and one line on standard error says so.
+void TestImageFileList::watchLimitStopsLiveUpdates()
+{
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    for (const char *name : {"a.png", "s1/b.png", "s2/c.png", "s3/d.png"})
+        write(d + '/' + name);
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    const int savedStderr = ::dup(2);
+    ::dup2(errors.handle(), 2);
+    ImageFileList list;
+    list.folderWatcher().setLimit(2);
+    QVERIFY(list.open(d, QString()));
+    std::fflush(stderr);
+    ::dup2(savedStderr, 2);
+    ::close(savedStderr);
+    QCOMPARE(list.count(), 4);
+    QVERIFY(errors.seek(0)); // the offset is shared with the duplicated descriptor
+    const QList<QByteArray> lines = errors.readAll().split('\n');
+    QCOMPARE(lines.size(), 2); // one line, and the end
+    QVERIFY2(lines.first().contains("2 folders"), lines.first().constData());
+
+    write(d + "/s3/e.png"); // beyond the limit
+    write(d + "/s1/f.png"); // watched
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 5, 1500);
+    QTest::qWait(500);
+    QVERIFY(list.paths().contains(d + "/s1/f.png"));
+    QCOMPARE(list.count(), 5);
 }
 
 QTEST_MAIN(TestImageFileList)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QFileSystemWatcher;
+class QSocketNotifier;
+
+// Watches folders for files that come, go or are written, and says which.
+//
+// On Linux it asks the kernel (inotify) directly, one watch per folder, and
+// names the file of each change, writes included; elsewhere it uses
+// QFileSystemWatcher, which names only the folder. The number of folders
+// watched is limited (see limit()); watch() refuses any beyond it.
+class FolderWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FolderWatcher(QObject *parent = nullptr);
+    ~FolderWatcher() override;
+
+    // Watches `folder`; false when the limit is reached or the system
+    // refuses.
+    bool watch(const QString &folder);
+    // Stops watching `folder` and every folder below it.
+    void forgetTree(const QString &folder);
+    void clear();
+    bool isWatching(const QString &folder) const { return watched.contains(folder); }
+    QStringList watchedFolders() const { return QStringList(watched.cbegin(), watched.cend()); }
+
+    // The most folders watched at once: 8,192, or half of what the system
+    // allows a user when that is less.
+    int limit() const { return watchLimit; }
+    void setLimit(int folders) { watchLimit = folders; }
+
+Q_SIGNALS:
+    // Something changed in `folder`: the file `name` was created, deleted,
+    // moved or written, or (an empty name) something not named.
+    void sig_changed(const QString &folder, const QString &name);
+
+private:
+    void readEvents();
+
+    QSet<QString> watched;
+    int watchLimit = 8192;
+#ifdef Q_OS_LINUX
+    int fd = -1;
+    QSocketNotifier *notifier = nullptr;
+    QHash<int, QString> folderOfWatch;
+    QHash<QString, int> watchOfFolder;
+#else
+    QFileSystemWatcher *system = nullptr;
+#endif
+};
