@@ -1,6 +1,11 @@
 #include "imagelist/picturepreloader.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 
@@ -20,10 +25,19 @@ PicturePreloader::~PicturePreloader()
     worker.join();
 }
 
+// Read without time zones: converting to local time is not safe while other
+// threads do it too.
 PicturePreloader::Stamp PicturePreloader::stampOf(const QString &path)
 {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, qint64(info.st_size)};
+#else
     const QFileInfo info(path);
-    return {info.lastModified(), info.exists() ? info.size() : -1};
+    return {info.lastModified().toMSecsSinceEpoch(), info.exists() ? info.size() : -1};
+#endif
 }
 
 void PicturePreloader::setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture)

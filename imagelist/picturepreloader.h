@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,7 +57,7 @@ Q_SIGNALS:
 private:
     struct Stamp
     {
-        QDateTime modified;
+        qint64 modified = 0;
         qint64 size = -1;
         bool operator==(const Stamp &other) const { return modified == other.modified && size == other.size; }
     };
