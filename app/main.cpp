@@ -27,6 +27,7 @@ int main(int argc, char *argv[])
     answerVersionWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tembrisk"));
+    QCoreApplication::setApplicationVersion(QLatin1String(programVersion));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
 

@@ -48,13 +48,7 @@ QString absoluteCleanPath(const QString &path)
 
 void openCommandLinePath(DlgImageList *window, const QStringList &arguments)
 {
-    if (arguments.isEmpty())
+    if (arguments.isEmpty() || arguments.first().isEmpty())
         return;
-    const QFileInfo info(arguments.first());
-    if (info.isDir()) {
-        window->setImagePath(absoluteCleanPath(arguments.first()), QString());
-    } else if (info.isFile()) {
-        const QString file = absoluteCleanPath(arguments.first());
-        window->setImagePath(parentDirPath(file), file);
-    }
+    window->openPath(absoluteCleanPath(arguments.first()));
 }

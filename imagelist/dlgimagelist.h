@@ -17,6 +17,7 @@
 
 class QAction;
 class QActionGroup;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -142,6 +143,7 @@ private Q_SLOTS:
 
 private:
     void buildContextMenu();
+    static void setComboQuietly(QComboBox *combo, int index);
     QWidget *buildListPane();
     void buildViewArea();
     void saveWindowGeometry();

@@ -1,6 +1,6 @@
-// The window's context menu. Every group of alternatives applies its choice
-// through the matching combo box of the button frame, so the menu and the
-// combos always act on the same fields.
+// The window's context menu. Every group of alternatives mirrors a combo box
+// of the button frame: its check mark reads the combo, and its choice sets
+// the combo and is applied once.
 
 #include "imagelist/dlgimagelist.h"
 
@@ -135,8 +135,8 @@ void DlgImageList::buildContextMenu()
 
 void DlgImageList::contextMenuEvent(QContextMenuEvent *event)
 {
-    checkEntry(grpListType, listViewMode);
-    checkEntry(grpIconSize, iconSizeIndex);
+    checkEntry(grpListType, ui->cmbList->currentIndex());
+    checkEntry(grpIconSize, ui->cmbIconSize->currentIndex());
     checkEntry(grpZoom, ui->cmbZoom->currentIndex());
     checkEntry(grpRot, ui->cmbRot->currentIndex());
     checkEntry(grpMouseClickAct, ui->cmbClick->currentIndex());
@@ -150,49 +150,54 @@ void DlgImageList::contextMenuEvent(QContextMenuEvent *event)
     popupMenu->exec(event->globalPos());
 }
 
-// Each group slot sets the combo first: when that changes its index, the
-// combo's handler has applied the choice already, and the slot applies it once
-// more, so the end state is that of choosing the item in the combo.
 void DlgImageList::slotListTypeGroup(QAction *action)
 {
     const int idx = entryIndex(grpListType, action);
-    ui->cmbList->setCurrentIndex(idx);
+    setComboQuietly(ui->cmbList, idx);
     applyListViewMode(idx);
 }
 
 void DlgImageList::slotIconSizeGroup(QAction *action)
 {
     const int idx = entryIndex(grpIconSize, action);
-    ui->cmbIconSize->setCurrentIndex(idx);
+    setComboQuietly(ui->cmbIconSize, idx);
     applyIconSizeIndex(idx);
 }
 
 void DlgImageList::slotZoomGroup(QAction *action)
 {
     const int idx = entryIndex(grpZoom, action);
-    ui->cmbZoom->setCurrentIndex(idx);
+    setComboQuietly(ui->cmbZoom, idx);
     applyZoomIndex(idx);
 }
 
 void DlgImageList::slotRotGroup(QAction *action)
 {
     const int idx = entryIndex(grpRot, action);
-    ui->cmbRot->setCurrentIndex(idx);
+    setComboQuietly(ui->cmbRot, idx);
     applyRotationIndex(idx);
 }
 
 void DlgImageList::slotMouseClickActGroup(QAction *action)
 {
     const int idx = entryIndex(grpMouseClickAct, action);
-    ui->cmbClick->setCurrentIndex(idx);
+    setComboQuietly(ui->cmbClick, idx);
     applyMouseClickMode(idx);
 }
 
 void DlgImageList::slotMouseWheelActGroup(QAction *action)
 {
     const int idx = entryIndex(grpMouseWheelAct, action);
-    ui->cmbWheel->setCurrentIndex(idx);
+    setComboQuietly(ui->cmbWheel, idx);
     applyMouseWheelMode(idx);
+}
+
+// Sets a combo box without running its handler: the caller applies the
+// choice itself, once.
+void DlgImageList::setComboQuietly(QComboBox *combo, int index)
+{
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(index);
 }
 
 void DlgImageList::slotMouseWheelSensitive()

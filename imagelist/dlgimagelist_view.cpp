@@ -211,6 +211,6 @@ void DlgImageList::stepZoom(int direction)
     if (next < 0 || next >= zoomSteps.size())
         return;
     zoomType = zoomSteps.at(next);
-    ui->cmbZoom->setCurrentIndex(int(zoomTypes.indexOf(zoomType)));
+    setComboQuietly(ui->cmbZoom, int(zoomTypes.indexOf(zoomType)));
     showCurrentImage();
 }

@@ -20,7 +20,13 @@ class TestThumbnailCache : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { configureImageReading(); }
+    void initTestCase()
+    {
+        configureImageReading();
+        // The program names its failure entries after itself, as here.
+        QCoreApplication::setApplicationName(QStringLiteral("tembrisk"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+    }
     void init();
 
     void missWritesThenHitReads();
@@ -171,7 +177,7 @@ void TestThumbnailCache::failureRecordedUntilTheFileChanges()
     file.close();
     const QDateTime written = QFileInfo(broken).lastModified();
     QVERIFY(makeIcon(broken, QSize(32, 32)).isNull());
-    QVERIFY(QFileInfo::exists(entry(QStringLiteral("fail/tembrisk-1.0.0"), broken)));
+    QVERIFY(QFileInfo::exists(entry(QStringLiteral("fail/tembrisk-1.2.3"), broken)));
 
     // A good image now, but with the old time: the failure stands.
     TestSupport::makeImage(broken, 1000, 1000, "png");

@@ -1,6 +1,7 @@
 #include "thumbs/thumbnailcache.h"
 
-#include "app/version.h"
+#include <QCoreApplication>
+
 #include "image/imageloader.h"
 
 #include <QCryptographicHash>
@@ -29,10 +30,12 @@ const QString earlierSoftware = QStringLiteral("Tembrisk");
 const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 const QFileDevice::Permissions ownerFolder = ownerOnly | QFileDevice::ExeOwner;
 
-// The failure entries of this program, as the standard names them.
+// The failure entries of this program, as the standard names them: after
+// the application's name and version, which the program sets at its start.
 QString failFolder()
 {
-    return QStringLiteral("fail/tembrisk-") + QLatin1String(programVersion);
+    return QStringLiteral("fail/") + QCoreApplication::applicationName() + QLatin1Char('-')
+        + QCoreApplication::applicationVersion();
 }
 
 // Makes `relative` below `base`, each new folder 0700.
