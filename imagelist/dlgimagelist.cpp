@@ -70,8 +70,8 @@ DlgImageList::DlgImageList(QWidget *parent)
         showCurrentImage();
     });
     connect(files, &ImageFileList::sig_listingChanged, this, &DlgImageList::showListingState);
-    iconFeeder = new ListIconFeeder(ui->list, this);
-    preloader = new PicturePreloader(this);
+    iconFeeder = new ListIconFeeder(ui->list, &viewFirst, this);
+    preloader = new PicturePreloader(&viewFirst, this);
     connect(preloader, &PicturePreloader::sig_prepared, this, &DlgImageList::showPreparedPicture);
     frameTimer = new QTimer(this);
     frameTimer->setSingleShot(true);

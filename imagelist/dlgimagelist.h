@@ -11,6 +11,8 @@
 #include "imagelist/iconbudget.h"
 #include "imagelist/listchange.h"
 
+#include "image/decodepriority.h"
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -197,6 +199,8 @@ private:
     bool isStandalone = false;
     QString settingsPath;
     std::unique_ptr<Ui::DlgImageListBase> ui;
+    // Declared before the parts that use it, so that it outlives them.
+    DecodePriority viewFirst;
     ImageFileList *files = nullptr;
     PicturePreloader *preloader = nullptr;
     // The picture a repeating paging key waits for.

@@ -40,6 +40,7 @@ void DlgImageList::showCurrentImage()
         ViewPicture made;
         if (!preloader->take(path, settings, &made, true)) {
             BusyCursor busy;
+            const DecodePriority::ViewDecode first(&viewFirst);
             made = makeViewPicture(path, settings);
             ++viewDecodes;
         }

@@ -17,9 +17,10 @@ constexpr qint64 restartPauseMs = 500;
 
 } // namespace
 
-ListIconFeeder::ListIconFeeder(QListWidget *listWidget, QObject *parent)
+ListIconFeeder::ListIconFeeder(QListWidget *listWidget, DecodePriority *viewFirst, QObject *parent)
     : QObject(parent)
     , list(listWidget)
+    , priority(viewFirst)
     , hintTimer(new QTimer(this))
 {
     // Scrolling, paging and resizing the list move the thumbnails' focus to
@@ -91,6 +92,7 @@ void ListIconFeeder::start(const std::vector<bool> &done, int first, int last, i
     runningRows = int(paths.size());
     sinceStart.start();
     running->skipRows(done);
+    running->setDecodePriority(priority);
     if (first <= last)
         running->setVisibleRows(first, last, reach);
     // Signals still queued from a stopped or replaced pipeline are ignored:

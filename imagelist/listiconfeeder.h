@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class DecodePriority;
 class QListWidget;
 class QListWidgetItem;
 class QTimer;
@@ -34,7 +35,9 @@ class ListIconFeeder : public QObject
     Q_OBJECT
 
 public:
-    ListIconFeeder(QListWidget *list, QObject *parent);
+    // Thumbnails wait while the view decodes (`viewFirst`, which must
+    // outlive the feeder; may be null).
+    ListIconFeeder(QListWidget *list, DecodePriority *viewFirst, QObject *parent);
     ~ListIconFeeder() override;
 
     // Row i of the list shows paths[i]; icons fit edge x edge (0: no icons,
@@ -71,6 +74,7 @@ private:
     void deleteEnded(ThreadImgListIcon *pipeline);
 
     QListWidget *list;
+    DecodePriority *priority;
     QTimer *hintTimer;
     QStringList paths;
     int edge = 0;

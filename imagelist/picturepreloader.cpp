@@ -9,8 +9,9 @@
 
 #include <algorithm>
 
-PicturePreloader::PicturePreloader(QObject *parent)
+PicturePreloader::PicturePreloader(DecodePriority *viewFirst, QObject *parent)
     : QObject(parent)
+    , priority(viewFirst)
     , worker([this] { run(); })
 {
 }
@@ -136,7 +137,11 @@ void PicturePreloader::run()
         lock.unlock();
 
         const Stamp stamp = stampOf(path);
-        ViewPicture picture = makeViewPicture(path, settings);
+        ViewPicture picture;
+        {
+            const DecodePriority::ViewDecode first(priority);
+            picture = makeViewPicture(path, settings);
+        }
         ++madeCount;
 
         lock.lock();

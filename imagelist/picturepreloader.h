@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "image/decodepriority.h"
 #include "image/picturemaker.h"
 
 #include <atomic>
@@ -32,7 +33,9 @@ class PicturePreloader : public QObject
 public:
     static constexpr int maxPrepared = 3;
 
-    explicit PicturePreloader(QObject *parent = nullptr);
+    // Its decoding goes before the thumbnails' (`viewFirst`, which must
+    // outlive it; may be null).
+    explicit PicturePreloader(DecodePriority *viewFirst = nullptr, QObject *parent = nullptr);
     ~PicturePreloader() override;
 
     // The picture of `path` now shown, made for `settings`: kept while the
@@ -74,6 +77,7 @@ private:
     static Stamp stampOf(const QString &path);
     void run();
 
+    DecodePriority *const priority;
     std::atomic<bool> stopRequested{false};
     std::atomic<int> madeCount{0};
     std::mutex mutex; // guards entries

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void priority_data();
     void priority();
     void noIdleGapBetweenIcons();
+    void waitsWhileTheViewDecodes();
     void destructorStopsRunningPipeline();
     void schedule_data();
     void schedule();
@@ -338,6 +339,24 @@ void TestThreadImgListIcon::skippedRowsAreNotMade()
         paths, QSize(32, 32), 10000,
         [](ThreadImgListIcon &pipeline) { pipeline.skipRows({true, false, false, true}); }));
     QCOMPARE(delivered, (QStringList{paths.at(1), paths.at(2), paths.at(4), paths.at(5)}));
+}
+
+// The view's pictures go first: no worker begins an icon while the view is
+// decoding, and all of them go on when it is done.
+void TestThreadImgListIcon::waitsWhileTheViewDecodes()
+{
+    const QStringList paths = makePngs(6, QSize(50, 40));
+    DecodePriority priority;
+    auto viewDecoding = std::make_unique<DecodePriority::ViewDecode>(&priority);
+    ThreadImgListIcon pipeline(paths, QSize(32, 32));
+    pipeline.setDecodePriority(&priority);
+    int icons = 0;
+    connect(&pipeline, &ThreadImgListIcon::sig_icon, this, [&icons] { ++icons; });
+    pipeline.start();
+    QTest::qWait(300);
+    QCOMPARE(icons, 0);
+    viewDecoding.reset();
+    QTRY_COMPARE(icons, 6);
 }
 
 QTEST_MAIN(TestThreadImgListIcon)

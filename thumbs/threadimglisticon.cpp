@@ -115,6 +115,8 @@ void ThreadImgListIcon::work()
         }
         if (row < 0)
             return;
+        if (viewPriority)
+            viewPriority->waitForView();
         const QIcon icon = makeIcon(paths.at(row), iconSize, pixelRatio);
         if (stopRequested)
             return;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include "image/decodepriority.h"
 #include "thumbs/iconschedule.h"
 
 #include <atomic>
@@ -72,6 +73,9 @@ public:
     int workerCount();
     // At most this many workers (for comparisons); call before start().
     void setWorkerLimit(int workers) { workerLimit = workers; }
+    // Workers wait while the view decodes (see DecodePriority); call before
+    // start(). It must outlive the pipeline.
+    void setDecodePriority(DecodePriority *viewFirst) { viewPriority = viewFirst; }
 
 Q_SIGNALS:
     void sig_icon(QString fpath, QIcon icon);
@@ -94,6 +98,7 @@ private:
     const qreal pixelRatio;
     const QThread::Priority workerPriority;
     int workerLimit = 0; // 0: one per core
+    DecodePriority *viewPriority = nullptr;
     std::atomic<bool> stopRequested{false};
 
     std::mutex mutex; // guards the four below
