@@ -111,6 +111,12 @@ void FolderWatcher::readEvents()
             std::memcpy(&event, buffer + offset, sizeof event);
             const char *name = buffer + offset + sizeof(inotify_event);
             offset += ssize_t(sizeof(inotify_event) + event.len);
+            if (event.mask & IN_Q_OVERFLOW) {
+                // Events were lost: every folder is looked at again.
+                for (const QString &folder : std::as_const(folderOfWatch))
+                    Q_EMIT sig_changed(folder, QString());
+                continue;
+            }
             const QString folder = folderOfWatch.value(event.wd);
             if (folder.isEmpty())
                 continue;

@@ -309,63 +309,96 @@ bool isInTree(const QString &path, const QString &tree)
 
 } // namespace
 
-// Looks again at the folders that changed: rows of files that are gone go,
-// files that are new (and done being written) come in by the order in force,
-// rewritten files are redrawn, and new subfolders are walked.
+// The listed paths in `folders` (their own files, not their subfolders').
+QSet<QString> ImageFileList::listedIn(const QSet<QString> &folders) const
+{
+    QSet<QString> listed;
+    if (folders.size() <= 8) {
+        // A few folders: compared in place, without a string per row.
+        QStringList prefixes;
+        for (const QString &path : folders)
+            prefixes.append(pathIn(path, QString()));
+        for (const QString &path : files)
+            for (const QString &prefix : std::as_const(prefixes))
+                if (path.startsWith(prefix) && path.indexOf(QLatin1Char('/'), prefix.size()) < 0)
+                    listed.insert(path);
+        return listed;
+    }
+    for (const QString &path : files)
+        if (folders.contains(folderPartOf(path).toString()))
+            listed.insert(path);
+    return listed;
+}
+
+// Looks again at what changed: rows of files that are gone go, files that
+// are new (and done being written) come in by the order in force, rewritten
+// files are redrawn, and new subfolders are walked. Where the watcher named
+// the files, only those are looked at; a folder changed as a whole is read
+// again.
 void ImageFileList::applyDiskChanges()
 {
     const QHash<QString, QSet<QString>> work = std::exchange(dirty, {});
+    const QSet<QString> listed = listedIn(QSet<QString>(work.keyBegin(), work.keyEnd()));
     QHash<QString, QSet<QString>> again;
-    QHash<QString, QSet<QString>> listedNames;
-    for (const QString &path : std::as_const(files)) {
-        const QStringView part = folderPartOf(path);
-        const auto it = work.constFind(part.toString());
-        if (it != work.cend())
-            listedNames[it.key()].insert(path.mid(pathIn(it.key(), QString()).size()));
-    }
-
     QSet<QString> gone;
     QStringList added;
     QStringList rewritten;
     QStringList goneTrees;
+    const PseudoFileSystems pseudo;
+
+    // One file or folder as it is now on disk.
+    const auto look = [&](const QString &changed, const QString &name, bool named) {
+        const QString path = pathIn(changed, name);
+        const QFileInfo info(path);
+        if (info.exists() && info.isHidden())
+            return;
+        if (info.isDir()) {
+            if (!watcher->isWatching(path) && !watchLimitReached && !pseudo.holds(path))
+                startSubWalk(path);
+            return;
+        }
+        if (!info.exists()) {
+            if (listed.contains(path))
+                gone.insert(path);
+            if (watcher->isWatching(path))
+                goneTrees.append(path);
+            return;
+        }
+        if (!info.isFile() || !isImageFile(name) || info.isHidden())
+            return;
+        const bool isNew = !listed.contains(path);
+        if (!isNew && !named && !settling.contains(path))
+            return;
+        if (!settled(path, info.size()))
+            again[changed].insert(name);
+        else
+            (isNew ? added : rewritten).append(path);
+    };
+
     for (auto it = work.cbegin(); it != work.cend(); ++it) {
         const QString &changed = it.key();
-        const QString prefix = pathIn(changed, QString());
         if (!QFileInfo(changed).isDir()) {
             goneTrees.append(changed);
             continue;
         }
-        QHash<QString, qint64> onDisk;
-        QStringList subfolders;
+        if (!it.value().contains(QString())) {
+            for (const QString &name : it.value())
+                look(changed, name, true);
+            continue;
+        }
+        // The folder as a whole: every entry, and every listed file.
+        QSet<QString> seen;
         QDirIterator entries(changed, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         while (entries.hasNext()) {
             entries.next();
-            const QFileInfo info = entries.fileInfo();
-            if (info.isDir())
-                subfolders.append(info.filePath());
-            else if (isImageFile(entries.fileName()))
-                onDisk.insert(entries.fileName(), info.size());
+            seen.insert(pathIn(changed, entries.fileName()));
+            look(changed, entries.fileName(), it.value().contains(entries.fileName()));
         }
-        const QSet<QString> listed = listedNames.value(changed);
-        for (const QString &name : listed)
-            if (!onDisk.contains(name))
-                gone.insert(prefix + name);
-        for (auto file = onDisk.cbegin(); file != onDisk.cend(); ++file) {
-            const bool isNew = !listed.contains(file.key());
-            const bool written = it.value().contains(file.key()) || settling.contains(prefix + file.key());
-            if (!isNew && !written)
-                continue;
-            if (!settled(prefix + file.key(), file.value())) {
-                again[changed].insert(file.key());
-                continue;
-            }
-            (isNew ? added : rewritten).append(prefix + file.key());
-        }
-        for (const QString &sub : std::as_const(subfolders))
-            if (!watcher->isWatching(sub) && !watchLimitReached && !PseudoFileSystems().holds(sub))
-                startSubWalk(sub);
+        for (const QString &path : listed)
+            if (folderPartOf(path) == changed && !seen.contains(path))
+                gone.insert(path);
         for (const QString &watchedSub : watcher->watchedFolders())
-            if (folderPartOf(watchedSub) == changed && !QFileInfo(watchedSub).isDir())
+            if (folderPartOf(watchedSub) == changed && !seen.contains(watchedSub))
                 goneTrees.append(watchedSub);
     }
     for (const QString &tree : std::as_const(goneTrees)) {

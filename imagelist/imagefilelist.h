@@ -108,6 +108,7 @@ private:
     void removePaths(const QSet<QString> &gone, ListChange *change);
     void noteChange(const QString &changedFolder, const QString &name);
     bool settled(const QString &path, qint64 size);
+    QSet<QString> listedIn(const QSet<QString> &folders) const;
     void applyDiskChanges();
     void startSubWalk(const QString &sub);
     // Whether `a` comes before `b` in the order in force.

@@ -247,13 +247,22 @@ void TestImageFileList::followsTheDisk_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("file added") << "add" << QStringList{"a.png", "b.png", "bb.png", "s/c.png"};
-    QTest::newRow("file removed") << "remove" << QStringList{"a.png", "s/c.png"};
-    QTest::newRow("file renamed") << "rename" << QStringList{"a.png", "z.png", "s/c.png"};
-    QTest::newRow("not an image") << "text" << QStringList{"a.png", "b.png", "s/c.png"};
-    QTest::newRow("folder added") << "folder" << QStringList{"a.png", "b.png", "s/c.png", "t/d.png", "t/u/e.png"};
-    QTest::newRow("folder removed") << "rmdir" << QStringList{"a.png", "b.png"};
-    QTest::newRow("folder renamed") << "mvdir" << QStringList{"a.png", "b.png", "r/c.png"};
+    QTest::addColumn<bool>("wholeFolders");
+    const QList<std::pair<const char *, QStringList>> changes{
+        {"add", {"a.png", "b.png", "bb.png", "s/c.png"}},
+        {"remove", {"a.png", "s/c.png"}},
+        {"rename", {"a.png", "z.png", "s/c.png"}},
+        {"text", {"a.png", "b.png", "s/c.png"}},
+        {"hidden", {"a.png", "b.png", "s/c.png"}},
+        {"folder", {"a.png", "b.png", "s/c.png", "t/d.png", "t/u/e.png"}},
+        {"rmdir", {"a.png", "b.png"}},
+        {"mvdir", {"a.png", "b.png", "r/c.png"}},
+    };
+    // Where the watcher names no file (other systems, or lost events), the
+    // folders are read again as a whole.
+    for (const bool whole : {false, true})
+        for (const auto &[change, expected] : changes)
+            QTest::addRow("%s%s", change, whole ? ", folders read whole" : "") << change << expected << whole;
 }
 
 // Files and folders that come, go or change name show in the list within a
@@ -262,6 +271,7 @@ void TestImageFileList::followsTheDisk()
 {
     QFETCH(QString, change);
     QFETCH(QStringList, expected);
+    QFETCH(bool, wholeFolders);
     QTemporaryDir folder;
     const QString d = folder.path();
     for (const char *name : {"a.png", "b.png", "s/c.png"})
@@ -279,6 +289,9 @@ void TestImageFileList::followsTheDisk()
         QVERIFY(QFile::rename(d + "/b.png", d + "/z.png"));
     } else if (change == QLatin1String("text")) {
         write(d + "/notes.txt");
+    } else if (change == QLatin1String("hidden")) {
+        write(d + "/.hidden.png");
+        write(d + "/.cache/e.png");
     } else if (change == QLatin1String("folder")) {
         write(d + "/t/u/e.png");
         write(d + "/t/d.png");
@@ -286,6 +299,10 @@ void TestImageFileList::followsTheDisk()
         QVERIFY(QDir(d + "/s").removeRecursively());
     } else {
         QVERIFY(QDir(d).rename(QStringLiteral("s"), QStringLiteral("r")));
+    }
+    if (wholeFolders) {
+        Q_EMIT list.folderWatcher().sig_changed(d, QString());
+        Q_EMIT list.folderWatcher().sig_changed(d + "/s", QString());
     }
     QStringList paths;
     for (const QString &name : std::as_const(expected))
