@@ -48,3 +48,17 @@ QString ratio(double value)
 {
     return QString::number(value, 'f', 2);
 }
+
+StallMeter::StallMeter()
+{
+    timer.start();
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, this, [this] {
+        const double gap = double(timer.nsecsElapsed()) / 1e6 - last;
+        last += gap;
+        double &worst = marked ? worstMarked : worstOther;
+        worst = std::max(worst, gap);
+        marked = false;
+    });
+    ticks.start();
+}

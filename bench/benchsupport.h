@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 
 #include <functional>
 
@@ -24,7 +27,29 @@ void row(const QString &what, const QString &ours, const QString &theirs, const 
 QString ms(double value);
 QString ratio(double value);
 
+// The longest gap between the ticks of a 5 ms timer on the GUI thread; the
+// gaps that span a call the caller marks (opening a folder) are kept apart.
+class StallMeter : public QObject
+{
+public:
+    StallMeter();
+    void mark() { marked = true; }
+    void reset() { worstOther = worstMarked = 0; }
+    double worstOther = 0;
+    double worstMarked = 0;
+
+private:
+    QElapsedTimer timer;
+    QTimer ticks;
+    double last = 0;
+    bool marked = false;
+};
+
 // The picture cases: decoding the formats of today's cameras and phones,
 // colour profiles, the quality of shrinking, and animation.
 int makePictureFixtures(const QString &root);
 int runPictureCases(const QString &root);
+
+// The browsing cases: page turns with pictures made ahead, a held paging key,
+// opening large trees, and following the disk.
+int runBrowsingCases(const QString &root);

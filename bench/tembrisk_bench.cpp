@@ -5,6 +5,9 @@
 //
 //   tembrisk_bench fixtures DIR   make the fixtures (skips what exists)
 //   tembrisk_bench run DIR        run every case and print a Markdown table
+//   tembrisk_bench pictures DIR   only the picture cases
+//   tembrisk_bench browsing DIR   only the browsing cases (page turns, opening
+//                                 large trees, following the disk)
 //   tembrisk_bench rss DIR        (internal) thumbnail the photos in the
 //                                 window and print the peak resident set
 //   tembrisk_bench library DIR    (internal) open the 20,000 small images in
@@ -249,35 +252,6 @@ int measurePeakRss(const QString &root)
             out << line.mid(6).trimmed().split(' ').first() << Qt::endl;
     return 0;
 }
-
-// The longest gap between the ticks of a 5 ms timer on the GUI thread; the
-// gaps that span a call the caller marks (opening a folder) are kept apart.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        timer.start();
-        ticks.setInterval(5);
-        QObject::connect(&ticks, &QTimer::timeout, this, [this] {
-            const double gap = double(timer.nsecsElapsed()) / 1e6 - last;
-            last += gap;
-            double &worst = marked ? worstMarked : worstOther;
-            worst = std::max(worst, gap);
-            marked = false;
-        });
-        ticks.start();
-    }
-    void mark() { marked = true; }
-    double worstOther = 0;
-    double worstMarked = 0;
-
-private:
-    QElapsedTimer timer;
-    QTimer ticks;
-    double last = 0;
-    bool marked = false;
-};
 
 bool rowsHaveIcons(QListWidget *list, int first, int last)
 {
@@ -549,9 +523,12 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("fixtures"))
         return makeFixtures(root) || makePictureFixtures(root);
     if (command == QLatin1String("run"))
-        return runAll(root, QCoreApplication::applicationFilePath()) || runPictureCases(root);
+        return runAll(root, QCoreApplication::applicationFilePath()) || runPictureCases(root)
+            || runBrowsingCases(root);
     if (command == QLatin1String("pictures"))
         return runPictureCases(root);
+    if (command == QLatin1String("browsing"))
+        return runBrowsingCases(root);
     if (command == QLatin1String("rss"))
         return measurePeakRss(root);
     if (command == QLatin1String("library"))

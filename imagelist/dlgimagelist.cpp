@@ -79,7 +79,8 @@ DlgImageList::DlgImageList(QWidget *parent)
 
     listIconSize0 = ui->list->iconSize();
     listGridSize0 = ui->list->gridSize();
-    ui->list->setItemDelegate(new GridCellDelegate(ui->list));
+    rowDelegate = new GridCellDelegate(ui->list);
+    ui->list->setItemDelegate(rowDelegate);
 
     iconSizes = {32, 64, 128};
     for (int type = R010; type <= WITHIN_WH; ++type) {
@@ -141,6 +142,11 @@ DlgImageList::~DlgImageList()
 int DlgImageList::preparedPictureCount() const
 {
     return preloader->made();
+}
+
+qint64 DlgImageList::preparedPictureBytes() const
+{
+    return preloader->preparedBytes();
 }
 
 void DlgImageList::setPreparingAhead(bool on)

@@ -25,6 +25,7 @@ class QMenu;
 class QSplitter;
 class QTimer;
 class Animation;
+class GridCellDelegate;
 class ImageFileList;
 class PicturePreloader;
 struct ViewPicture;
@@ -93,6 +94,7 @@ public:
     // in the background (for tests and benchmarks).
     int viewDecodeCount() const { return viewDecodes; }
     int preparedPictureCount() const;
+    qint64 preparedPictureBytes() const;
     // Whether neighbours are made ahead (on unless set; for benchmarks).
     void setPreparingAhead(bool on);
     // Stopped pipelines that have not ended yet.
@@ -234,6 +236,7 @@ private:
     QTimer *refitTimer = nullptr;
     QSplitter *splitter = nullptr;
     QLabel *listingLabel = nullptr; // under the list: listing, or found nothing
+    GridCellDelegate *rowDelegate = nullptr;
     QSize listIconSize0 = QSize(-1, -1);
     QSize listGridSize0 = QSize(-1, -1);
 

@@ -3,6 +3,7 @@
 
 #include "imagelist/dlgimagelist.h"
 
+#include "imagelist/gridcelldelegate.h"
 #include "imagelist/imagefilelist.h"
 #include "imagelist/listiconfeeder.h"
 #include "ui_dlgimagelistbase.h"
@@ -46,6 +47,8 @@ bool DlgImageList::setUpListView()
     QListWidget *list = ui->list;
     list->setResizeMode(QListView::Adjust);
     list->setMovement(QListView::Static);
+    // Text rows are all one line high; see GridCellDelegate.
+    list->setUniformItemSizes(listViewMode == TextOnly);
     switch (listViewMode) {
     case TextOnly:
         list->setViewMode(QListView::ListMode);
@@ -84,6 +87,8 @@ QStringList DlgImageList::rowTexts(const QStringList &paths) const
     texts.reserve(paths.size());
     for (const QString &path : paths)
         texts.append(dir.relativeFilePath(path));
+    if (listViewMode == TextOnly)
+        rowDelegate->noteTexts(texts);
     return texts;
 }
 
@@ -154,6 +159,7 @@ void DlgImageList::clearList()
 {
     const QSignalBlocker quiet(ui->list);
     ui->list->clear();
+    rowDelegate->forgetTexts();
 }
 
 void DlgImageList::showListingState()

@@ -4,17 +4,31 @@
 #include <QIcon>
 #include <QListView>
 
+#include <algorithm>
+
 GridCellDelegate::GridCellDelegate(QListView *list_)
     : QStyledItemDelegate(list_)
     , list(list_)
 {
 }
 
+void GridCellDelegate::noteTexts(const QStringList &texts)
+{
+    const QFontMetrics metrics(list->font());
+    for (const QString &text : texts)
+        widestText = std::max(widestText, metrics.horizontalAdvance(text));
+}
+
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QSize grid = list->gridSize();
-    if (list->viewMode() != QListView::IconMode || !grid.isValid())
-        return QStyledItemDelegate::sizeHint(option, index);
+    if (list->viewMode() != QListView::IconMode || !grid.isValid()) {
+        const QSize row = QStyledItemDelegate::sizeHint(option, index);
+        if (!list->uniformItemSizes())
+            return row;
+        const int margins = row.width() - option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        return QSize(std::max(row.width(), widestText + margins), row.height());
+    }
     // A null icon (a file that cannot be read) has no size either.
     QSize icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).actualSize(list->iconSize());
     if (icon.isEmpty())

@@ -15,6 +15,11 @@ class QStyle;
 // icon (not made yet, given up to the memory budget, or not to be made) is as
 // high as one with an icon of the list's whole icon size, so it can be
 // clicked as easily as any.
+//
+// In the text mode the list takes every row's size from its first row
+// (uniform item sizes), as wide as the widest text the list was given
+// (noteTexts()), so that a layout does not measure every row again: with tens
+// of thousands of rows that took most of a second each time rows arrived.
 class GridCellDelegate : public QStyledItemDelegate
 {
 public:
@@ -22,10 +27,16 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Rows with these texts are in the list (text mode).
+    void noteTexts(const QStringList &texts);
+    // The list was emptied.
+    void forgetTexts() { widestText = 0; }
+
 private:
     const QListView *const list;
     // Row heights by icon size and text or none, for one font and style.
     mutable QHash<quint64, int> heights;
     mutable QFont measuredFont;
     mutable const QStyle *measuredStyle = nullptr;
+    int widestText = 0; // pixels, in the list's font
 };

@@ -111,6 +111,16 @@ bool PicturePreloader::take(const QString &path, const ViewSettings &settings, V
     return true;
 }
 
+qint64 PicturePreloader::preparedBytes() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    qint64 bytes = 0;
+    for (const Entry &entry : entries)
+        if (!entry.shown)
+            bytes += entry.picture.image.sizeInBytes();
+    return bytes;
+}
+
 void PicturePreloader::clear()
 {
     const std::lock_guard<std::mutex> lock(mutex);

@@ -51,8 +51,10 @@ public:
     // Drops every picture (a new folder).
     void clear();
 
-    // Pictures made so far (for tests and benchmarks).
+    // Pictures made so far, and the bytes of those held besides the shown
+    // one (for tests and benchmarks).
     int made() const { return madeCount; }
+    qint64 preparedBytes() const;
 
 Q_SIGNALS:
     void sig_prepared(const QString &path);
@@ -80,7 +82,7 @@ private:
     DecodePriority *const priority;
     std::atomic<bool> stopRequested{false};
     std::atomic<int> madeCount{0};
-    std::mutex mutex; // guards entries
+    mutable std::mutex mutex; // guards entries
     std::condition_variable changed;
     std::vector<Entry> entries;
     std::thread worker; // last: starts when the rest is ready

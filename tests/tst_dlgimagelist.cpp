@@ -50,6 +50,7 @@ private Q_SLOTS:
     void largeTreeStreamsIn();
     void closingStopsTheWalk();
     void windowFollowsTheDisk();
+    void textRowsAsWideAsTheWidest();
     void pagingStopsAtEnds();
     void pagingOnEmptyList();
     void viewAreaSignalsPage();
@@ -555,6 +556,25 @@ void TestDlgImageList::windowFollowsTheDisk()
     QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 0, 1500);
     QCOMPARE(p.pixmapSize(), QSize());
     QCOMPARE(w->currentImageIndex(), -1);
+}
+
+// Text rows share one size, which fits the longest name, also when it
+// arrives after the others: a long name can be scrolled to, not cut.
+void TestDlgImageList::textRowsAsWideAsTheWidest()
+{
+    const QString longName = QStringLiteral("a rather long folder name/and a long file name as well.png");
+    TestSupport::makeImages(dir->path(), {"a.png", "b.png"});
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->resize(300, 300);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->setImagePath(dir->path(), QString());
+    TestSupport::makeImages(dir->path(), {longName});
+    QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 3, 1500);
+    const int needed = p.list->fontMetrics().horizontalAdvance(longName);
+    QTRY_VERIFY(p.list->visualItemRect(p.list->item(2)).width() >= needed);
+    QCOMPARE(p.list->visualItemRect(p.list->item(0)).height(), p.list->visualItemRect(p.list->item(2)).height());
 }
 
 void TestDlgImageList::viewAreaKeys_data()
