@@ -33,7 +33,8 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
         if (!files->paths().isEmpty())
             rebuildListAndShow();
     } else if (files->current() < 0 && !files->pendingFile().isEmpty()) {
-        showCurrentImage();
+        // Made in the background, so that the open returns at once.
+        showCurrentImageSoon();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "imagelist/gridcelldelegate.h"
 #include "imagelist/imagefilelist.h"
+#include "imagelist/imagefiles.h"
 #include "imagelist/listiconfeeder.h"
 #include "ui_dlgimagelistbase.h"
 
@@ -82,11 +83,14 @@ QStringList DlgImageList::rowTexts(const QStringList &paths) const
 {
     if (listViewMode == IconOnly)
         return QStringList(paths.size(), QString());
+    // Listed paths are the folder's own part and the path below it; the
+    // text is that path, cut off without QDir's cleaning of each one.
     const QDir dir(files->dir());
+    const QString prefix = pathIn(files->dir(), QString());
     QStringList texts;
     texts.reserve(paths.size());
     for (const QString &path : paths)
-        texts.append(dir.relativeFilePath(path));
+        texts.append(path.startsWith(prefix) ? path.mid(prefix.size()) : dir.relativeFilePath(path));
     if (listViewMode == TextOnly)
         rowDelegate->noteTexts(texts);
     return texts;

@@ -478,7 +478,10 @@ void TestDlgImageList::largeTreeStreamsIn()
     QLabel *listing = w->findChild<QLabel *>(QStringLiteral("lblListing"));
     QVERIFY(listing);
     QVERIFY(!listing->isHidden());
-    QCOMPARE(p.pixmapSize(), QSize(30, 20)); // drawn before it is listed
+    // Made in the background, without holding up the open.
+    QCOMPARE(w->viewDecodeCount(), 0);
+    QCOMPARE(w->imageFileList().currentPath(), named);
+    QTRY_COMPARE(p.pixmapSize(), QSize(30, 20));
 
     QTRY_VERIFY_WITH_TIMEOUT(!w->imageFileList().isListing(), 10000);
     QVERIFY(listing->isHidden());
