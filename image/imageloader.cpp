@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr qint64 budgetBytes = 1024LL * 1024 * 1024;
-constexpr int budgetMegabytes = 1024;
+constexpr qint64 budgetBytes = imageBudgetBytes;
+constexpr int budgetMegabytes = int(imageBudgetBytes / (1024 * 1024));
 constexpr int maxSide = 32767;
 
 // Qt's readers that may look at a file's bytes, most specific signature

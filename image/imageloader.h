@@ -95,8 +95,9 @@ QImage loadImageFile(const QString &path);
 // M = 1..8, rounded up) that is still at least `atLeast`.
 QSize reducedDecodeSize(const QSize &full, const QSize &atLeast);
 
-// The largest image this program makes: at most 1024 MB, at `bytesPerPixel`
-// bytes a pixel, and no side above 32767 pixels.
+// The largest image this program makes: at most imageBudgetBytes, at
+// `bytesPerPixel` bytes a pixel, and no side above 32767 pixels.
+constexpr qint64 imageBudgetBytes = 1024LL * 1024 * 1024;
 bool fitsImageBudget(const QSize &size, int bytesPerPixel = 4);
 
 // Lets Qt's readers allocate up to the image budget (Qt's own default refuses

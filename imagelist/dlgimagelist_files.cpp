@@ -21,6 +21,9 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
     stopIconThread();
     preloader->clear();
+    // The named file's picture is begun while the tree is listed.
+    if (isImageFile(file))
+        preloader->prepare({file}, viewSettings());
     clearList();
     setUpListView();
     // A tree listed in full is shown as one; the rows of a larger one arrive

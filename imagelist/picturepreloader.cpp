@@ -1,5 +1,7 @@
 #include "imagelist/picturepreloader.h"
 
+#include "image/imageloader.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,7 +55,7 @@ void PicturePreloader::setShown(const QString &path, const ViewSettings &setting
                                          && entry.state != State::Making;
                                  }),
                   entries.end());
-    entries.push_back(Entry{path, settings, State::Ready, stamp, picture, true});
+    entries.push_back(Entry{path, settings, State::Ready, stamp, picture, true, false});
 }
 
 void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &settings)
@@ -74,7 +76,7 @@ void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &set
                 return entry.path == path && entry.settings == settings;
             });
             if (!known)
-                entries.push_back(Entry{path, settings, State::Queued, {}, {}, false});
+                entries.push_back(Entry{path, settings, State::Queued, {}, {}, false, false});
         }
         // The most wanted first, for the worker.
         std::stable_sort(entries.begin(), entries.end(), [&wanted](const Entry &a, const Entry &b) {
@@ -101,7 +103,7 @@ bool PicturePreloader::take(const QString &path, const ViewSettings &settings, V
             return it == entries.end() || it->state != State::Making;
         });
     }
-    if (it == entries.end() || it->state != State::Ready)
+    if (it == entries.end() || it->state != State::Ready || it->tooLarge)
         return false;
     const Entry found = *it;
     lock.unlock();
@@ -158,10 +160,18 @@ void PicturePreloader::run()
         it = std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
             return entry.state == State::Making && entry.path == path && entry.settings == settings;
         });
+        // The pictures held, the shown one among them, stay within the image
+        // budget: one that would pass it is not kept (a large zoom rate),
+        // and not made again while it is wanted.
+        qint64 held = picture.image.sizeInBytes();
+        for (const Entry &entry : entries)
+            held += entry.picture.image.sizeInBytes();
         if (it != entries.end()) {
             it->state = State::Ready;
             it->stamp = stamp;
-            it->picture = std::move(picture);
+            it->tooLarge = held > imageBudgetBytes;
+            if (!it->tooLarge)
+                it->picture = std::move(picture);
         }
         changed.notify_all();
         lock.unlock();

@@ -75,6 +75,7 @@ private:
         Stamp stamp;
         ViewPicture picture;
         bool shown = false;
+        bool tooLarge = false; // made, but not kept: see run()
     };
     static Stamp stampOf(const QString &path);
     void run();

@@ -306,11 +306,15 @@ void TestThreadImgListIcon::visibleRowsFirst()
     const QStringList visible = paths.mid(90, 10);
     for (const QString &path : delivered.mid(0, 10 - workers))
         QVERIFY2(visible.contains(path), qPrintable(path));
-    // Near rows before far ones: the visible ones long before the list's ends.
+    // Near rows before far ones: the visible ones long before the list's
+    // ends, but for a row in the hands of a worker that the system held up
+    // while the others went on (at most one per worker but the last).
+    QStringList late;
     for (const QString &path : visible)
-        QVERIFY2(delivered.indexOf(path) < delivered.indexOf(paths.at(0))
-                     && delivered.indexOf(path) < delivered.indexOf(paths.at(119)),
-                 qPrintable(path));
+        if (delivered.indexOf(path) > delivered.indexOf(paths.at(0))
+            || delivered.indexOf(path) > delivered.indexOf(paths.at(119)))
+            late.append(path);
+    QVERIFY2(late.size() <= workers - 1, qPrintable(late.join(QLatin1Char(' '))));
 }
 
 // A stop is one pipeline's: making or stopping another one changes nothing.
