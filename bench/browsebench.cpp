@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -151,9 +152,9 @@ struct Opening
     double synchronous = 0;
 };
 
-// Opens `tree` with a photo named that the walk lists last, text only, as a
-// new user would.
-Opening openTree(const QString &tree, const QString &photo)
+// Opens `tree` with a photo named that the walk lists last, in list mode
+// `listMode`.
+Opening openTree(const QString &tree, const QString &photo, int listMode)
 {
     QStringList listing;
     listDirectoryFiles(tree, &listing, true);
@@ -169,7 +170,7 @@ Opening openTree(const QString &tree, const QString &photo)
     QList<double> firsts;
     QList<double> lasts;
     for (int run = 0; run < 3; ++run) {
-        auto window = shownWindow(0, WITHIN_WH);
+        auto window = shownWindow(listMode, WITHIN_WH);
         if (!window)
             return opening;
         auto *label = window->findChild<QLabel *>(QStringLiteral("label"));
@@ -280,11 +281,12 @@ int runBrowsingCases(const QString &root)
         QStringLiteral("<= 150 ms"));
     window.reset();
 
-    for (const auto &[name, tree] : {std::pair{QStringLiteral("20,000 images in one folder"), library},
-                                     std::pair{QStringLiteral("100,000 files in 1,000 folders"),
-                                               root + QStringLiteral("/tree")}}) {
-        const Opening opening = openTree(tree, photos + QStringLiteral("/photo000.jpg"));
-        row(QStringLiteral("opening %1 (text only): longest hold of the GUI thread").arg(name),
+    const QString tree = root + QStringLiteral("/tree");
+    for (const auto &[name, folder, mode] : {std::tuple{QStringLiteral("20,000 images in one folder (text only)"), library, 0},
+                                             std::tuple{QStringLiteral("100,000 files in 1,000 folders (text only)"), tree, 0},
+                                             std::tuple{QStringLiteral("100,000 files in 1,000 folders (icon & text)"), tree, 2}}) {
+        const Opening opening = openTree(folder, photos + QStringLiteral("/photo000.jpg"), mode);
+        row(QStringLiteral("opening %1: longest hold of the GUI thread").arg(name),
             ms(opening.worstStall), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 50 ms"));
         row(QStringLiteral("the same: the named file drawn"), ms(opening.firstPicture), QStringLiteral("-"),
             QStringLiteral("-"), QStringLiteral("<= 100 ms"));

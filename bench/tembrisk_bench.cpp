@@ -242,7 +242,7 @@ int measurePeakRss(const QString &root)
     SettingsStore::instance().setInt(DLG_IL_ICON_SIZE, 2);
     DlgImageList window;
     window.setImagePath(root + QStringLiteral("/photos"), QString());
-    if (!QTest::qWaitFor([&] { return !window.iconPipeline(); }, 600000))
+    if (!QTest::qWaitFor([&] { return !window.isBusy(); }, 600000))
         return 1;
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -287,7 +287,7 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     QElapsedTimer timer;
     timer.start();
     open(library);
-    if (!QTest::qWaitFor([&] { return !window.iconPipeline(); }, 600000))
+    if (!QTest::qWaitFor([&] { return !window.isBusy(); }, 600000))
         return 1;
     const double allMs = double(timer.nsecsElapsed()) / 1e6;
 
@@ -308,7 +308,7 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     if (!QTest::qWaitFor([&] { return rowsHaveIcons(list, middle - 4, middle + 4); }, 600000))
         return 1;
     const double jumpMs = double(timer.nsecsElapsed()) / 1e6;
-    if (!QTest::qWaitFor([&] { return !window.iconPipeline() && window.stoppingPipelines() == 0; }, 600000))
+    if (!QTest::qWaitFor([&] { return !window.isBusy() && window.stoppingPipelines() == 0; }, 600000))
         return 1;
 
     QFile status(QStringLiteral("/proc/self/status"));

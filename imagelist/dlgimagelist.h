@@ -90,6 +90,8 @@ public:
     int currentImageIndex() const;
     ImageFileList &imageFileList() { return *files; }
     const ThreadImgListIcon *iconPipeline() const;
+    // The list is still being listed, or its thumbnails made.
+    bool isBusy() const;
     // Pictures the view decoded when it drew them, and pictures made ahead
     // in the background (for tests and benchmarks).
     int viewDecodeCount() const { return viewDecodes; }

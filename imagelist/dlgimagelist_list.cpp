@@ -33,6 +33,11 @@ const ThreadImgListIcon *DlgImageList::iconPipeline() const
     return iconFeeder->pipeline();
 }
 
+bool DlgImageList::isBusy() const
+{
+    return files->isListing() || iconFeeder->isWorking();
+}
+
 int DlgImageList::stoppingPipelines() const
 {
     return iconFeeder->stoppingPipelines();

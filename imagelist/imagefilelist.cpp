@@ -17,8 +17,10 @@
 
 namespace {
 
-// How often a running walk is looked at.
+// How often a running walk is looked at, and how soon again after a full
+// batch: long enough for the list to lay out and paint the rows between.
 constexpr int walkPollMs = 40;
+constexpr int fullBatchPollMs = 10;
 // Changes on disk are gathered this long before the list follows them, and
 // a file still being written is looked at again after settleMs.
 constexpr int coalesceMs = 150;
@@ -215,7 +217,7 @@ void ImageFileList::takeFromWalk()
         pending.clear();
     Q_EMIT sig_listingChanged();
     if (walk || !subWalks.empty())
-        walkTimer->start(full ? 0 : walkPollMs);
+        walkTimer->start(full ? fullBatchPollMs : walkPollMs);
 }
 
 void ImageFileList::watchFolders(const QStringList &folders)

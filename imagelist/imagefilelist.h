@@ -134,5 +134,5 @@ private:
     bool watchLimitReached = false;
     int listingBoundMs = 30;
     // A batch of this many rows is shown in a few milliseconds.
-    int batchLimit = 2500;
+    int batchLimit = 5000;
 };

@@ -85,6 +85,11 @@ void ListIconFeeder::remake(int row)
     hintTimer->start();
 }
 
+bool ListIconFeeder::isWorking() const
+{
+    return running || hintTimer->isActive();
+}
+
 void ListIconFeeder::start(const std::vector<bool> &done, int first, int last, int reach)
 {
     stop();

@@ -57,6 +57,9 @@ public:
     void pipelineEnded();
 
     const ThreadImgListIcon *pipeline() const { return running; }
+    // A pipeline runs, or is about to be started or pointed at the rows in
+    // view.
+    bool isWorking() const;
     int stoppingPipelines() const { return int(stopped.size()); }
     qint64 bytesHeld() const { return budget.held(); }
 
