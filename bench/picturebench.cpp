@@ -229,6 +229,7 @@ int runPictureCases(const QString &root)
         if (!QTest::qWaitForWindowExposed(window))
             return 1;
         window->findChild<QComboBox *>(QStringLiteral("cmbZoom"))->setCurrentIndex(WITHIN_WH - 1);
+        window->setPreparingAhead(false); // every draw decodes
         window->setImagePath(folder, folder + QLatin1Char('/') + file);
     }
     QList<double> untaggedTimes, taggedTimes;

@@ -469,6 +469,7 @@ int runAll(const QString &root, const QString &self)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
+    window.setPreparingAhead(false); // every draw decodes
     window.setImagePath(root + QStringLiteral("/photos"), QString());
     auto *zoom = window.findChild<QComboBox *>(QStringLiteral("cmbZoom"));
     const double djpeg = medianMs(5, [&] {

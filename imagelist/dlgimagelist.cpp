@@ -153,7 +153,7 @@ void DlgImageList::setPreparingAhead(bool on)
 {
     preparingAhead = on;
     if (!on)
-        preloader->prepare({}, viewSettings());
+        preloader->clear();
 }
 
 // The list with a line under it that says while the tree is being listed,

@@ -1,21 +1,17 @@
 #pragma once
 
 #include <QDialog>
-#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QSize>
 #include <QStringList>
 
+#include "image/decodepriority.h"
 #include "imagelist/iconbudget.h"
 #include "imagelist/listchange.h"
 
-#include "image/decodepriority.h"
-
 #include <memory>
-#include <utility>
-#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -27,12 +23,12 @@ class QTimer;
 class Animation;
 class GridCellDelegate;
 class ImageFileList;
-class PicturePreloader;
-struct ViewPicture;
-struct ViewSettings;
 class ListIconFeeder;
+class PicturePreloader;
 class ScrollAreaDIL;
 class ThreadImgListIcon;
+struct ViewPicture;
+struct ViewSettings;
 
 namespace Ui {
 class DlgImageListBase;
@@ -97,7 +93,8 @@ public:
     int viewDecodeCount() const { return viewDecodes; }
     int preparedPictureCount() const;
     qint64 preparedPictureBytes() const;
-    // Whether neighbours are made ahead (on unless set; for benchmarks).
+    // Whether pictures are made ahead and the shown one kept (on unless
+    // set; off, every drawing decodes: for benchmarks).
     void setPreparingAhead(bool on);
     // Stopped pipelines that have not ended yet.
     int stoppingPipelines() const;
@@ -105,6 +102,7 @@ public:
     // the next rebuild.
     void setIconBudget(qint64 bytes) { iconBudgetBytes = bytes; }
     qint64 iconBytesHeld() const;
+    int iconsPlaced() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -48,6 +48,11 @@ qint64 DlgImageList::iconBytesHeld() const
     return iconFeeder->bytesHeld();
 }
 
+int DlgImageList::iconsPlaced() const
+{
+    return iconFeeder->iconsPlaced();
+}
+
 bool DlgImageList::setUpListView()
 {
     QListWidget *list = ui->list;

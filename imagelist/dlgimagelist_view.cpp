@@ -88,7 +88,8 @@ void DlgImageList::showMade(const QString &path, const ViewSettings &settings, c
         showPicture(made.image);
         startAnimation(made.animation.get());
     }
-    preloader->setShown(path, settings, made);
+    if (preparingAhead)
+        preloader->setShown(path, settings, made);
     prepareNeighbours();
 }
 

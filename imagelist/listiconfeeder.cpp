@@ -47,13 +47,13 @@ void ListIconFeeder::reset(const QStringList &listed, int iconEdge, qint64 budge
     paths = listed;
     edge = iconEdge;
     rowOfPath.clear();
-    budget.reset(0, budgetBytes, 1);
+    // Rows that arrive later count against the same budget.
+    budget.reset(int(paths.size()), budgetBytes, qint64(std::max(edge, 1)) * std::max(edge, 1) * 4);
     if (edge <= 0 || paths.isEmpty())
         return;
     rowOfPath.reserve(paths.size());
     for (int row = int(paths.size()) - 1; row >= 0; --row)
         rowOfPath.insert(paths.at(row), row); // the first row of a path wins
-    budget.reset(int(paths.size()), budgetBytes, qint64(edge) * edge * 4);
     start({});
 }
 
@@ -158,6 +158,7 @@ void ListIconFeeder::placeIcon(const QString &path, const QIcon &icon)
     QListWidgetItem *item = list->item(row);
     if (!item)
         return;
+    ++placed;
     setRowIcon(item, icon);
     const QSize pixels = icon.isNull() ? QSize() : icon.availableSizes().value(0);
     for (const int dropped : budget.add(row, pixels.isValid() ? qint64(pixels.width()) * pixels.height() * 4 : 0))
@@ -214,6 +215,11 @@ void ListIconFeeder::hintVisibleRows()
 {
     if (edge <= 0 || list->count() == 0 || list->count() != paths.size())
         return;
+    // Rows not laid out yet have no place: every one would seem in view.
+    if (list->visualItemRect(list->item(list->count() - 1)).isEmpty()) {
+        hintTimer->start();
+        return;
+    }
     const auto [first, last] = rowsInView();
     if (first > last)
         return;

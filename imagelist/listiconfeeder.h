@@ -62,6 +62,8 @@ public:
     bool isWorking() const;
     int stoppingPipelines() const { return int(stopped.size()); }
     qint64 bytesHeld() const { return budget.held(); }
+    // Icons placed on rows so far (for tests).
+    int iconsPlaced() const { return placed; }
 
 private:
     // Starts a pipeline for the rows not marked in `done`, rows first..last
@@ -90,4 +92,5 @@ private:
     std::vector<std::unique_ptr<ThreadImgListIcon>> stopped;
     // Tells the running pipeline's signals from those a stopped one queued.
     quint64 serial = 0;
+    int placed = 0;
 };

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void largeTreeStreamsIn_data();
     void largeTreeStreamsIn();
     void closingStopsTheWalk();
+    void streamedRowsKeepTheIconBudget();
     void windowFollowsTheDisk();
     void textRowsAsWideAsTheWidest();
     void pagingStopsAtEnds();
@@ -499,6 +500,32 @@ void TestDlgImageList::largeTreeStreamsIn()
         };
         QTRY_COMPARE_WITH_TIMEOUT(withoutIcon(), 0, 15000);
     }
+}
+
+// Rows that arrive in batches count against the icon budget as a list
+// opened whole does: the rows far from the view get no icon made at all.
+void TestDlgImageList::streamedRowsKeepTheIconBudget()
+{
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names.append(QStringLiteral("d%1/p%2.png").arg(i / 10, 2, 10, QLatin1Char('0')).arg(i % 10));
+    TestSupport::makeImages(dir->path(), names, QSize(8, 8));
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(1);
+    w->resize(400, 300);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->setIconBudget(80 * 32 * 32 * 4); // 80 icons of 32 x 32; the list shows 56
+    w->imageFileList().setListingBound(0);
+    w->imageFileList().setBatchLimit(20);
+    w->setImagePath(dir->path(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 15000);
+    QCOMPARE(p.list->count(), 300);
+    QVERIFY(!p.list->item(0)->icon().isNull());
+    QVERIFY(p.list->item(299)->icon().isNull());
+    QVERIFY2(w->iconsPlaced() < 150, qPrintable(QString::number(w->iconsPlaced())));
+    QVERIFY(w->iconBytesHeld() <= 80 * 32 * 32 * 4);
 }
 
 // Closing the window mid-walk stops the walk; nothing of it runs on.
