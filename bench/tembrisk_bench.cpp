@@ -303,6 +303,9 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     open(library);
     QTest::qWait(50);
     const int middle = count / 2;
+    // A tree that is still being listed has its middle row soon.
+    if (!QTest::qWaitFor([&] { return list->count() > middle + 4; }, 600000))
+        return 1;
     timer.restart();
     list->scrollToItem(list->item(middle), QAbstractItemView::PositionAtCenter);
     if (!QTest::qWaitFor([&] { return rowsHaveIcons(list, middle - 4, middle + 4); }, 600000))

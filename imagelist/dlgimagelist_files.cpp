@@ -22,7 +22,7 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
     stopIconThread();
     preloader->clear();
     // The named file's picture is begun while the tree is listed.
-    if (isImageFile(file))
+    if (preparingAhead && isImageFile(file))
         preloader->prepare({file}, viewSettings());
     clearList();
     setUpListView();

@@ -58,8 +58,9 @@ bool DlgImageList::setUpListView()
     QListWidget *list = ui->list;
     list->setResizeMode(QListView::Adjust);
     list->setMovement(QListView::Static);
-    // Text rows are all one line high; see GridCellDelegate.
-    list->setUniformItemSizes(listViewMode == TextOnly);
+    // Rows are all of one size, so that a layout does not measure each; see
+    // GridCellDelegate.
+    list->setUniformItemSizes(true);
     switch (listViewMode) {
     case TextOnly:
         list->setViewMode(QListView::ListMode);

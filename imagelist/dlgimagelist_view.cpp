@@ -90,6 +90,8 @@ void DlgImageList::showMade(const QString &path, const ViewSettings &settings, c
     }
     if (preparingAhead)
         preloader->setShown(path, settings, made);
+    else
+        preloader->clear();
     prepareNeighbours();
 }
 

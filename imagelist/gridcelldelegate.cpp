@@ -29,8 +29,12 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         const int margins = row.width() - option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
         return QSize(std::max(row.width(), widestText + margins), row.height());
     }
-    // A null icon (a file that cannot be read) has no size either.
-    QSize icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).actualSize(list->iconSize());
+    // A null icon (a file that cannot be read) has no size either. Rows of
+    // one size (the list asks the first row for all) are as high as a
+    // whole icon.
+    QSize icon = list->uniformItemSizes()
+        ? list->iconSize()
+        : qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).actualSize(list->iconSize());
     if (icon.isEmpty())
         icon = list->iconSize();
     const bool hasText = !index.data(Qt::DisplayRole).toString().isEmpty();

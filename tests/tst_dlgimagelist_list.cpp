@@ -457,8 +457,9 @@ protected:
     }
 };
 
-// A panorama's icon makes its row lower than the row was without one: the
-// part the row no longer covers is repainted, or its old text stays there.
+// A panorama's icon, lower than the row was drawn for without one: the
+// rows keep one size, and the whole row is repainted, so that no old text
+// stays below the new icon.
 void TestDlgImageListList::shrinkingRowIsRepainted()
 {
     makeFolder(2);
@@ -479,8 +480,7 @@ void TestDlgImageListList::shrinkingRowIsRepainted()
     QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
                                       Q_ARG(QString, w->imageFiles().at(1)), Q_ARG(QIcon, QIcon(panorama))));
     const QRect after = p.list->visualItemRect(p.list->item(1));
-    QVERIFY2(after.height() < before.height(),
-             qPrintable(QStringLiteral("%1 -> %2").arg(before.height()).arg(after.height())));
+    QCOMPARE(after, before);
     // The repaint the icon asks for, and nothing later that might cover it.
     QVERIFY(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 1000));
     QVERIFY((QRegion(before) - recorder.painted).isEmpty()); // QRegion::contains() means overlaps
