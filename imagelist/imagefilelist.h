@@ -56,6 +56,8 @@ public:
     // How long open() waits for the walk (0: rows always arrive later), and
     // how many rows a batch brings at most (for tests).
     void setListingBound(int ms) { listingBoundMs = ms; }
+    // The bound of lists made from now on (30 ms unless set).
+    static void setDefaultListingBound(int ms) { defaultListingBoundMs = ms; }
     void setBatchLimit(int rows) { batchLimit = rows; }
 
     const QString &dir() const { return folder; }
@@ -132,7 +134,8 @@ private:
     // Files seen growing, by the size they had at the last look.
     QHash<QString, qint64> settling;
     bool watchLimitReached = false;
-    int listingBoundMs = 30;
+    static inline int defaultListingBoundMs = 30;
+    int listingBoundMs = defaultListingBoundMs;
     // A batch of this many rows is shown in a few milliseconds.
     int batchLimit = 5000;
 };

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTest>
 
+#include "imagelist/imagefilelist.h"
 #include "thumbs/threadimglisticon.h"
 
 #include <atomic>
@@ -42,6 +43,15 @@ public:
     QString root;
 };
 inline const PrivateUserFolders privateUserFolders;
+
+// A folder of a test lists in a few milliseconds, but a test's timing is not
+// its own (sanitizers, a busy machine): every open waits for its listing, so
+// that a small tree is complete when the open returns. Tests of the listing
+// in batches set a bound of 0 on their list.
+inline const bool listingWaitsInTests = [] {
+    ImageFileList::setDefaultListingBound(60000);
+    return true;
+}();
 
 // Runs `check` in a child process; true when it returned true there. For
 // checks that change what the whole process may do (limits, its user).
