@@ -14,7 +14,6 @@
 PicturePreloader::PicturePreloader(DecodePriority *viewFirst, QObject *parent)
     : QObject(parent)
     , priority(viewFirst)
-    , worker([this] { run(); })
 {
 }
 
@@ -25,7 +24,8 @@ PicturePreloader::~PicturePreloader()
         stopRequested = true;
     }
     changed.notify_all();
-    worker.join();
+    if (worker.joinable())
+        worker.join();
 }
 
 // Read without time zones: converting to local time is not safe while other
@@ -60,6 +60,10 @@ void PicturePreloader::setShown(const QString &path, const ViewSettings &setting
 
 void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &settings)
 {
+    // The worker starts with the first picture wanted: a window that shows
+    // none runs no thread.
+    if (!worker.joinable() && !paths.isEmpty())
+        worker = std::thread([this] { run(); });
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const QStringList wanted = paths.mid(0, maxPrepared);

@@ -86,5 +86,5 @@ private:
     mutable std::mutex mutex; // guards entries
     std::condition_variable changed;
     std::vector<Entry> entries;
-    std::thread worker; // last: starts when the rest is ready
+    std::thread worker; // started by the first prepare()
 };

@@ -34,7 +34,10 @@ if [ "$sanitize" = ON ]; then
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 fi
 if [ "$tsan" = ON ]; then
-  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
+  # die_after_fork=0: tests start programs (QProcess) while threads of ours
+  # run; the child only executes the program, but ThreadSanitizer would end
+  # it for starting its own thread there. Races are reported as before.
+  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1:die_after_fork=0"
   # Qt's event loop then runs without GLib, whose allocator and locks are not
   # instrumented: memory that GLib hands from one thread to another, ordered
   # by its own futexes, was reported as a race. Our code is checked the same.
