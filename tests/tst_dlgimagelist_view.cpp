@@ -343,10 +343,13 @@ void TestDlgImageListView::heldKeyBuildsNoBacklog()
     }
     QCOMPARE(w->currentImageIndex(), 20);
     QCOMPARE(p.list->currentRow(), 20);
-    // Only the first press, which is no repeat, drew here.
-    QCOMPARE(w->viewDecodeCount(), before + 1);
+    // Only the first press, which is no repeat, may have decoded here (a
+    // picture still being made ahead when the preparation was turned off
+    // may have served it).
+    QVERIFY(w->viewDecodeCount() <= before + 1);
+    const int decodes = w->viewDecodeCount();
     QTRY_COMPARE(p.pixmapSize(), QSize(120, 80));
-    QCOMPARE(w->viewDecodeCount(), before + 1);
+    QCOMPARE(w->viewDecodeCount(), decodes);
     // Nothing else is drawn afterwards.
     QTest::qWait(100);
     QCOMPARE(p.pixmapSize(), QSize(120, 80));
