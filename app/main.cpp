@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <cstdio>
+
 namespace {
 
 // -v shows no window, so it must not need a display: without a platform of the
@@ -36,7 +38,10 @@ int main(int argc, char *argv[])
     const SettingsLocation settings = settingsLocation(
         QCoreApplication::applicationDirPath(),
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-    store.load(settings.firstRead);
+    const SettingsStore::LoadResult loaded = store.load(settings.firstRead);
+    const QString settingsMessage = SettingsStore::loadMessage(loaded, settings.firstRead);
+    if (!settingsMessage.isEmpty())
+        std::fprintf(stderr, "tembrisk: %s\n", qPrintable(settingsMessage));
 
     if (arguments.contains(QStringLiteral("-v"))) {
         QTextStream out(stdout);
@@ -59,8 +64,10 @@ int main(int argc, char *argv[])
     DlgImageList window;
     window.setWindowTitle(QCoreApplication::translate("QObject", "Tembrisk %1")
                               .arg(QLatin1String(programVersion)));
-    window.setStandalone(true, settings.file);
+    window.setStandalone(true, settingsSavePath(settings, loaded));
     openCommandLinePath(&window, arguments);
+    if (!settingsMessage.isEmpty())
+        window.addNotice(settingsMessage);
     window.show();
     return app.exec();
 }

@@ -3,9 +3,13 @@
 #include "imagelist/dlgimagelist.h"
 #include "imagelist/imagefiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -41,14 +45,55 @@ SettingsLocation settingsLocation(const QString &applicationDir, const QString &
     return {own, !QFile::exists(own) && besideInfo.isFile() ? beside : own};
 }
 
+QString settingsSavePath(const SettingsLocation &location, SettingsStore::LoadResult loaded)
+{
+    if (location.file == location.firstRead && !SettingsStore::mayOverwrite(loaded))
+        return QString();
+    return location.file;
+}
+
 QString absoluteCleanPath(const QString &path)
 {
     return QDir(QDir::cleanPath(path)).absolutePath();
 }
 
+QString commandLinePath(const QString &argument)
+{
+    if (argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        const QUrl url(argument);
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return argument;
+}
+
+QString unopenableReason(const QString &path)
+{
+    if (path.isEmpty())
+        return QCoreApplication::translate("Startup", "no path was given");
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QCoreApplication::translate("Startup", "no such file or folder");
+    if (!info.isDir() && !info.isFile())
+        return QCoreApplication::translate("Startup", "not a file or folder");
+    if (info.isDir() && !(info.isReadable() && info.isExecutable()))
+        return QCoreApplication::translate("Startup", "permission denied");
+    return QString();
+}
+
 void openCommandLinePath(DlgImageList *window, const QStringList &arguments)
 {
-    if (arguments.isEmpty() || arguments.first().isEmpty())
-        return;
-    window->openPath(absoluteCleanPath(arguments.first()));
+    QStringList failures;
+    for (const QString &argument : arguments) {
+        const QString path = commandLinePath(argument);
+        const QString reason = unopenableReason(path);
+        if (reason.isEmpty() && window->openPath(absoluteCleanPath(path)))
+            break;
+        failures.append(QCoreApplication::translate("Startup", "Cannot open \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(argument), reason));
+    }
+    for (const QString &failure : std::as_const(failures)) {
+        std::fprintf(stderr, "tembrisk: %s\n", qPrintable(failure));
+        window->addNotice(failure);
+    }
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "app/version.h"
+#include "settings/settingsstore.h"
 
 class DlgImageList;
 
@@ -28,9 +29,23 @@ struct SettingsLocation
 // file beside the executable, if any, gives the first values.
 SettingsLocation settingsLocation(const QString &applicationDir, const QString &configDir);
 
+// Where the window saves the settings: nowhere (empty) when something other
+// than a settings file stands in the place of the one it would save over.
+QString settingsSavePath(const SettingsLocation &location, SettingsStore::LoadResult loaded);
+
 // QDir(QDir::cleanPath(path)).absolutePath().
 QString absoluteCleanPath(const QString &path);
 
-// Opens the first command-line argument in the window when it names an
-// existing folder, or an existing file (its folder, with it current).
+// The local path a command-line argument names: a file:// URL is taken as
+// its path, anything else as it stands.
+QString commandLinePath(const QString &argument);
+
+// Why `path` cannot be opened as a folder or an image file (translated);
+// empty when it can.
+QString unopenableReason(const QString &path);
+
+// Opens the first command-line argument that names an existing folder, or an
+// existing file (its folder, with it current), trying them in order. Each one
+// tried before it, or all of them when none opens, is reported on standard
+// error and in the window.
 void openCommandLinePath(DlgImageList *window, const QStringList &arguments);

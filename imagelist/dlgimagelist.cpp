@@ -169,7 +169,26 @@ QWidget *DlgImageList::buildListPane()
     listingLabel->setObjectName(QStringLiteral("lblListing"));
     listingLabel->hide();
     layout->addWidget(listingLabel);
+    noticeLabel = new QLabel(pane);
+    noticeLabel->setObjectName(QStringLiteral("lblNotice"));
+    noticeLabel->setWordWrap(true);
+    noticeLabel->setTextFormat(Qt::PlainText);
+    noticeLabel->hide();
+    layout->addWidget(noticeLabel);
     return pane;
+}
+
+void DlgImageList::addNotice(const QString &text)
+{
+    const QString shown = noticeLabel->text();
+    noticeLabel->setText(shown.isEmpty() ? text : shown + QLatin1Char('\n') + text);
+    noticeLabel->show();
+}
+
+void DlgImageList::clearNotices()
+{
+    noticeLabel->clear();
+    noticeLabel->hide();
 }
 
 // Replaces the form's plain scroll area by the view area, which takes over its
@@ -241,9 +260,18 @@ void DlgImageList::restoreWindowGeometry()
     const int w = store.getInt(DLG_IMAGE_LIST_W);
     const int h = store.getInt(DLG_IMAGE_LIST_H);
     if (w > 0 && h > 0)
-        resize(w, h);
+        resize(QSize(w, h).boundedTo(screenAreaSize()));
     if (placed && !titleOnAScreen(QRect(pos(), size())))
         centreOnPrimaryScreen();
+}
+
+// The most a window can use: the available area of the desktop it is on
+// (every screen of it, so that a window may span two). A size beyond it was
+// never the user's, and a window of it would cost gigabytes.
+QSize DlgImageList::screenAreaSize() const
+{
+    const QScreen *at = screen() ? screen() : QGuiApplication::primaryScreen();
+    return at ? at->availableVirtualGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 // Whether a window at `frame` can be reached: at least 48 by 16 pixels of its
@@ -277,8 +305,9 @@ void DlgImageList::saveWindowGeometry()
     SettingsStore &store = SettingsStore::instance();
     store.setInt(DLG_IMAGE_LIST_X, pos().x());
     store.setInt(DLG_IMAGE_LIST_Y, pos().y());
-    store.setInt(DLG_IMAGE_LIST_W, width());
-    store.setInt(DLG_IMAGE_LIST_H, height());
+    const QSize saved = size().boundedTo(screenAreaSize());
+    store.setInt(DLG_IMAGE_LIST_W, saved.width());
+    store.setInt(DLG_IMAGE_LIST_H, saved.height());
 }
 
 // Full screen keeps the geometry the window had before it, for the next start.
@@ -362,6 +391,8 @@ void DlgImageList::loadWindowState()
 // otherwise find the settings gone at the next start.
 void DlgImageList::writeSettingsFile()
 {
+    if (settingsPath.isEmpty())
+        return; // something else is in the settings file's place
     QString reason;
     if (SettingsStore::instance().save(settingsPath, &reason))
         return;

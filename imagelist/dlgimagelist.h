@@ -57,7 +57,7 @@ public:
 
     // Declares the window the program's own main window: the open entries of
     // the menu show, the stored font is applied, and leaving the window writes
-    // the settings to `settingsPath`.
+    // the settings to `settingsPath`; an empty path saves nothing.
     void setStandalone(bool standalone, const QString &settingsPath);
 
     void restoreWindowGeometry();
@@ -71,7 +71,14 @@ public:
     // arriving in batches, with `file` drawn at once.
     void setImagePath(const QString &dir, const QString &file);
     // Opens an existing folder, or a file's folder with that file current.
-    void openPath(const QString &path);
+    // False, with nothing changed, when `path` is neither.
+    bool openPath(const QString &path);
+
+    // A line under the list that tells the user what went wrong: a path that
+    // could not be opened, settings that could not be read. The lines stay
+    // until the next folder is opened.
+    void addNotice(const QString &text);
+    void clearNotices();
 
     // Loads, rotates and scales the current image into the view area.
     void showCurrentImage();
@@ -194,6 +201,7 @@ private:
     void applyListChange(const ListChange &change);
     void showListingState();
     static bool titleOnAScreen(const QRect &frame);
+    QSize screenAreaSize() const;
     void centreOnPrimaryScreen();
     void sortFileList(bool byNumber);
     void rebuildListAndShow();
@@ -236,6 +244,7 @@ private:
     QTimer *refitTimer = nullptr;
     QSplitter *splitter = nullptr;
     QLabel *listingLabel = nullptr; // under the list: listing, or found nothing
+    QLabel *noticeLabel = nullptr;  // under that: what went wrong
     GridCellDelegate *rowDelegate = nullptr;
     QSize listIconSize0 = QSize(-1, -1);
     QSize listGridSize0 = QSize(-1, -1);

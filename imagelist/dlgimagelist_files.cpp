@@ -21,6 +21,7 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
     stopIconThread();
     preloader->clear();
+    clearNotices();
     // The named file's picture is begun while the tree is listed.
     if (preparingAhead && isImageFile(file))
         preloader->prepare({file}, viewSettings());
@@ -41,13 +42,16 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
     }
 }
 
-void DlgImageList::openPath(const QString &path)
+bool DlgImageList::openPath(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isDir())
         setImagePath(path, QString());
     else if (info.isFile())
         setImagePath(parentDirPath(path), path);
+    else
+        return false;
+    return true;
 }
 
 void DlgImageList::dropEvent(QDropEvent *event)

@@ -336,4 +336,42 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>Startup</name>
+    <message>
+        <source>no path was given</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no such file or folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a file or folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open &quot;%1&quot;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>The settings were not read: %1 is not a regular file, and they will not be saved there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings were not read: %1 is larger than %2 KB, too large for a settings file, and will not be saved over.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings were not read: %1 could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

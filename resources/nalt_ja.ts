@@ -337,4 +337,42 @@
         <translation></translation>
     </message>
 </context>
+<context>
+    <name>Startup</name>
+    <message>
+        <source>no path was given</source>
+        <translation>パスが指定されていません</translation>
+    </message>
+    <message>
+        <source>no such file or folder</source>
+        <translation>そのようなファイルやフォルダはありません</translation>
+    </message>
+    <message>
+        <source>not a file or folder</source>
+        <translation>ファイルでもフォルダでもありません</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <source>Cannot open &quot;%1&quot;: %2</source>
+        <translation>"%1" を開けません: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>The settings were not read: %1 is not a regular file, and they will not be saved there.</source>
+        <translation>設定を読み込みませんでした: %1 は通常のファイルではないため、ここには保存しません。</translation>
+    </message>
+    <message>
+        <source>The settings were not read: %1 is larger than %2 KB, too large for a settings file, and will not be saved over.</source>
+        <translation>設定を読み込みませんでした: %1 は %2 KB を超え、設定ファイルとしては大きすぎるため、上書きしません。</translation>
+    </message>
+    <message>
+        <source>The settings were not read: %1 could not be read.</source>
+        <translation>設定を読み込みませんでした: %1 を読み取れませんでした。</translation>
+    </message>
+</context>
 </TS>

@@ -7,6 +7,7 @@
 
 class QIODevice;
 
+#include "settings/fileencoding.h"
 #include "settings/settingkey.h"
 
 // The process's settings: one value for every key of the family's key table,
@@ -43,9 +44,31 @@ public:
     QVariant value(int key) const { return values.value(key); }
     bool contains(int key) const { return values.contains(key); }
 
+    enum class LoadResult {
+        Read,
+        Missing,    // no file: the store is unchanged
+        NotAFile,   // a folder, FIFO or device: not opened, not to be saved over
+        TooLarge,   // over maxFileBytes: not read, not to be saved over
+        Unreadable, // could not be opened or read: the store is unchanged
+    };
+    // No real settings file comes near this; a larger one is no settings
+    // file, and reading it would cost seconds and gigabytes.
+    static constexpr qint64 maxFileBytes = 1024 * 1024;
+
     // Reads the settings file over the current values. An empty path means
-    // BIN_DIR + "/nalt.ini". A missing or unreadable file changes nothing.
-    void load(const QString &path);
+    // BIN_DIR + "/nalt.ini". Only a regular file of at most maxFileBytes is
+    // read; anything else changes nothing. The file's encoding is kept for
+    // save() (see FileEncoding).
+    LoadResult load(const QString &path);
+    // Whether the file a load gave `result` for may be written: not when
+    // something other than a settings file is in its place.
+    static bool mayOverwrite(LoadResult result)
+    {
+        return result != LoadResult::NotAFile && result != LoadResult::TooLarge;
+    }
+    // One line saying why the settings at `path` were not read; empty when
+    // there is nothing to say.
+    static QString loadMessage(LoadResult result, const QString &path);
 
     // Rewrites the settings file from the store. An empty path means the
     // application directory + "/nalt.ini". The file is replaced as a whole or
@@ -55,9 +78,14 @@ public:
     // `errorString` (when given).
     bool save(const QString &path, QString *errorString = nullptr) const;
 
-    // Reads a settings file's text from an open device over the current
-    // values, then applies the load-time range checks.
+    // Reads a settings file's bytes (at most maxFileBytes of them) from an
+    // open device over the current values, then applies the load-time range
+    // checks.
     void read(QIODevice *device);
+    void readBytes(QByteArrayView bytes);
+
+    // The encoding save() writes in: the one the last file read was in.
+    FileEncoding fileEncoding() const { return encoding; }
 
     // The file's lines as save() writes them, without line ends.
     QStringList fileLines() const;
@@ -73,6 +101,7 @@ private:
     void applyRangeChecks();
 
     QMap<int, QVariant> values;
+    FileEncoding encoding = FileEncoding::System;
 };
 
 // The default of EXPLORER_PATH from an environment given as NAME=value entries

@@ -1,15 +1,15 @@
 // The settings file: one line per key, "NAME<TAB>TAG<TAB>VALUE", in the
-// system's 8-bit encoding, read over the store and rewritten whole.
+// system's 8-bit encoding (or the one the file was found in), read over the
+// store and rewritten whole.
 
 #include "settings/settingsstore.h"
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <QTextStream>
 
 #include <algorithm>
 #include <vector>
@@ -37,11 +37,15 @@ const QList<int> &savedKeys()
 
 struct RangeCheck {
     int key;
-    int upper; // allowed: 0..upper
+    int upper; // allowed: lower..upper
     int reset;
+    int lower = 0;
 };
 
-// Applied in this order after every load.
+// Applied in this order after every load. The window's keys come last: its
+// list modes (3), icon sizes (3), zoom types (0..17, 0 read as 100 %) and
+// mouse modes (6) are what its combos hold, and a pane of negative width
+// would vanish. Window sizes are bounded by the screen when they are used.
 constexpr RangeCheck rangeChecks[] = {
     {NODE_LEVEL_DEF, 256, 0},
     {EDGE_LEVEL_DEF, 256, 0},
@@ -52,6 +56,15 @@ constexpr RangeCheck rangeChecks[] = {
     {VIEW_NODE_NAME, 3, 0},
     {OPT_ADD_TARGET_ACT, 2, 1},
     {IMG_VIEW_MODE_ENUM, 3, 1},
+    {DLG_IL_LIST_VIEW_MODE, 2, 0},
+    {DLG_IL_ICON_SIZE, 2, 0},
+    {DLG_IL_ZOOM_TYPE, 17, 0},
+    {DLG_IL_MOUSE_CLICK_MODE, 5, 2},
+    {DLG_IL_MOUSE_WHEEL_MODE, 5, 0},
+    {DLG_IL_SPLIT_SIZE0, 1 << 16, 50},
+    {DLG_IL_SPLIT_SIZE1, 1 << 16, 100},
+    {DLG_IMAGE_LIST_W, 1 << 16, -1, -1},
+    {DLG_IMAGE_LIST_H, 1 << 16, -1, -1},
 };
 
 // The key of a name as written in the file; _INI when no key has that name.
@@ -65,7 +78,7 @@ int keyByName(QStringView name)
         for (int key = _INI; key <= _END; ++key)
             entries.emplace_back(QLatin1String(settingKeyName(key)), key);
         std::sort(entries.begin(), entries.end(),
-                  [](const Entry &a, const Entry &b) { return a.first < b.first; });
+                  [](const Entry &a, const Entry &b) { return a.first.compare(b.first) < 0; });
         return entries;
     }();
     const auto at = std::lower_bound(sorted.begin(), sorted.end(), name,
@@ -138,26 +151,74 @@ bool appendFileLine(QString *out, int key, const QVariant &value)
 
 } // namespace
 
-void SettingsStore::load(const QString &path)
+// Only a regular file is opened: opening a FIFO would wait for a writer for
+// ever, and a device or a huge file would never end.
+SettingsStore::LoadResult SettingsStore::load(const QString &path)
 {
     const QString filePath = path.isEmpty()
         ? getString(BIN_DIR) + QLatin1Char('/') + defaultFileName
         : path;
-    if (!QFile::exists(filePath))
-        return;
+    const QFileInfo info(filePath);
+    if (!info.exists())
+        return LoadResult::Missing;
+    if (!info.isFile())
+        return LoadResult::NotAFile;
+    if (info.size() > maxFileBytes)
+        return LoadResult::TooLarge;
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    read(&file);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult::Unreadable;
+    const QByteArray bytes = file.read(maxFileBytes + 1);
+    if (bytes.size() > maxFileBytes)
+        return LoadResult::TooLarge; // it grew since it was looked at
+    if (file.error() != QFileDevice::NoError)
+        return LoadResult::Unreadable;
+    readBytes(bytes);
+    return LoadResult::Read;
+}
+
+QString SettingsStore::loadMessage(LoadResult result, const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    switch (result) {
+    case LoadResult::NotAFile:
+        return QCoreApplication::translate("SettingsStore",
+                                           "The settings were not read: %1 is not a regular file, "
+                                           "and they will not be saved there.")
+            .arg(file);
+    case LoadResult::TooLarge:
+        return QCoreApplication::translate("SettingsStore",
+                                           "The settings were not read: %1 is larger than %2 KB, "
+                                           "too large for a settings file, and will not be saved over.")
+            .arg(file)
+            .arg(maxFileBytes / 1024);
+    case LoadResult::Unreadable:
+        return QCoreApplication::translate("SettingsStore",
+                                           "The settings were not read: %1 could not be read.")
+            .arg(file);
+    case LoadResult::Read:
+    case LoadResult::Missing:
+        break;
+    }
+    return QString();
 }
 
 void SettingsStore::read(QIODevice *device)
 {
-    QTextStream stream(device);
-    stream.setEncoding(QStringConverter::System);
-    QStringList lines;
-    while (!stream.atEnd())
-        lines.append(stream.readLine());
+    readBytes(device->read(maxFileBytes));
+}
+
+// Lines end at LF; a CR before it (a file from Windows) is dropped.
+void SettingsStore::readBytes(QByteArrayView bytes)
+{
+    DecodedFile decoded = decodeFileText(bytes);
+    encoding = decoded.encoding;
+    QStringList lines = decoded.text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast(); // the last line's end
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
     readLines(lines);
 }
 
@@ -215,7 +276,7 @@ void SettingsStore::applyRangeChecks()
 {
     for (const RangeCheck &check : rangeChecks) {
         const int value = getInt(check.key);
-        if (value < 0 || value > check.upper)
+        if (value < check.lower || value > check.upper)
             setInt(check.key, check.reset);
     }
 }
@@ -241,8 +302,7 @@ QByteArray SettingsStore::fileContent() const
         if (appendFileLine(&content, key, values.value(key)))
             content.append(QLatin1Char('\n'));
     }
-    QStringEncoder encode(QStringConverter::System);
-    return encode(content);
+    return encodeFileText(content, encoding);
 }
 
 bool SettingsStore::save(const QString &path, QString *errorString) const

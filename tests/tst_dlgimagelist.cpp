@@ -174,6 +174,10 @@ void TestDlgImageList::geometryRestore_data()
     QTest::newRow("width 0") << QList<int>{30, 40, 0, 300} << true << QSize(802, 286);
     QTest::newRow("defaults") << QList<int>{-1, -1, -1, -1} << false << QSize(802, 286);
     QTest::newRow("partly on the screen") << QList<int>{-400, 10, 500, 300} << true << QSize(500, 300);
+    // No larger than the screen (the offscreen one is 800 x 800): a window
+    // of 100,000 pixels square would take gigabytes.
+    QTest::newRow("taller than the screen") << QList<int>{-1, -1, 700, 16000} << false << QSize(700, 800);
+    QTest::newRow("100,000 square") << QList<int>{0, 0, 100000, 100000} << true << QSize(800, 800);
 }
 
 // A geometry saved on a monitor that is no longer connected: centred on the
@@ -232,7 +236,7 @@ void TestDlgImageList::stateSavedOnHideAndClose()
     WindowParts p(w.get());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    w->resize(900, 320);
+    w->resize(900, 320); // wider than the screen: saved as wide as the screen
     p.cmbZoom->setCurrentIndex(7);  // 200%
     p.cmbRot->setCurrentIndex(1);   // 90, never saved
     p.cmbWheel->setCurrentIndex(5);
@@ -242,7 +246,8 @@ void TestDlgImageList::stateSavedOnHideAndClose()
     QCOMPARE(store.getInt(DLG_IL_ZOOM_TYPE), 8);
     QCOMPARE(store.getInt(DLG_IL_MOUSE_WHEEL_MODE), 5);
     QCOMPARE(store.getInt(DLG_IL_LIST_VIEW_MODE), 2);
-    QCOMPARE(store.getInt(DLG_IMAGE_LIST_W), 900);
+    const int screenWidth = QGuiApplication::primaryScreen()->availableVirtualGeometry().width();
+    QCOMPARE(store.getInt(DLG_IMAGE_LIST_W), std::min(900, screenWidth));
     QVERIFY(!QFile::exists(settings)); // a hide writes no file
 
     w->show();
@@ -263,7 +268,7 @@ void TestDlgImageList::stateSavedOnHideAndClose()
     QCOMPARE(q.cmbWheel->currentText(), QStringLiteral("Page-R"));
     QCOMPARE(q.cmbList->currentText(), QStringLiteral("icon & text"));
     QVERIFY(q.cmbIconSize->isEnabled());
-    QCOMPARE(next->size(), QSize(900, 320));
+    QCOMPARE(next->size(), QSize(std::min(900, screenWidth), 320));
 }
 
 void TestDlgImageList::escapeKeepsSettingsWhenStandalone()
@@ -652,7 +657,10 @@ void TestDlgImageList::fullScreenKeys()
     QTest::keyClick(WindowParts(w.get()).viewArea, Qt::Key_F11);
     QVERIFY(w->isFullScreen());
     w->hide(); // hiding saves the state, but not the full-screen geometry
-    QCOMPARE(SettingsStore::instance().getInt(DLG_IMAGE_LIST_W), normal.width());
+    // (never saved wider than the screen, which the offscreen window's
+    // minimum width exceeds)
+    const QSize screen = QGuiApplication::primaryScreen()->availableVirtualGeometry().size();
+    QCOMPARE(SettingsStore::instance().getInt(DLG_IMAGE_LIST_W), std::min(normal.width(), screen.width()));
     w->show();
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isFullScreen());

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@
 #include "testsupport.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
@@ -48,6 +50,11 @@ private Q_SLOTS:
     void readOnlyPlaces();
     void folderAsSettingsFile();
     void garbageFileReadsQuickly();
+    void fileEncodings_data();
+    void fileEncodings();
+    void cp932FileTakesAnyText();
+    void refusedFiles_data();
+    void refusedFiles();
 };
 
 // Every key: number, name, stored type and default of a fresh store. Keys
@@ -318,7 +325,18 @@ void TestSettingsStore::rangeChecks_data()
     QTest::newRow("add target 3 to 1") << int(OPT_ADD_TARGET_ACT) << 3 << 1;
     QTest::newRow("img view mode 3 kept") << int(IMG_VIEW_MODE_ENUM) << 3 << 3;
     QTest::newRow("img view mode 4 to 1") << int(IMG_VIEW_MODE_ENUM) << 4 << 1;
-    QTest::newRow("unchecked key keeps any value") << int(DLG_IL_ZOOM_TYPE) << 999 << 999;
+    QTest::newRow("list mode 3 to 0") << int(DLG_IL_LIST_VIEW_MODE) << 3 << 0;
+    QTest::newRow("icon size 99 to 0") << int(DLG_IL_ICON_SIZE) << 99 << 0;
+    QTest::newRow("icon size 2 kept") << int(DLG_IL_ICON_SIZE) << 2 << 2;
+    QTest::newRow("zoom type -5 to 0") << int(DLG_IL_ZOOM_TYPE) << -5 << 0;
+    QTest::newRow("zoom type 17 kept") << int(DLG_IL_ZOOM_TYPE) << 17 << 17;
+    QTest::newRow("click mode 6 to 2") << int(DLG_IL_MOUSE_CLICK_MODE) << 6 << 2;
+    QTest::newRow("wheel mode -1 to 0") << int(DLG_IL_MOUSE_WHEEL_MODE) << -1 << 0;
+    QTest::newRow("negative pane to 50") << int(DLG_IL_SPLIT_SIZE0) << -300 << 50;
+    QTest::newRow("window width -1 kept") << int(DLG_IMAGE_LIST_W) << -1 << -1;
+    QTest::newRow("window height -7 to -1") << int(DLG_IMAGE_LIST_H) << -7 << -1;
+    QTest::newRow("window width 100000 to -1") << int(DLG_IMAGE_LIST_W) << 100000 << -1;
+    QTest::newRow("unchecked key keeps any value") << int(DLG_IMAGE_LIST_X) << -99999 << -99999;
 }
 
 void TestSettingsStore::rangeChecks()
@@ -520,7 +538,7 @@ void TestSettingsStore::folderAsSettingsFile()
     QVERIFY(QFileInfo(path).isDir());
 }
 
-// Ten megabytes of random bytes: read in reasonable time, and whatever the
+// Random bytes up to the size limit: read in reasonable time, and whatever the
 // bytes set, the checked keys stay in range and the store still saves.
 void TestSettingsStore::garbageFileReadsQuickly()
 {
@@ -529,8 +547,8 @@ void TestSettingsStore::garbageFileReadsQuickly()
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QRandomGenerator random(42);
-    QByteArray chunk(1024 * 1024, '\0');
-    for (int i = 0; i < 10; ++i) {
+    QByteArray chunk(SettingsStore::maxFileBytes / 4, '\0');
+    for (int i = 0; i < 4; ++i) {
         random.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
         // Some lines that name real keys, so the garbage reaches the parser;
         // the last one read must win.
@@ -543,10 +561,114 @@ void TestSettingsStore::garbageFileReadsQuickly()
     QElapsedTimer timer;
     timer.start();
     SettingsStore store;
-    store.load(path);
+    QCOMPARE(store.load(path), SettingsStore::LoadResult::Read);
     QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(store.getInt(NODE_LEVEL_DEF), 109);
+    QCOMPARE(store.getInt(NODE_LEVEL_DEF), 103);
     QVERIFY(store.save(dir.filePath(QStringLiteral("again.ini"))));
+}
+
+// The family's tools write the file in CP932; a file in no encoding at all
+// keeps the bytes it has. Either way a value the program did not change is
+// written back byte for byte, and a changed one is written.
+void TestSettingsStore::fileEncodings_data()
+{
+    QTest::addColumn<QByteArray>("value");    // DUST_PATH as the file holds it
+    QTest::addColumn<QString>("text");         // as the program sees it; null: not checked
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("UTF-8") << QByteArray("C:\\\xe3\x81\x94\xe3\x81\xbf") << QString::fromUtf8("C:\\ごみ")
+                           << int(FileEncoding::System);
+    // "C:\ゴミ箱\表①": 0x5c, the second byte of 表, is a backslash in ASCII;
+    // ① is one of CP932's own additions to Shift-JIS.
+    QTest::newRow("CP932") << QByteArray("C:\\\x83\x53\x83\x7e\x94\xa0\\\x95\x5c\x87\x40")
+                           << QString::fromUtf8("C:\\ゴミ箱\\表①") << int(FileEncoding::Cp932);
+    QTest::newRow("neither") << QByteArray("C:\\\xff\xfe\x80 x\xe3\x81") << QString()
+                             << int(FileEncoding::SystemKeepingBytes);
+}
+
+void TestSettingsStore::fileEncodings()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, text);
+    QFETCH(int, encoding);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tembrisk.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("LANG\tS\tja\r\nDUST_PATH\tS\t" + value + "\r\nKB_REVIEW\tS\tq\r\n");
+    file.close();
+
+    SettingsStore store;
+    QCOMPARE(store.load(path), SettingsStore::LoadResult::Read);
+    QCOMPARE(int(store.fileEncoding()), encoding);
+    if (!text.isNull())
+        QCOMPARE(store.getString(DUST_PATH), text);
+    QCOMPARE(store.getString(KB_REVIEW), QStringLiteral("q"));
+    store.setString(LANG, QString::fromUtf8("en"));
+    QVERIFY(store.save(path));
+    const QList<QByteArray> lines = TestSupport::fileBytes(path).split('\n');
+    QVERIFY(lines.contains("DUST_PATH\tS\t" + value));
+    QVERIFY(lines.contains("LANG\tS\ten"));
+    QVERIFY(lines.contains("KB_REVIEW\tS\tq"));
+}
+
+// A changed value that CP932 cannot hold turns the whole file to the
+// system's encoding rather than lose a character.
+void TestSettingsStore::cp932FileTakesAnyText()
+{
+    SettingsStore store;
+    store.readBytes("DUST_PATH\tS\t\x83\x53\x83\x7e\n");
+    QCOMPARE(store.fileEncoding(), FileEncoding::Cp932);
+    store.setString(LANG, QString::fromUtf8("\U0001F600"));
+    const QByteArray content = store.fileContent();
+    QVERIFY(content.contains("LANG\tS\t\xf0\x9f\x98\x80\n"));
+    QVERIFY(content.contains("DUST_PATH\tS\t\xe3\x82\xb4\xe3\x83\x9f\n")); // ゴミ, kept in meaning
+}
+
+// Only a regular file of sane size is read; what is in its place is left as
+// it is, and is not to be saved over. None of them may block or take long.
+void TestSettingsStore::refusedFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("result");
+    QTest::newRow("FIFO") << "fifo" << int(SettingsStore::LoadResult::NotAFile);
+    QTest::newRow("folder") << "folder" << int(SettingsStore::LoadResult::NotAFile);
+    QTest::newRow("1 GB file") << "huge" << int(SettingsStore::LoadResult::TooLarge);
+    QTest::newRow("just over the limit") << "over" << int(SettingsStore::LoadResult::TooLarge);
+    QTest::newRow("a device, through a link") << "device" << int(SettingsStore::LoadResult::NotAFile);
+    QTest::newRow("missing") << "missing" << int(SettingsStore::LoadResult::Missing);
+}
+
+void TestSettingsStore::refusedFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, result);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tembrisk.ini"));
+    const QByteArray line = "NODE_LEVEL_DEF\tI\t7\n";
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(line);
+        // Sparse: the size is there without the bytes.
+        QVERIFY(file.resize(kind == QLatin1String("huge") ? 1024LL * 1024 * 1024
+                                                          : SettingsStore::maxFileBytes + 1));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    SettingsStore store;
+    store.setInt(NODE_LEVEL_DEF, 999); // no range checks either: nothing was read
+    QCOMPARE(int(store.load(path)), result);
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(store.getInt(NODE_LEVEL_DEF), 999);
+    const auto loaded = SettingsStore::LoadResult(result);
+    QCOMPARE(SettingsStore::mayOverwrite(loaded), kind == QLatin1String("missing"));
+    QCOMPARE(SettingsStore::loadMessage(loaded, path).contains(path), kind != QLatin1String("missing"));
 }
 
 QTEST_MAIN(TestSettingsStore)

@@ -1,4 +1,7 @@
 #include <QAction>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -31,6 +34,10 @@ private Q_SLOTS:
 
     void commandLinePath_data();
     void commandLinePath();
+    void unopenableReasons_data();
+    void unopenableReasons();
+    void settingsSavePlace();
+    void oversizedSettingsFileRefused();
 
     void versionSwitch_data();
     void versionSwitch();
@@ -215,13 +222,19 @@ void TestStartup::commandLinePath_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("current"); // file name shown, empty for none
     QTest::addColumn<int>("files");
-    QTest::newRow("folder") << QStringList{"<dir>/pics"} << "a.png" << 2;
-    QTest::newRow("folder with slash") << QStringList{"<dir>/pics/"} << "a.png" << 2;
-    QTest::newRow("file") << QStringList{"<dir>/pics/b.png"} << "b.png" << 2;
-    QTest::newRow("relative") << QStringList{"pics/./b.png"} << "b.png" << 2;
-    QTest::newRow("only the first counts") << QStringList{"<dir>/pics/b.png", "<dir>/pics"} << "b.png" << 2;
-    QTest::newRow("missing") << QStringList{"<dir>/none"} << "" << 0;
-    QTest::newRow("-V is a path") << QStringList{"-V"} << "" << 0;
+    QTest::addColumn<QStringList>("reported"); // arguments the window says it could not open
+    QTest::newRow("folder") << QStringList{"<dir>/pics"} << "a.png" << 2 << QStringList();
+    QTest::newRow("folder with slash") << QStringList{"<dir>/pics/"} << "a.png" << 2 << QStringList();
+    QTest::newRow("file") << QStringList{"<dir>/pics/b.png"} << "b.png" << 2 << QStringList();
+    QTest::newRow("relative") << QStringList{"pics/./b.png"} << "b.png" << 2 << QStringList();
+    QTest::newRow("file URL") << QStringList{"file://<dir>/pics/b.png"} << "b.png" << 2 << QStringList();
+    QTest::newRow("the first that opens counts")
+        << QStringList{"<dir>/pics/b.png", "<dir>/pics"} << "b.png" << 2 << QStringList();
+    QTest::newRow("missing") << QStringList{"<dir>/none"} << "" << 0 << QStringList{"<dir>/none"};
+    QTest::newRow("-V is a path") << QStringList{"-V"} << "" << 0 << QStringList{"-V"};
+    QTest::newRow("later ones tried in turn")
+        << QStringList{"<dir>/none", "", "-", "/dev/zero", "<dir>/pics/b.png", "<dir>/other"}
+        << "b.png" << 2 << QStringList{"<dir>/none", "", "-", "/dev/zero"};
 }
 
 void TestStartup::commandLinePath()
@@ -229,8 +242,10 @@ void TestStartup::commandLinePath()
     QFETCH(QStringList, arguments);
     QFETCH(QString, current);
     QFETCH(int, files);
+    QFETCH(QStringList, reported);
     TestSupport::makeImages(dir->filePath(QStringLiteral("pics")), {"a.png", "b.png"});
     arguments.replaceInStrings(QStringLiteral("<dir>"), dir->path());
+    reported.replaceInStrings(QStringLiteral("<dir>"), dir->path());
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir->path());
     DlgImageList window;
@@ -242,6 +257,72 @@ void TestStartup::commandLinePath()
     if (files)
         QCOMPARE(window.imageFiles().first(),
                  QDir(dir->path()).canonicalPath() + QStringLiteral("/pics/a.png"));
+    const auto *notice = window.findChild<QLabel *>(QStringLiteral("lblNotice"));
+    QVERIFY(notice);
+    const QStringList lines = notice->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), reported.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines.at(i).startsWith(QStringLiteral("Cannot open \"%1\": ").arg(reported.at(i))),
+                 qPrintable(lines.at(i)));
+    QCOMPARE(notice->isVisibleTo(&window), !reported.isEmpty());
+}
+
+void TestStartup::unopenableReasons_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "<dir>/none" << "no such file or folder";
+    QTest::newRow("empty") << "" << "no path was given";
+    QTest::newRow("a device") << "/dev/zero" << "not a file or folder";
+    QTest::newRow("a folder") << "<dir>" << "";
+    QTest::newRow("a file") << "<dir>/a.png" << "";
+}
+
+void TestStartup::unopenableReasons()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    TestSupport::makeImages(dir->path(), {"a.png"});
+    QCOMPARE(unopenableReason(path.replace(QStringLiteral("<dir>"), dir->path())), reason);
+    QCOMPARE(::commandLinePath(QStringLiteral("file:///tmp/a%20b.png")), QStringLiteral("/tmp/a b.png"));
+    QCOMPARE(::commandLinePath(QStringLiteral("file:name.png")), QStringLiteral("file:name.png"));
+}
+
+// A settings file that is no settings file is never saved over; one that is
+// read, or missing, is. Saved elsewhere, the refused one stays untouched.
+void TestStartup::settingsSavePlace()
+{
+    using R = SettingsStore::LoadResult;
+    const SettingsLocation same{QStringLiteral("/a/tembrisk.ini"), QStringLiteral("/a/tembrisk.ini")};
+    const SettingsLocation apart{QStringLiteral("/home/u/tembrisk.ini"), QStringLiteral("/a/tembrisk.ini")};
+    QCOMPARE(settingsSavePath(same, R::Read), same.file);
+    QCOMPARE(settingsSavePath(same, R::Missing), same.file);
+    QCOMPARE(settingsSavePath(same, R::Unreadable), same.file);
+    QCOMPARE(settingsSavePath(same, R::TooLarge), QString());
+    QCOMPARE(settingsSavePath(same, R::NotAFile), QString());
+    QCOMPARE(settingsSavePath(apart, R::TooLarge), apart.file);
+}
+
+// The program itself: an oversized settings file costs nothing, is said, and
+// is left as it was.
+void TestStartup::oversizedSettingsFileRefused()
+{
+    const QString program = installProgram("VERSION\tS\t9.9\n");
+    QVERIFY(!program.isEmpty());
+    const QString settings = dir->filePath(QStringLiteral("tembrisk.ini"));
+    QFile file(settings);
+    QVERIFY(file.resize(1024LL * 1024 * 1024)); // sparse
+    QProcess process;
+    process.setProcessEnvironment(offscreen());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {QStringLiteral("-v")});
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("Version=1.6.0\n"));
+    const QByteArray said = process.readAllStandardError();
+    QVERIFY2(said.contains(QFile::encodeName(settings)) && said.contains("not read"), said.constData());
+    QCOMPARE(QFileInfo(settings).size(), 1024LL * 1024 * 1024);
 }
 
 QString TestStartup::installProgram(const QByteArray &settings)
