@@ -28,6 +28,19 @@ std::unique_ptr<FormatReader> openTgaReader(QByteArrayView data)
     return TgaReader::open(data);
 }
 
+bool formatReaderRecognises(QByteArrayView head, qint64 fileSize)
+{
+#ifdef TEMBRISK_HAVE_HEIF
+    if (HeifReader::recognises(head))
+        return true;
+#endif
+#ifdef TEMBRISK_HAVE_JXL
+    if (JxlReader::recognises(head))
+        return true;
+#endif
+    return TgaReader::recognises(head, fileSize);
+}
+
 QList<QByteArray> readerFormats()
 {
     QList<QByteArray> formats;

@@ -40,6 +40,11 @@ public:
 std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data);
 std::unique_ptr<FormatReader> openTgaReader(QByteArrayView data);
 
+// Whether one of the built-in readers (TGA included) would take a file of
+// `fileSize` bytes that begins with `head`: their signatures, and TGA's
+// header, lie in the first bytes.
+bool formatReaderRecognises(QByteArrayView head, qint64 fileSize);
+
 // The formats the built-in libraries read, for tests: "heif", "avif" and
 // "jxl" when present.
 QList<QByteArray> readerFormats();

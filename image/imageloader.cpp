@@ -121,15 +121,71 @@ QSize reducedDecodeSize(const QSize &full, const QSize &atLeast)
     return full;
 }
 
+namespace {
+
+// Whether a file of `fileSize` bytes that begins with `head` is in one of
+// the formats read here, as far as its first bytes tell.
+bool recognised(const QByteArray &head, qint64 fileSize)
+{
+    if (formatReaderRecognises(head, fileSize))
+        return true;
+    QBuffer buffer;
+    buffer.setData(head);
+    buffer.open(QIODevice::ReadOnly);
+    return !detectFormat(&buffer).isEmpty();
+}
+
+// Enough for every signature and header that recognised() looks at.
+constexpr qint64 headBytes = 64 * 1024;
+
+} // namespace
+
 // The file is read into memory once, rather than mapped: a file that another
-// program truncates while it is mapped would crash the reader. A file larger
-// than the image budget holds no image that fits it.
+// program truncates while it is mapped would crash the reader. Its first
+// bytes are read first and must be a picture's; a file larger than the image
+// budget holds no image that fits it.
 ImageDecoder::ImageDecoder(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > budgetBytes)
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        readFault = ReadFault::Missing;
         return;
-    bytes = file.readAll();
+    }
+    if (!info.isFile()) {
+        readFault = ReadFault::NotAPicture;
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        readFault = info.isReadable() ? ReadFault::ReadError : ReadFault::NoPermission;
+        return;
+    }
+    const qint64 fileSize = file.size();
+    if (fileSize == 0) {
+        readFault = ReadFault::Empty;
+        return;
+    }
+    const qint64 headSize = std::min(fileSize, headBytes);
+    bytes = file.read(headSize);
+    if (bytes.size() != headSize) {
+        readFault = ReadFault::ReadError;
+        return;
+    }
+    if (!recognised(bytes, fileSize)) {
+        readFault = ReadFault::NotAPicture;
+        return;
+    }
+    if (fileSize > budgetBytes) {
+        readFault = ReadFault::TooLarge;
+        return;
+    }
+    bytes.reserve(fileSize);
+    bytes += file.read(fileSize - headSize);
+    if (bytes.size() != fileSize || file.error() != QFileDevice::NoError) {
+        readFault = ReadFault::ReadError;
+        bytes.clear();
+        return;
+    }
 
     library = openFormatReader(bytes);
     buffer.setBuffer(&bytes);
@@ -141,6 +197,7 @@ ImageDecoder::ImageDecoder(const QString &path)
     if (library) {
         if (!fitsImageBudget(library->size(), library->bytesPerPixel())) {
             library.reset();
+            readFault = ReadFault::TooLarge;
             return;
         }
         format = "library";
@@ -148,12 +205,16 @@ ImageDecoder::ImageDecoder(const QString &path)
         iccProfile = library->iccProfile();
         return;
     }
-    if (detected.isEmpty())
+    if (detected.isEmpty()) {
+        readFault = ReadFault::Damaged; // its first bytes promised a picture
         return;
+    }
 
     const FileStructure structure = checkFileStructure(detected, bytes);
-    if (structure.refused)
+    if (structure.refused) {
+        readFault = ReadFault::Damaged;
         return;
+    }
     if (structure.usable >= 0) {
         buffer.close();
         bytes = bytes.first(qsizetype(structure.usable)) + structure.closing;
@@ -177,8 +238,10 @@ ImageDecoder::ImageDecoder(const QString &path)
     buffer.seek(0);
     if (size.isValid() && !fitsImageBudget(size, structure.bytesPerPixel)) {
         // A JPEG can still be decoded at a reduced scale that fits.
-        if (detected != "jpeg")
+        if (detected != "jpeg") {
+            readFault = ReadFault::TooLarge;
             return;
+        }
         wholeFits = false;
     }
     format = detected;
@@ -208,13 +271,22 @@ QImage ImageDecoder::readScaled(const QSize &size)
     return image;
 }
 
+// The picture as stored, or null with the reason in readFault.
+QImage ImageDecoder::decode(const QSize &atLeast)
+{
+    QImage image = decodeStored(atLeast);
+    if (image.isNull() && readFault == ReadFault::None)
+        readFault = ReadFault::Damaged;
+    return image;
+}
+
 std::unique_ptr<Animation> ImageDecoder::animation() const
 {
     return Animation::open(bytes, format, iccProfile);
 }
 
 // The picture as stored (before its orientation), in its own colours.
-QImage ImageDecoder::decode(const QSize &atLeast)
+QImage ImageDecoder::decodeStored(const QSize &atLeast)
 {
     if (format.isEmpty())
         return QImage();
@@ -224,14 +296,18 @@ QImage ImageDecoder::decode(const QSize &atLeast)
         // libjpeg-turbo decodes several times faster than Qt's JPEG reader
         // and shrinks by any eighth on the way.
         const QSize size = atLeast.isValid() ? reducedDecodeSize(declaredSize, atLeast) : declaredSize;
-        if (!fitsImageBudget(size))
+        if (!fitsImageBudget(size)) {
+            readFault = ReadFault::TooLarge;
             return QImage();
+        }
         QImage image;
         if (decodeJpeg(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), declaredSize, size, &image))
             return image;
     }
-    if (!wholeFits)
+    if (!wholeFits) {
+        readFault = ReadFault::TooLarge;
         return QImage();
+    }
     return readQt();
 }
 
@@ -240,8 +316,10 @@ QImage ImageDecoder::readQt()
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
-    if (!image.isNull() && !fitsImageBudget(image.size()))
+    if (!image.isNull() && !fitsImageBudget(image.size())) {
+        readFault = ReadFault::TooLarge;
         return QImage();
+    }
     // Readers that parse a profile themselves (TIFF, Qt's JPEG reader) tag
     // the image with it.
     if (iccProfile.isEmpty() && image.colorSpace().isValid())

@@ -12,6 +12,18 @@
 class Animation;
 class FormatReader;
 
+// Why an image file gives no picture.
+enum class ReadFault {
+    None,
+    Missing,      // there is no such file (any more)
+    NoPermission, // the user may not read it
+    ReadError,    // the system could not read it all, or it shrank while read
+    Empty,        // it holds no bytes (yet: a copy may be starting)
+    NotAPicture,  // it is read, and is no picture of a format read here (or no regular file)
+    Damaged,      // a picture whose data is broken
+    TooLarge,     // the picture is beyond the image budget
+};
+
 // The one way this program decodes an image file, for the view and for the
 // thumbnails alike.
 //
@@ -20,7 +32,9 @@ class FormatReader;
 // were found), whatever the file's suffix: the format is told from the
 // content by those formats' readers alone, and the file is then read with that
 // format fixed, so no other installed image plug-in ever sees the data. Only
-// regular files are opened (a FIFO would block the caller).
+// regular files are opened (a FIFO would block the caller). The format is
+// recognised from the file's first bytes before the rest is read: a large
+// file that is no picture costs no more than those.
 //
 // Pictures come out as they are meant to be seen: upright (the orientation a
 // camera recorded is applied, and every size here is the upright one) and in
@@ -66,8 +80,14 @@ public:
     // first; null for a still picture.
     std::unique_ptr<Animation> animation() const;
 
+    // Why the file gives no picture: known from the start for a file that
+    // cannot be read or is refused, and after read() for one that fails to
+    // decode. None while nothing went wrong.
+    ReadFault fault() const { return readFault; }
+
 private:
     QImage decode(const QSize &atLeast);
+    QImage decodeStored(const QSize &atLeast);
     QImage readQt();
 
     QByteArray bytes; // what the readers see: the file, or what its checks let through
@@ -77,6 +97,7 @@ private:
     QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
     QByteArray iccProfile;
     bool wholeFits = true;
+    ReadFault readFault = ReadFault::None;
     std::unique_ptr<FormatReader> library;
 };
 

@@ -58,6 +58,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings)
 
     if (picture.isNull()) {
         made.reportedSize = size;
+        made.fault = decoder.fault();
         return made;
     }
     made.image = rotatedPicture(picture, settings.rotation);

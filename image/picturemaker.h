@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "image/imageloader.h"
+
 class Animation;
 
 // How the view shows pictures: the zoom type, the rotation in degrees, the
@@ -32,8 +34,10 @@ struct ViewPicture
     // pixels; null when it cannot be made (unreadable, or beyond the image
     // budget at the size asked).
     QImage image;
-    // For a null image: the size the view reports instead.
+    // For a null image: the size the view reports instead, and why the
+    // file gave no picture (None: it did, but not at the size asked).
     QSize reportedSize;
+    ReadFault fault = ReadFault::None;
     // The upright size the frames of an animation are scaled to (invalid:
     // as they come).
     QSize frameSize;

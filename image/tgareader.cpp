@@ -23,6 +23,16 @@ int bytesFor(int bits)
 
 std::unique_ptr<FormatReader> TgaReader::open(QByteArrayView data)
 {
+    return fromHeader(data, data.size());
+}
+
+bool TgaReader::recognises(QByteArrayView head, qint64 fileSize)
+{
+    return fromHeader(head, fileSize) != nullptr;
+}
+
+std::unique_ptr<TgaReader> TgaReader::fromHeader(QByteArrayView data, qint64 fileSize)
+{
     if (data.size() < 18)
         return nullptr;
     std::unique_ptr<TgaReader> reader(new TgaReader(data));
@@ -55,8 +65,8 @@ std::unique_ptr<FormatReader> TgaReader::open(QByteArrayView data)
     r.dataOffset = r.mapOffset + (mapType == 1 ? qint64(r.mapLength) * bytesFor(r.mapDepth) : 0);
     const qint64 pixels = qint64(r.width) * r.height;
     // Uncompressed data must all be there; run-length data at least begin.
-    if (r.dataOffset >= data.size()
-        || (!(r.type & 8) && pixels * bytesFor(r.depth) > data.size() - r.dataOffset))
+    if (r.dataOffset >= fileSize
+        || (!(r.type & 8) && pixels * bytesFor(r.depth) > fileSize - r.dataOffset))
         return nullptr;
     return reader;
 }

@@ -13,6 +13,9 @@ class TgaReader : public FormatReader
 {
 public:
     static std::unique_ptr<FormatReader> open(QByteArrayView data);
+    // Whether a file of `fileSize` bytes that begins with `head` (at least
+    // its 18-byte header) would be opened.
+    static bool recognises(QByteArrayView head, qint64 fileSize);
 
     QSize size() const override { return QSize(width, height); }
     int bytesPerPixel() const override { return 4; }
@@ -20,6 +23,8 @@ public:
 
 private:
     explicit TgaReader(QByteArrayView data) : bytes(data) {}
+    // The reader for a file of `fileSize` bytes from its header alone.
+    static std::unique_ptr<TgaReader> fromHeader(QByteArrayView data, qint64 fileSize);
     quint32 pixelAt(qint64 offset) const;
 
     QByteArrayView bytes;

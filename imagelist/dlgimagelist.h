@@ -172,6 +172,7 @@ private:
     ViewSettings viewSettings() const;
     void showCurrentImageSoon();
     void showPreparedPicture(const QString &path);
+    static QString missingPictureText(const ViewPicture &made);
     void showMade(const QString &path, const ViewSettings &settings, const ViewPicture &made);
     void prepareNeighbours();
     void showPicture(const QImage &picture);

@@ -77,13 +77,37 @@ void DlgImageList::showPreparedPicture(const QString &path)
     showCurrentImage();
 }
 
+// Why the view shows no picture: a file that cannot be read says why; one
+// that can, but whose picture is too large at the size asked, says that size.
+QString DlgImageList::missingPictureText(const ViewPicture &made)
+{
+    switch (made.fault) {
+    case ReadFault::Missing:
+        return tr("Cannot read this file: it does not exist");
+    case ReadFault::NoPermission:
+        return tr("Cannot read this file: permission denied");
+    case ReadFault::ReadError:
+        return tr("Cannot read this file: a read error");
+    case ReadFault::Empty:
+        return tr("Cannot read this file: it is empty");
+    case ReadFault::NotAPicture:
+        return tr("Cannot read this file: not a picture");
+    case ReadFault::Damaged:
+        return tr("Cannot read this file: the picture is damaged");
+    case ReadFault::None:
+    case ReadFault::TooLarge:
+        break;
+    }
+    return tr("Out of memory: %1 x %2").arg(made.reportedSize.width()).arg(made.reportedSize.height());
+}
+
 void DlgImageList::showMade(const QString &path, const ViewSettings &settings, const ViewPicture &made)
 {
     awaitedPath.clear();
     frameSize = made.frameSize;
     if (made.image.isNull()) {
         viewImage = QImage();
-        ui->label->setText(tr("Out of memory: %1 x %2").arg(made.reportedSize.width()).arg(made.reportedSize.height()));
+        ui->label->setText(missingPictureText(made));
     } else {
         showPicture(made.image);
         startAnimation(made.animation.get());

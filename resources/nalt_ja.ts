@@ -336,6 +336,30 @@
         <source>All (*.*)</source>
         <translation></translation>
     </message>
+    <message>
+        <source>Cannot read this file: it does not exist</source>
+        <translation>このファイルを読み込めません: ファイルがありません</translation>
+    </message>
+    <message>
+        <source>Cannot read this file: permission denied</source>
+        <translation>このファイルを読み込めません: アクセス権がありません</translation>
+    </message>
+    <message>
+        <source>Cannot read this file: a read error</source>
+        <translation>このファイルを読み込めません: 読み取りエラーです</translation>
+    </message>
+    <message>
+        <source>Cannot read this file: not a picture</source>
+        <translation>このファイルを読み込めません: 画像ではありません</translation>
+    </message>
+    <message>
+        <source>Cannot read this file: the picture is damaged</source>
+        <translation>このファイルを読み込めません: 画像が壊れています</translation>
+    </message>
+    <message>
+        <source>Cannot read this file: it is empty</source>
+        <translation>このファイルを読み込めません: 空のファイルです</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

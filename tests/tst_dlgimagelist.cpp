@@ -1101,22 +1101,41 @@ void TestDlgImageList::hugeZoomRefusedFast()
     QVERIFY2(timer.elapsed() < 3000, "refused before any allocation");
 }
 
+// The view says why a file gives no picture, whatever the zoom; only a
+// picture too large at the size asked reports that size.
 void TestDlgImageList::unreadableFile_data()
 {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("change"); // done to the file after it is listed
     QTest::addColumn<int>("zoomIndex");
     QTest::addColumn<QString>("text");
-    QTest::newRow("100%") << 4 << "Out of memory: 0 x 0";
-    QTest::newRow("200%") << 7 << "Out of memory: 0 x 0";
-    QTest::newRow("withinWxH") << 16 << "Out of memory: 398 x 298";
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
+    QTest::newRow("not a picture, 100%") << QByteArray("this is no image") << "" << 4
+                                         << "Cannot read this file: not a picture";
+    QTest::newRow("not a picture, fitted") << QByteArray("this is no image") << "" << 16
+                                           << "Cannot read this file: not a picture";
+    QTest::newRow("empty") << QByteArray() << "" << 4 << "Cannot read this file: it is empty";
+    QTest::newRow("deleted") << QByteArray("this is no image") << "delete" << 4
+                             << "Cannot read this file: it does not exist";
+    QTest::newRow("no permission") << QByteArray("this is no image") << "chmod" << 4
+                                   << "Cannot read this file: permission denied";
+    QTest::newRow("damaged") << png + QByteArray(64, 'x') << "" << 4
+                             << "Cannot read this file: the picture is damaged";
+    QTest::newRow("4x4 at 10%") << QByteArray("P5 4 4 255\n") + QByteArray(16, '\x80') << "" << 0
+                                << "Out of memory: 0 x 0";
 }
 
 void TestDlgImageList::unreadableFile()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, change);
     QFETCH(int, zoomIndex);
     QFETCH(QString, text);
+    if (change == QLatin1String("chmod") && ::geteuid() == 0)
+        QSKIP("root reads any file");
     QFile bogus(dir->filePath(QStringLiteral("bogus.jpg")));
     QVERIFY(bogus.open(QIODevice::WriteOnly));
-    bogus.write("this is no image");
+    bogus.write(content);
     bogus.close();
     auto w = makeWindow();
     WindowParts p(w.get());
@@ -1124,12 +1143,14 @@ void TestDlgImageList::unreadableFile()
     p.cmbZoom->setCurrentIndex(zoomIndex);
     w->setImagePath(dir->path(), QString());
     QCOMPARE(w->imageFiles().size(), 1); // listed by its suffix
+    if (change == QLatin1String("delete"))
+        QVERIFY(bogus.remove());
+    if (change == QLatin1String("chmod"))
+        QVERIFY(bogus.setPermissions(QFileDevice::WriteOwner));
+    if (!change.isEmpty())
+        w->showCurrentImage();
     QCOMPARE(p.label->text(), text);
     QVERIFY(p.label->pixmap().isNull());
-
-    QVERIFY(bogus.remove()); // deleted while listed: the same text, no crash
-    Q_EMIT p.viewArea->sig_zoomIn();
-    QVERIFY(p.label->text().startsWith(QStringLiteral("Out of memory: ")));
 }
 
 void TestDlgImageList::scrollResetOnRedraw_data()

@@ -56,7 +56,7 @@ void TestFaults::truncatedWhileShown()
     QCOMPARE(p.label->text(), QString());
     QVERIFY(file.resize(0));
     Q_EMIT p.viewArea->sig_zoomIn();
-    QCOMPARE(p.label->text(), QStringLiteral("Out of memory: 0 x 0"));
+    QCOMPARE(p.label->text(), QStringLiteral("Cannot read this file: it is empty"));
 }
 
 void TestFaults::deletedWhileThumbnailing()

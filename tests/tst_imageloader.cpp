@@ -40,6 +40,10 @@ private Q_SLOTS:
     void malformedLengthsCostNothing();
     void bigJpegDecodesReduced_data();
     void bigJpegDecodesReduced();
+    void readFaults_data();
+    void readFaults();
+    void largeNonPictureCostsItsFirstBytes_data();
+    void largeNonPictureCostsItsFirstBytes();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -50,15 +54,30 @@ private:
 const QByteArray tinyGif = QByteArray::fromHex(
     "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
 
-// PNG signature and a header chunk declaring `width` x `height`, nothing more.
-QByteArray pngHeader(quint32 width, quint32 height)
+// The CRC-32 that PNG chunks carry.
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// PNG signature and a header chunk declaring `width` x `height`, nothing more;
+// its CRC is left wrong unless asked for (the size comes first).
+QByteArray pngHeader(quint32 width, quint32 height, bool validCrc = false)
 {
     QByteArray bytes = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
     for (quint32 v : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8)
             bytes.append(char((v >> shift) & 0xff));
     bytes.append(QByteArray::fromHex("0802000000"));
-    bytes.append(QByteArray(4, '\0')); // CRC left wrong; the size comes first
+    const quint32 crc = validCrc ? crc32(QByteArrayView(bytes).sliced(12)) : 0;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((crc >> shift) & 0xff));
     return bytes;
 }
 
@@ -538,6 +557,98 @@ void TestImageLoader::bigJpegDecodesReduced()
         QCOMPARE(image.size(), decoded);
         QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgb(128, 128, 128));
     }
+}
+
+// Why a file gives no picture: told apart, so that the view can say it and
+// the thumbnail cache records only what will not pass.
+void TestImageLoader::readFaults_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // null: no file
+    QTest::addColumn<int>("fault");
+    QByteArray png;
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "png");
+    }
+    QTest::newRow("a picture") << "fine.png" << png << int(ReadFault::None);
+    QTest::newRow("missing") << "none.png" << QByteArray() << int(ReadFault::Missing);
+    QTest::newRow("empty") << "empty.jpg" << QByteArray("") << int(ReadFault::Empty);
+    QTest::newRow("text") << "text.jpg" << QByteArray("no picture here\n") << int(ReadFault::NotAPicture);
+    QTest::newRow("cut after the header") << "cut.png" << png.first(40) << int(ReadFault::Damaged);
+    QTest::newRow("signature, then garbage")
+        << "garbage.png" << QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(100, 'x') << int(ReadFault::Damaged);
+    // Its header is sound and its data begins: refused for its size alone.
+    const QByteArray dataChunk = QByteArray::fromHex("0000000049444154") + QByteArray::fromHex("35af061e");
+    QTest::newRow("declared too large") << "huge.png" << pngHeader(30000, 30000, true) + dataChunk
+                                        << int(ReadFault::TooLarge);
+}
+
+void TestImageLoader::readFaults()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, fault);
+    const QString path = bytes.isNull() ? dir.filePath(name) : write(name, bytes);
+    ImageDecoder decoder(path);
+    const QImage image = decoder.read();
+    QCOMPARE(int(decoder.fault()), fault);
+    QCOMPARE(image.isNull(), fault != int(ReadFault::None));
+}
+
+// A large file that is no picture is refused from its first bytes: the
+// sparse files cost nothing to make, and would cost their size to read.
+// Permissions are told apart too (checked as an ordinary user).
+void TestImageLoader::largeNonPictureCostsItsFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("fault");
+    const qint64 large = 100LL * 1024 * 1024;
+    QTest::newRow("100 MB of zeros") << QByteArray() << large << int(ReadFault::NotAPicture);
+    QTest::newRow("100 MB of text") << QByteArray("<html>\n") << large << int(ReadFault::NotAPicture);
+    QTest::newRow("not to be read") << QByteArray("\x89PNG") << qint64(64) << int(ReadFault::NoPermission);
+}
+
+void TestImageLoader::largeNonPictureCostsItsFirstBytes()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(qint64, size);
+    QFETCH(int, fault);
+    QTemporaryDir open; // reachable by the ordinary user
+    QVERIFY(QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString path = open.filePath(QStringLiteral("picture.jpg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(start);
+    QVERIFY(file.resize(size));
+    file.close();
+    const bool readable = fault != int(ReadFault::NoPermission);
+    QVERIFY(file.setPermissions(readable ? QFileDevice::ReadOwner | QFileDevice::ReadOther
+                                         : QFileDevice::WriteOwner));
+    if (!readable) {
+        QVERIFY(TestSupport::trueAsOrdinaryUser([&] {
+            ImageDecoder decoder(path);
+            return decoder.read().isNull() && decoder.fault() == ReadFault::NoPermission;
+        }));
+        return;
+    }
+    const bool cheap = TestSupport::trueInChild([&] {
+        if (!TestSupport::resetPeakMemory())
+            return false;
+        const qint64 before = TestSupport::procStatusKb("VmRSS");
+        QElapsedTimer timer;
+        timer.start();
+        ImageDecoder decoder(path);
+        const bool refused = decoder.read().isNull() && int(decoder.fault()) == fault;
+        const qint64 grownMb = (TestSupport::procStatusKb("VmHWM") - before) / 1024;
+        return refused && grownMb < 50 && timer.elapsed() < 1000;
+    });
+    QVERIFY2(cheap, "refused for the right reason, within 50 MB and 1 s");
 }
 
 QTEST_MAIN(TestImageLoader)
