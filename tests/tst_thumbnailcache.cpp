@@ -1,5 +1,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -37,8 +38,18 @@ private Q_SLOTS:
     void unwritableCacheIsSkipped();
     void notCached_data();
     void notCached();
+    void onlyLastingFailuresRecorded_data();
+    void onlyLastingFailuresRecorded();
+    void changingFileNotStored();
+    void recordedSizeChecked();
+    void oversizedThumbnailNeverDecoded();
+    void urisAsGlibMakesThem_data();
+    void urisAsGlibMakesThem();
 
 private:
+    // Dates the file's last change a minute back: the cache stores nothing
+    // for a file changed in the last two seconds.
+    static void settle(const QString &path);
     // Where the standard puts the thumbnail of `path` in `place`.
     static QString entry(const QString &place, const QString &path);
     // The colour in the middle of the icon, within a JPEG's rounding of `expected`.
@@ -61,6 +72,13 @@ QString TestThumbnailCache::entry(const QString &place, const QString &path)
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
     return ThumbnailCache::folder() + '/' + place + '/'
         + QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + ".png";
+}
+
+void TestThumbnailCache::settle(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
 }
 
 bool TestThumbnailCache::iconIs(const QIcon &icon, QColor expected)
@@ -88,6 +106,7 @@ void TestThumbnailCache::missWritesThenHitReads()
 {
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
     TestSupport::makeImage(photo, 1001, 333, "jpeg", Qt::red);
+    settle(photo);
     const QIcon fresh = makeIcon(photo, QSize(64, 64));
     QCOMPARE(TestSupport::iconPixelSize(fresh), QSize(64, 21));
 
@@ -118,6 +137,7 @@ void TestThumbnailCache::newerFileIsDecodedAgain()
 {
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
     TestSupport::makeImage(photo, 800, 600, "jpeg", Qt::red);
+    settle(photo);
     makeIcon(photo, QSize(32, 32));
     const QString cached = entry(QStringLiteral("normal"), photo);
     repaint(cached, Qt::blue);
@@ -137,6 +157,7 @@ void TestThumbnailCache::ourEarlierThumbnailsMadeAgain()
 {
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
     TestSupport::makeImage(photo, 800, 600, "jpeg", Qt::red);
+    settle(photo);
     makeIcon(photo, QSize(32, 32));
     const QString cached = entry(QStringLiteral("normal"), photo);
     repaint(cached, Qt::blue);
@@ -168,6 +189,8 @@ void TestThumbnailCache::thumbnailOfAnotherProgram()
     QVERIFY(!QFileInfo::exists(entry(QStringLiteral("normal"), photo))); // nothing decoded, nothing written
 }
 
+// A failure stands while the file's time and size stay as recorded; a change
+// of either has the file decoded again.
 void TestThumbnailCache::failureRecordedUntilTheFileChanges()
 {
     const QString broken = dir->filePath(QStringLiteral("broken.png"));
@@ -175,17 +198,22 @@ void TestThumbnailCache::failureRecordedUntilTheFileChanges()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not an image at all");
     file.close();
+    settle(broken);
     const QDateTime written = QFileInfo(broken).lastModified();
     QVERIFY(makeIcon(broken, QSize(32, 32)).isNull());
-    QVERIFY(QFileInfo::exists(entry(QStringLiteral("fail/tembrisk-1.2.3"), broken)));
+    const QString failure = entry(QStringLiteral("fail/tembrisk-1.2.3"), broken);
+    QVERIFY(QFileInfo::exists(failure));
 
-    // A good image now, but with the old time: the failure stands.
+    // A good image now, with the old time but another size.
     TestSupport::makeImage(broken, 1000, 1000, "png");
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
     file.close();
-    QVERIFY(makeIcon(broken, QSize(32, 32)).isNull());
+    QCOMPARE(TestSupport::iconPixelSize(makeIcon(broken, QSize(32, 32))), QSize(32, 32));
 
+    // Recorded for the file as it is: it stands until the time changes.
+    ThumbnailCache(broken, QSize(32, 32)).storeFailure(ReadFault::NotAPicture);
+    QVERIFY(makeIcon(broken, QSize(32, 32)).isNull());
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(written.addSecs(5), QFileDevice::FileModificationTime));
     file.close();
@@ -226,9 +254,154 @@ void TestThumbnailCache::notCached()
     QVERIFY(QDir().mkpath(folder));
     const QString image = folder + QStringLiteral("/image.jpg");
     TestSupport::makeImage(image, size.width(), size.height(), "jpeg");
+    settle(image);
     QVERIFY(!makeIcon(image, QSize(128, 128)).isNull());
     QVERIFY(!QFileInfo::exists(entry(QStringLiteral("normal"), image)));
     QVERIFY(!QFileInfo::exists(entry(QStringLiteral("large"), image)));
+}
+
+// A failure is recorded only when it lasts until the file changes: a file
+// that is no picture, or a damaged one. Permissions, memory and read errors
+// pass, and the file is decoded again next time.
+void TestThumbnailCache::onlyLastingFailuresRecorded_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("not a picture") << int(ReadFault::NotAPicture) << true;
+    QTest::newRow("damaged") << int(ReadFault::Damaged) << true;
+    QTest::newRow("no permission") << int(ReadFault::NoPermission) << false;
+    QTest::newRow("too large for memory") << int(ReadFault::TooLarge) << false;
+    QTest::newRow("a read error") << int(ReadFault::ReadError) << false;
+    QTest::newRow("empty, perhaps still being copied") << int(ReadFault::Empty) << false;
+    QTest::newRow("gone") << int(ReadFault::Missing) << false;
+}
+
+void TestThumbnailCache::onlyLastingFailuresRecorded()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, recorded);
+    const QString path = dir->filePath(QStringLiteral("file.jpg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("some bytes");
+    file.close();
+    settle(path);
+    ThumbnailCache(path, QSize(32, 32)).storeFailure(ReadFault(fault));
+    QCOMPARE(QFileInfo::exists(entry(QStringLiteral("fail/tembrisk-1.2.3"), path)), recorded);
+}
+
+// A file written while it is decoded, or just written, may be half there:
+// neither its thumbnail nor its failure is kept, and it is decoded again.
+void TestThumbnailCache::changingFileNotStored()
+{
+    const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
+    TestSupport::makeImage(photo, 1600, 1200, "jpeg", Qt::red);
+    QVERIFY(!makeIcon(photo, QSize(64, 64)).isNull());
+    QVERIFY(!QFileInfo::exists(entry(QStringLiteral("normal"), photo))); // written just now
+
+    settle(photo);
+    const ThumbnailCache cache(photo, QSize(64, 64));
+    const QImage thumbnail = loadImageFile(photo).scaled(128, 96);
+    QFile file(photo);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("more bytes arrive"); // the copy goes on
+    file.close();
+    settle(photo);
+    cache.store(thumbnail, QSize(1600, 1200));
+    cache.storeFailure(ReadFault::Damaged);
+    QVERIFY(!QFileInfo::exists(entry(QStringLiteral("normal"), photo)));
+    QVERIFY(!QFileInfo::exists(entry(QStringLiteral("fail/tembrisk-1.2.3"), photo)));
+
+    QVERIFY(!makeIcon(photo, QSize(64, 64)).isNull()); // settled now
+    QVERIFY(QFileInfo::exists(entry(QStringLiteral("normal"), photo)));
+}
+
+// A thumbnail that records another file size than the file has is of
+// another file (a copy finished in the same second, say).
+void TestThumbnailCache::recordedSizeChecked()
+{
+    const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
+    TestSupport::makeImage(photo, 800, 600, "jpeg", Qt::red);
+    settle(photo);
+    makeIcon(photo, QSize(32, 32));
+    const QString cached = entry(QStringLiteral("normal"), photo);
+    repaint(cached, Qt::blue);
+    QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::blue));
+
+    QImage other(cached);
+    other.setText(QStringLiteral("Thumb::Size"), QString::number(QFileInfo(photo).size() + 1));
+    QVERIFY(other.save(cached, "png"));
+    QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::red));
+}
+
+// A "thumbnail" in the cache of 4096 pixels a side would take 64 MB to
+// decode: it is refused from its header, and the file is decoded instead.
+void TestThumbnailCache::oversizedThumbnailNeverDecoded()
+{
+    const QString photo = dir->filePath(QStringLiteral("photo.png"));
+    TestSupport::makeImage(photo, 640, 480, "png", Qt::red);
+    settle(photo);
+    const QString cached = entry(QStringLiteral("large"), photo);
+    QVERIFY(QDir().mkpath(QFileInfo(cached).path()));
+    {
+        QImage bomb(4096, 4096, QImage::Format_RGB32);
+        bomb.fill(Qt::green);
+        bomb.setText(QStringLiteral("Thumb::URI"), thumbnailUri(photo));
+        bomb.setText(QStringLiteral("Thumb::MTime"),
+                     QString::number(QFileInfo(photo).lastModified().toSecsSinceEpoch()));
+        QVERIFY(bomb.save(cached, "png"));
+    }
+    QVERIFY(QFileInfo(cached).size() < 1024 * 1024);
+    // Measured here, not in a child: Qt's scaling threads do not survive a fork.
+    QVERIFY(TestSupport::resetPeakMemory());
+    const qint64 before = TestSupport::procStatusKb("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    const QIcon icon = makeIcon(photo, QSize(256, 256));
+    const qint64 ms = timer.elapsed();
+    const qint64 grownMb = (TestSupport::procStatusKb("VmHWM") - before) / 1024;
+    const bool cheap = iconIs(icon, Qt::red) && grownMb < 50 && ms < 1000;
+    QVERIFY2(cheap, qPrintable(QStringLiteral("the file's own icon, within 50 MB and 1 s: %1 MB, %2 ms")
+                                   .arg(grownMb).arg(ms)));
+}
+
+// The names of thumbnails as GLib-based desktops make them, computed once
+// with `gio info` (its uri line) and md5sum.
+void TestThumbnailCache::urisAsGlibMakesThem_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QByteArray>("md5");
+    const auto row = [](const char *name, const char *path, const char *uri, const char *md5) {
+        QTest::newRow(name) << QString::fromUtf8(path) << QString::fromLatin1(uri) << QByteArray(md5);
+    };
+    row("space", "/tmp/uri/a b.png", "file:///tmp/uri/a%20b.png", "afdda359cb8de32a9f17b07d30896d35");
+    row("brackets", "/tmp/uri/[x].png", "file:///tmp/uri/%5Bx%5D.png", "ff44b90026191226acb494027038d3a0");
+    row("semicolon", "/tmp/uri/semi;colon.png", "file:///tmp/uri/semi%3Bcolon.png",
+        "e4fc8d1b2619fceb000a4aac788933ed");
+    row("Japanese", "/tmp/uri/日本.png", "file:///tmp/uri/%E6%97%A5%E6%9C%AC.png",
+        "81c3958e99522af7dd6cdbbe355196f5");
+    row("accent", "/tmp/uri/é.png", "file:///tmp/uri/%C3%A9.png", "e7aef788831d9f2d23177fe1bc1ded12");
+    row("percent", "/tmp/uri/100%.png", "file:///tmp/uri/100%25.png", "3fa8e448ea0653ae1f69c3fe181ecaf9");
+    row("kept as they are", "/tmp/uri/plus+amp&eq=.png", "file:///tmp/uri/plus+amp&eq=.png",
+        "f567c18134ef3d89842a470f74b335b2");
+    row("quote, hash, question mark", "/tmp/uri/quote'\"#?.png", "file:///tmp/uri/quote'%22%23%3F.png",
+        "cf238b36abf0528b31e71bee366cbaee");
+    row("marks kept", "/tmp/uri/tilde~!$*(),.png", "file:///tmp/uri/tilde~!$*(),.png",
+        "f0feab7a42239900cefd42c780b2fac2");
+    row("backslash", "/tmp/uri/back\\slash.png", "file:///tmp/uri/back%5Cslash.png",
+        "e79fb290103d339212481a7d5f456d6d");
+    row("the rest escaped", "/tmp/uri/pipe|{}^`<>.png", "file:///tmp/uri/pipe%7C%7B%7D%5E%60%3C%3E.png",
+        "d8cbcd12591778625d19622ac0c9d0a4");
+}
+
+void TestThumbnailCache::urisAsGlibMakesThem()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, uri);
+    QFETCH(QByteArray, md5);
+    QCOMPARE(thumbnailUri(path), uri);
+    QCOMPARE(QCryptographicHash::hash(uri.toLatin1(), QCryptographicHash::Md5).toHex(), md5);
 }
 
 QTEST_MAIN(TestThumbnailCache)

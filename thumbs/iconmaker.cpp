@@ -59,7 +59,7 @@ QIcon makeIcon(const QString &path, const QSize &logicalBox, qreal pixelRatio)
     const QImage image = decoder.read(
         sizeKnown ? scaledResultSize(declared, box, Qt::KeepAspectRatio).expandedTo(thumbnailSize) : QSize());
     if (image.isNull()) {
-        cache.storeFailure();
+        cache.storeFailure(decoder.fault());
         return QIcon();
     }
     const QSize full = sizeKnown ? declared : image.size();

@@ -10,10 +10,11 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QStandardPaths>
+#include <QImageReader>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -54,17 +55,52 @@ bool makeFolders(const QString &base, const QString &relative)
     return true;
 }
 
-// The file's modification time in whole seconds since the epoch. Read with
-// stat() where there is one: QFileInfo::lastModified() converts to local time
-// through the C library's time-zone state, which the workers would all share.
-qint64 modifiedSecs(const QFileInfo &info)
+// The file's size and modification time in nanoseconds since the epoch;
+// false when it cannot be looked at. Read with stat() where there is one:
+// QFileInfo::lastModified() converts to local time through the C library's
+// time-zone state, which the workers would all share.
+bool fileStamp(const QString &path, qint64 *size, qint64 *mtimeNs)
 {
 #ifdef Q_OS_UNIX
     struct stat status = {};
-    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &status) == 0)
-        return qint64(status.st_mtime);
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    *size = qint64(status.st_size);
+    *mtimeNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return true;
+#else
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    *size = info.size();
+    *mtimeNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    return true;
 #endif
-    return info.lastModified().toSecsSinceEpoch();
+}
+
+// A file changed this recently may still be being written. Either side of
+// now: the clock of a network share may be a little ahead.
+constexpr qint64 settleNs = 2000000000;
+
+// Reads a thumbnail of the cache, its header first: a PNG larger than any
+// thumbnail, or one that names another file, is never decoded.
+QImage readThumbnail(const QString &path, const QString &uri)
+{
+    if (!QFileInfo(path).isFile())
+        return QImage();
+    {
+        QImageReader header(path, "png");
+        header.setAutoDetectImageFormat(false);
+        const QSize size = header.size();
+        if (!size.isValid() || size.width() > ThumbnailCache::largestEdge
+            || size.height() > ThumbnailCache::largestEdge)
+            return QImage();
+        // Text that follows the pixels is checked once they are decoded.
+        const QString named = header.text(QStringLiteral("Thumb::URI"));
+        if (!named.isEmpty() && named != uri)
+            return QImage();
+    }
+    return loadImageFile(path);
 }
 
 } // namespace
@@ -75,16 +111,33 @@ QString ThumbnailCache::folder()
         + QStringLiteral("/thumbnails");
 }
 
-ThumbnailCache::ThumbnailCache(const QString &path, const QSize &box)
+QString thumbnailUri(const QString &absolutePath)
+{
+    static constexpr char allowed[] = "!$&'()*+,-./:=@_~";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QByteArray uri("file://");
+    for (const char c : QFile::encodeName(absolutePath)) {
+        const uchar byte = uchar(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+            || (byte >= '0' && byte <= '9') || (byte != 0 && std::strchr(allowed, byte));
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[byte >> 4];
+            uri += hex[byte & 15];
+        }
+    }
+    return QString::fromLatin1(uri);
+}
+
+ThumbnailCache::ThumbnailCache(const QString &filePath, const QSize &box)
     : large(box.width() > 128 || box.height() > 128)
 {
-    const QFileInfo info(path);
-    const QString absolute = info.absoluteFilePath();
-    if (!info.isFile() || absolute.startsWith(folder() + QLatin1Char('/')))
+    path = QFileInfo(filePath).absoluteFilePath();
+    if (path.startsWith(folder() + QLatin1Char('/')) || !fileStamp(path, &fileSize, &mtimeNs))
         return;
-    uri = QString::fromLatin1(QUrl::fromLocalFile(absolute).toEncoded());
-    mtime = QString::number(modifiedSecs(info));
-    fileSize = info.size();
+    uri = thumbnailUri(path);
     name = QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex())
         + QStringLiteral(".png");
     usable = true;
@@ -100,13 +153,12 @@ ThumbnailCache::Lookup ThumbnailCache::find(QImage *thumbnail, QSize *fullSize) 
     places += large ? QStringList{QStringLiteral("large")}
                     : QStringList{QStringLiteral("normal"), QStringLiteral("large")};
     for (const QString &place : places) {
-        const QString path = base + place + QLatin1Char('/') + name;
-        if (!QFileInfo::exists(path))
-            continue;
         // Other programs write here too: read with the same care as any image.
-        const QImage image = loadImageFile(path);
+        const QImage image = readThumbnail(base + place + QLatin1Char('/') + name, uri);
+        const QString recordedSize = image.text(QStringLiteral("Thumb::Size"));
         if (image.isNull() || image.text(QStringLiteral("Thumb::URI")) != uri
-            || image.text(QStringLiteral("Thumb::MTime")) != mtime
+            || image.text(QStringLiteral("Thumb::MTime")) != mtimeText()
+            || (!recordedSize.isEmpty() && recordedSize != QString::number(fileSize))
             || (place != places.first() && image.text(QStringLiteral("Software")) == earlierSoftware))
             continue;
         if (place == places.first())
@@ -121,9 +173,20 @@ ThumbnailCache::Lookup ThumbnailCache::find(QImage *thumbnail, QSize *fullSize) 
     return Lookup::Miss;
 }
 
+// Whether the file is as the cache first saw it, and has been so long
+// enough that it is not being written.
+bool ThumbnailCache::settled() const
+{
+    qint64 size = 0;
+    qint64 modified = 0;
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() * 1000000 - mtimeNs;
+    return fileStamp(path, &size, &modified) && size == fileSize && modified == mtimeNs
+        && (age >= settleNs || age <= -settleNs);
+}
+
 void ThumbnailCache::store(const QImage &thumbnail, const QSize &fullSize) const
 {
-    if (!usable || thumbnail.isNull())
+    if (!usable || thumbnail.isNull() || !settled())
         return;
     QImage image = thumbnail;
     image.setText(QStringLiteral("Thumb::Image::Width"), QString::number(fullSize.width()));
@@ -131,9 +194,10 @@ void ThumbnailCache::store(const QImage &thumbnail, const QSize &fullSize) const
     write(large ? QStringLiteral("large") : QStringLiteral("normal"), image);
 }
 
-void ThumbnailCache::storeFailure() const
+void ThumbnailCache::storeFailure(ReadFault fault) const
 {
-    if (!usable)
+    const bool lasting = fault == ReadFault::NotAPicture || fault == ReadFault::Damaged;
+    if (!usable || !lasting || !settled())
         return;
     QImage mark(1, 1, QImage::Format_ARGB32);
     mark.fill(Qt::transparent);
@@ -150,7 +214,7 @@ bool ThumbnailCache::write(const QString &subfolder, const QImage &image) const
         return false;
     QImage tagged = image;
     tagged.setText(QStringLiteral("Thumb::URI"), uri);
-    tagged.setText(QStringLiteral("Thumb::MTime"), mtime);
+    tagged.setText(QStringLiteral("Thumb::MTime"), mtimeText());
     tagged.setText(QStringLiteral("Thumb::Size"), QString::number(fileSize));
     tagged.setText(QStringLiteral("Software"), software);
 

@@ -4,13 +4,23 @@
 #include <QSize>
 #include <QString>
 
+#include "image/imageloader.h"
+
 // The thumbnail cache that desktops share (freedesktop.org's Thumbnail
 // Managing Standard): under $XDG_CACHE_HOME/thumbnails, "normal" holds
 // thumbnails of up to 128 pixels and "large" of up to 256, each named by the
-// MD5 of the file's URI with ".png", and valid while its Thumb::URI and
-// Thumb::MTime text match the file. Thumbnails other programs made are read
-// as well. A file that could not be decoded gets an entry under "fail", so it
-// is not decoded again until it changes.
+// MD5 of the file's URI (as GLib writes it, see thumbnailUri) with ".png", and
+// valid while its Thumb::URI, Thumb::MTime and (when it has one) Thumb::Size
+// match the file. Thumbnails other programs made are read as well, their
+// header first: one larger than the standard's largest (1024 pixels a side)
+// or naming another file is never decoded. A file that is no picture, or a
+// damaged one, gets an entry under "fail", so it is not decoded again until
+// it changes; a failure that may pass (permissions, memory, a read error) is
+// never recorded.
+//
+// Nothing is stored for a file that changed since the cache looked at it (it
+// was being written while decoded) or that changed in the last two seconds
+// (a copy may still be under way): it is decoded again next time.
 //
 // Writing is atomic (a temporary file renamed into place), files are 0600 and
 // folders 0700. Nothing is read or written for files inside the thumbnail
@@ -35,19 +45,32 @@ public:
 
     // Stores a thumbnail made from the whole image, of `fullSize` pixels.
     void store(const QImage &thumbnail, const QSize &fullSize) const;
-    // Records that the file cannot be decoded.
-    void storeFailure() const;
+    // Records that the file cannot be decoded, when `fault` lasts until the
+    // file changes: it is no picture, or a damaged one.
+    void storeFailure(ReadFault fault) const;
 
     // $XDG_CACHE_HOME/thumbnails (~/.cache/thumbnails by default).
     static QString folder();
 
+    // The largest thumbnail the standard knows ("xx-large"), a side.
+    static constexpr int largestEdge = 1024;
+
 private:
     bool write(const QString &subfolder, const QImage &image) const;
+    bool settled() const;
+    // Thumb::MTime: whole seconds since the epoch.
+    QString mtimeText() const { return QString::number(mtimeNs / 1000000000); }
 
+    QString path;
     QString uri;
-    QString mtime;
+    qint64 mtimeNs = 0;
     qint64 fileSize = -1;
     QString name; // <md5 of the URI>.png
     bool large = false;
     bool usable = false;
 };
+
+// The file:// URI of an absolute local path as GLib's g_filename_to_uri makes
+// it, and so as the desktops' file managers name their thumbnails: every byte
+// of the path outside A-Z, a-z, 0-9 and !$&'()*+,-./:=@_~ is escaped as %XX.
+QString thumbnailUri(const QString &absolutePath);
