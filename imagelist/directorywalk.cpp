@@ -33,6 +33,8 @@ DirectoryWalk::Batch DirectoryWalk::take(int maxPaths)
     if (paths.size() <= maxPaths) {
         batch.paths.swap(paths);
         batch.ended = ended;
+        if (ended)
+            batch.unlisted = unlisted;
     } else {
         batch.paths = paths.mid(0, maxPaths);
         paths.remove(0, maxPaths);
@@ -43,6 +45,7 @@ DirectoryWalk::Batch DirectoryWalk::take(int maxPaths)
 
 void DirectoryWalk::run(const QString &dir)
 {
+    UnlistedEntries found;
     walkDirectoryTree(dir, true, [this](const QString &folder, const QStringList &names) {
         if (stopRequested)
             return false;
@@ -57,10 +60,11 @@ void DirectoryWalk::run(const QString &dir)
         paths.append(images);
         folders.append(folder);
         return true;
-    });
+    }, &found);
     {
         const std::lock_guard<std::mutex> lock(mutex);
         ended = true;
+        unlisted = found;
     }
     endedChanged.notify_all();
 }

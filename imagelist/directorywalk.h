@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "imagelist/imagefiles.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -34,6 +36,7 @@ public:
         QStringList paths;   // image files, in walk order
         QStringList folders; // every folder listed, in walk order
         bool ended = false;  // the walk has ended and this is the last of it
+        UnlistedEntries unlisted; // the whole walk's, in the last batch
     };
     // What was found since the last call, at most `maxPaths` paths of it.
     Batch take(int maxPaths);
@@ -42,10 +45,11 @@ private:
     void run(const QString &dir);
 
     std::atomic<bool> stopRequested{false};
-    std::mutex mutex; // guards the three below
+    std::mutex mutex; // guards the four below
     std::condition_variable endedChanged;
     QStringList paths;
     QStringList folders;
     bool ended = false;
+    UnlistedEntries unlisted;
     std::thread thread; // last: starts when the rest is ready
 };

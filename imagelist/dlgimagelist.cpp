@@ -187,6 +187,7 @@ void DlgImageList::addNotice(const QString &text)
 
 void DlgImageList::clearNotices()
 {
+    unlistedNoticed = false;
     noticeLabel->clear();
     noticeLabel->hide();
 }

@@ -246,6 +246,7 @@ private:
     QSplitter *splitter = nullptr;
     QLabel *listingLabel = nullptr; // under the list: listing, or found nothing
     QLabel *noticeLabel = nullptr;  // under that: what went wrong
+    bool unlistedNoticed = false;   // the open's unlisted names are among the notices
     GridCellDelegate *rowDelegate = nullptr;
     QSize listIconSize0 = QSize(-1, -1);
     QSize listGridSize0 = QSize(-1, -1);

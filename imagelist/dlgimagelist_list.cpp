@@ -186,6 +186,14 @@ void DlgImageList::showListingState()
         return;
     }
     ui->list->unsetCursor();
+    const UnlistedEntries &unlisted = files->unlistedEntries();
+    if (unlisted.count > 0 && !unlistedNoticed) {
+        unlistedNoticed = true;
+        addNotice(tr("Names not listed: %1 (not valid in the file system's encoding, or a path too "
+                     "long), the first in %2")
+                      .arg(unlisted.count)
+                      .arg(QDir::toNativeSeparators(unlisted.firstFolder)));
+    }
     if (files->count() > 0)
         listingLabel->hide();
     else {

@@ -50,6 +50,7 @@ bool ImageFileList::open(const QString &dir, const QString &file)
     files.clear();
     order = Order::Walk;
     pending.clear();
+    unlisted = UnlistedEntries();
     systemFolder = PseudoFileSystems().holds(dir);
 
     walk = std::make_unique<DirectoryWalk>(dir);
@@ -58,6 +59,7 @@ bool ImageFileList::open(const QString &dir, const QString &file)
         walk.reset();
         files = std::move(batch.paths);
         watchFolders(batch.folders);
+        noteUnlisted(batch.unlisted);
         // An open that finds nothing leaves the current row as it was.
         if (!files.isEmpty()) {
             const qsizetype selected = files.indexOf(file);
@@ -196,8 +198,10 @@ void ImageFileList::takeFromWalk()
         placePaths(std::move(batch.paths), &change);
         Q_EMIT sig_changed(change);
     }
-    if (ended)
+    if (ended) {
         walk.reset();
+        noteUnlisted(batch.unlisted);
+    }
 
     // The named file, once listed, is the current row; if the walk never
     // lists it, the first row is.
@@ -218,6 +222,20 @@ void ImageFileList::takeFromWalk()
     Q_EMIT sig_listingChanged();
     if (walk || !subWalks.empty())
         walkTimer->start(full ? fullBatchPollMs : walkPollMs);
+}
+
+// Names the walk could not list are said, so that no image goes missing
+// without a word.
+void ImageFileList::noteUnlisted(const UnlistedEntries &found)
+{
+    unlisted = found;
+    if (unlisted.count == 0)
+        return;
+    std::fprintf(stderr,
+                 "tembrisk: %d names in %s could not be listed (not valid in the file system's "
+                 "encoding, or a path too long), the first in %s\n",
+                 unlisted.count, qPrintable(QDir::toNativeSeparators(folder)),
+                 qPrintable(QDir::toNativeSeparators(unlisted.firstFolder)));
 }
 
 void ImageFileList::watchFolders(const QStringList &folders)

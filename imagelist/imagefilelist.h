@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imagelist/imagefiles.h"
 #include "imagelist/listchange.h"
 
 #include <QObject>
@@ -67,6 +68,9 @@ public:
     // Whether the open folder lies on a pseudo file system and so lists
     // nothing (see PseudoFileSystems).
     bool isSystemFolder() const { return systemFolder; }
+    // What the walk found but could not list (see UnlistedEntries); known
+    // once the listing has ended, and said once on standard error.
+    const UnlistedEntries &unlistedEntries() const { return unlisted; }
     // The file named at open(), while it is not listed yet.
     const QString &pendingFile() const { return pending; }
 
@@ -103,6 +107,7 @@ Q_SIGNALS:
 private:
     void stopFollowing();
     void takeFromWalk();
+    void noteUnlisted(const UnlistedEntries &found);
     void watchFolders(const QStringList &folders);
     // Puts `added` where the order in force places them, noting the rows in
     // `change`.
@@ -122,6 +127,7 @@ private:
     QString pending;
     Order order = Order::Walk;
     bool systemFolder = false;
+    UnlistedEntries unlisted;
     std::unique_ptr<DirectoryWalk> walk;
     // Walks of folders made while the list is open.
     std::vector<std::unique_ptr<DirectoryWalk>> subWalks;

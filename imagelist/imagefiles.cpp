@@ -11,6 +11,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QStringList imageSuffixes = {
@@ -20,8 +26,50 @@ const QStringList imageSuffixes = {
     QStringLiteral("tga"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"),
     QStringLiteral("jxl")};
 
-// One pass over a folder: its files' and its subfolders' names, each sorted.
-void readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
+#ifdef Q_OS_UNIX
+// One pass over a folder: its files' and its subfolders' names, each sorted
+// (hidden ones and anything but files, folders and links to them left out).
+// Returns how many entries cannot be listed: a name that does not decode
+// from the file system's encoding, or a path too long to open.
+int readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
+{
+    const QByteArray encodedDir = QFile::encodeName(dir);
+    DIR *stream = ::opendir(encodedDir.constData());
+    if (!stream)
+        return 0;
+    const QByteArray prefix = encodedDir.endsWith('/') ? encodedDir : encodedDir + '/';
+    int unlisted = 0;
+    while (const dirent *entry = ::readdir(stream)) {
+        const QByteArrayView raw(entry->d_name);
+        if (raw.startsWith('.'))
+            continue;
+        QByteArray path = prefix;
+        path += raw;
+        const QString name = QFile::decodeName(entry->d_name);
+        const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; });
+        if (path.size() >= PATH_MAX || (!ascii && QFile::encodeName(name) != raw)) {
+            ++unlisted;
+            continue;
+        }
+        unsigned char type = entry->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat status = {};
+            if (::stat(path.constData(), &status) != 0)
+                continue; // a broken link
+            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR)
+            subdirs->append(name);
+        else if (type == DT_REG)
+            files->append(name);
+    }
+    ::closedir(stream);
+    std::sort(files->begin(), files->end());
+    std::sort(subdirs->begin(), subdirs->end());
+    return unlisted;
+}
+#else
+int readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
 {
     QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
@@ -33,7 +81,9 @@ void readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
     }
     std::sort(files->begin(), files->end());
     std::sort(subdirs->begin(), subdirs->end());
+    return 0;
 }
+#endif
 
 } // namespace
 
@@ -42,7 +92,8 @@ QString pathIn(const QString &folder, const QString &name)
     return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &visit)
+void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &visit,
+                       UnlistedEntries *unlisted)
 {
     const PseudoFileSystems pseudo;
     if (pseudo.holds(dir))
@@ -54,7 +105,9 @@ void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &
         const QString current = pending.takeLast();
         QStringList files;
         QStringList subdirs;
-        readFolder(current, &files, &subdirs);
+        const int unreadable = readFolder(current, &files, &subdirs);
+        if (unlisted)
+            unlisted->add(current, unreadable);
         if (!visit(current, files) || !recursive)
             break;
         // Claimed in name order, so the first way into a folder wins; pushed

@@ -20,8 +20,26 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive);
 // the walk.
 using FolderVisitor = std::function<bool(const QString &folder, const QStringList &names)>;
 
-// The walk behind listDirectoryFiles, one folder at a time.
-void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &visit);
+// Entries of a tree that a walk finds but cannot list: names that are not
+// valid in the file system's encoding (no path Qt opens can name them) and
+// paths longer than the system allows (a folder so deep is not entered).
+struct UnlistedEntries
+{
+    int count = 0;
+    QString firstFolder; // the first folder that holds one
+
+    void add(const QString &folder, int entries)
+    {
+        if (entries > 0 && count == 0)
+            firstFolder = folder;
+        count += entries;
+    }
+};
+
+// The walk behind listDirectoryFiles, one folder at a time; what it cannot
+// list is counted in `unlisted` when given.
+void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &visit,
+                       UnlistedEntries *unlisted = nullptr);
 
 // A path inside `folder`: folder + "/" + name, the folder used as passed,
 // except that the root's entries are "/name", not "//name".

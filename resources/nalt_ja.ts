@@ -360,6 +360,10 @@
         <source>Cannot read this file: it is empty</source>
         <translation>このファイルを読み込めません: 空のファイルです</translation>
     </message>
+    <message>
+        <source>Names not listed: %1 (not valid in the file system's encoding, or a path too long), the first in %2</source>
+        <translation>一覧にできなかった名前: %1 個 (ファイルシステムの文字コードで正しくない名前か、長すぎるパス)。最初のものは %2 にあります</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
 
 #include "app/startup.h"
 #include "imagelist/imagefiles.h"
@@ -106,10 +107,16 @@ void TestFaults::nameNotValidUtf8()
     WindowParts p(&window);
     p.cmbList->setCurrentIndex(2);
     window.setImagePath(dir->path(), QString());
-    QVERIFY(window.imageFiles().size() >= 2); // listed or skipped, never stuck
+    // Qt cannot open it by name: left out, and said.
+    QCOMPARE(window.imageFiles().size(), 2);
     for (int row = 0; row < window.imageFiles().size(); ++row)
         p.list->setCurrentRow(row);
     QVERIFY(QTest::qWaitFor([&] { return !window.iconPipeline(); }, 20000));
+    const auto *notice = window.findChild<QLabel *>(QStringLiteral("lblNotice"));
+    QVERIFY(notice && notice->isVisibleTo(&window));
+    QVERIFY2(notice->text().startsWith(QStringLiteral("Names not listed: 1 "))
+                 && notice->text().endsWith(dir->path()),
+             qPrintable(notice->text()));
     QCOMPARE(::unlink(raw.constData()), 0); // QTemporaryDir cannot name it
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void unreadableFolderSkipped();
     void missingDirLeavesListUntouched();
     void notRecursive();
+    void unlistableNamesCounted();
     void isImage_data();
     void isImage();
     void pathParts_data();
@@ -206,6 +209,62 @@ void TestImageFiles::notRecursive()
     QStringList files;
     QVERIFY(listDirectoryFiles(tmp.path(), &files, false));
     QCOMPARE(relative(tmp.path(), files), QStringList{"a.png"});
+}
+
+// Names that do not decode, and paths too long to open, cannot be listed:
+// they are counted, with the first folder holding one, and the rest of the
+// tree is listed as ever.
+void TestImageFiles::unlistableNamesCounted()
+{
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    touch(d + "/a.png");
+    touch(d + "/sub/c.png");
+    const QByteArray root = QFile::encodeName(d);
+    const int badFile = ::open((root + "/bad\xff.png").constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(badFile >= 0);
+    ::close(badFile);
+    QCOMPARE(::mkdir((root + "/sub/dir\xfe").constData(), 0700), 0);
+    touch(d + "/sub/z.png");
+
+    // Folders nested past PATH_MAX, made one below the other by descriptor.
+    int at = ::open((root + "/deep").constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(at < 0);
+    QCOMPARE(::mkdir((root + "/deep").constData(), 0700), 0);
+    at = ::open((root + "/deep").constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(at >= 0);
+    const QByteArray level(250, 'd');
+    qsizetype length = root.size() + 5;
+    while (length < PATH_MAX + 300) {
+        QCOMPARE(::mkdirat(at, level.constData(), 0700), 0);
+        const int next = ::openat(at, level.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(at);
+        QVERIFY(next >= 0);
+        at = next;
+        length += level.size() + 1;
+    }
+    const int bottom = ::openat(at, "lost.png", O_CREAT | O_WRONLY, 0600);
+    QVERIFY(bottom >= 0);
+    ::close(bottom);
+    ::close(at);
+
+    QStringList listed;
+    UnlistedEntries unlisted;
+    walkDirectoryTree(d, true, [&](const QString &folder, const QStringList &names) {
+        for (const QString &name : names)
+            listed.append(pathIn(folder, name));
+        return true;
+    }, &unlisted);
+    QCOMPARE(relative(d, listed), (QStringList{"a.png", "sub/c.png", "sub/z.png"}));
+    QCOMPARE(unlisted.count, 3); // the file, the folder, and the first folder too deep
+    QCOMPARE(unlisted.firstFolder, d);
+
+    // QTemporaryDir can neither reach the deep folders nor name the others.
+    QVERIFY(TestSupport::trueInChild([&] {
+        return ::system(("rm -rf '" + root + "/deep'").constData()) == 0;
+    }));
+    QCOMPARE(::unlink((root + "/bad\xff.png").constData()), 0);
+    QCOMPARE(::rmdir((root + "/sub/dir\xfe").constData()), 0);
 }
 
 void TestImageFiles::isImage_data()
