@@ -326,6 +326,24 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     return 0;
 }
 
+int measureListing(const QString &root)
+{
+    const QString tree = root + QStringLiteral("/tree");
+    qsizetype listed = 0;
+    const double listing = medianMs(5, [&] {
+        QStringList files;
+        listDirectoryFiles(tree, &files, true);
+        files.removeIf([](const QString &path) { return !isImageFile(path); });
+        listed = files.size();
+    });
+    const double find = medianMs(5, [&] {
+        runTool(QStringLiteral("find"), {tree, QStringLiteral("-type"), QStringLiteral("f")});
+    });
+    row(QStringLiteral("listing 100,000 files (%1 images) vs find").arg(listed), ms(listing),
+        ms(find), ratio(listing / find), QStringLiteral("<= 3.0"));
+    return 0;
+}
+
 int runAll(const QString &root, const QString &self)
 {
     const QStringList photos = filesIn(root + QStringLiteral("/photos"));
@@ -451,20 +469,7 @@ int runAll(const QString &root, const QString &self)
             QStringLiteral("-"), QStringLiteral("<= 256 MB"));
     }
 
-    // Listing.
-    const QString tree = root + QStringLiteral("/tree");
-    qsizetype listed = 0;
-    const double listing = medianMs(5, [&] {
-        QStringList files;
-        listDirectoryFiles(tree, &files, true);
-        files.removeIf([](const QString &path) { return !isImageFile(path); });
-        listed = files.size();
-    });
-    const double find = medianMs(5, [&] {
-        runTool(QStringLiteral("find"), {tree, QStringLiteral("-type"), QStringLiteral("f")});
-    });
-    row(QStringLiteral("listing 100,000 files (%1 images) vs find").arg(listed), ms(listing),
-        ms(find), ratio(listing / find), QStringLiteral("<= 3.0"));
+    measureListing(root);
 
     // Drawing one photo.
     DlgImageList window;
@@ -516,7 +521,8 @@ int main(int argc, char *argv[])
     configureImageReading();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
-        out << "usage: tembrisk_bench fixtures|run|rss DIR" << Qt::endl;
+        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|listing|rss|library|library100k DIR"
+            << Qt::endl;
         return 2;
     }
     const QString command = arguments.at(1);
@@ -533,6 +539,8 @@ int main(int argc, char *argv[])
         return runPictureCases(root);
     if (command == QLatin1String("browsing"))
         return runBrowsingCases(root);
+    if (command == QLatin1String("listing"))
+        return measureListing(root);
     if (command == QLatin1String("rss"))
         return measurePeakRss(root);
     if (command == QLatin1String("library"))
