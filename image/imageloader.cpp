@@ -179,9 +179,10 @@ ImageDecoder::ImageDecoder(const QString &path)
         readFault = ReadFault::TooLarge;
         return;
     }
-    bytes.reserve(fileSize);
-    bytes += file.read(fileSize - headSize);
-    if (bytes.size() != fileSize || file.error() != QFileDevice::NoError) {
+    // The rest read straight in after the first bytes, with no second copy.
+    bytes.resize(fileSize);
+    const qint64 rest = fileSize - headSize;
+    if (rest > 0 && file.read(bytes.data() + headSize, rest) != rest) {
         readFault = ReadFault::ReadError;
         bytes.clear();
         return;

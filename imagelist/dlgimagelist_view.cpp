@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTransform>
 
 // Only the fit modes depend on the view area's size: at a fixed rate a
 // picture made ahead stays good when the window is resized.

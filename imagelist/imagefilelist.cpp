@@ -232,9 +232,9 @@ void ImageFileList::noteUnlisted(const UnlistedEntries &found)
     if (unlisted.count == 0)
         return;
     std::fprintf(stderr,
-                 "tembrisk: %d names in %s could not be listed (not valid in the file system's "
-                 "encoding, or a path too long), the first in %s\n",
-                 unlisted.count, qPrintable(QDir::toNativeSeparators(folder)),
+                 "tembrisk: names not listed in %s: %d (not valid in the file system's encoding, "
+                 "or a path too long), the first in %s\n",
+                 qPrintable(QDir::toNativeSeparators(folder)), unlisted.count,
                  qPrintable(QDir::toNativeSeparators(unlisted.firstFolder)));
 }
 
