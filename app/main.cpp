@@ -13,20 +13,29 @@
 
 namespace {
 
-// -v shows no window, so it must not need a display: without a platform of the
-// user's choosing it runs on the offscreen one (over SSH, in scripts).
-void answerVersionWithoutDisplay(int argc, char *argv[])
+bool asksForHelp(const QStringList &arguments)
 {
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "-v") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+}
+
+// -v and --help show no window, so they must not need a display: without a
+// platform of the user's choosing they run on the offscreen one (over SSH, in
+// scripts).
+void answerWithoutDisplay(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const bool answered = qstrcmp(argv[i], "-v") == 0 || qstrcmp(argv[i], "-h") == 0
+            || qstrcmp(argv[i], "--help") == 0;
+        if (answered && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    answerVersionWithoutDisplay(argc, argv);
+    answerWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tembrisk"));
     QCoreApplication::setApplicationVersion(QLatin1String(programVersion));
@@ -43,6 +52,10 @@ int main(int argc, char *argv[])
     if (!settingsMessage.isEmpty())
         std::fprintf(stderr, "tembrisk: %s\n", qPrintable(settingsMessage));
 
+    if (asksForHelp(arguments)) {
+        QTextStream(stdout) << usageText();
+        return 0;
+    }
     if (arguments.contains(QStringLiteral("-v"))) {
         QTextStream out(stdout);
         out << "Version=" << store.getString(VERSION).toLatin1() << Qt::endl;

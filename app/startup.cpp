@@ -57,6 +57,18 @@ QString absoluteCleanPath(const QString &path)
     return QDir(QDir::cleanPath(path)).absolutePath();
 }
 
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: tembrisk [PATH...]\n"
+        "Lists the pictures of a folder tree and shows them. Opens the first PATH that\n"
+        "is a folder, or a file (its folder, with it shown); a file:// URL counts as\n"
+        "its path.\n"
+        "\n"
+        "  -v          print the settings version and exit\n"
+        "  -h, --help  print this help and exit\n");
+}
+
 QString commandLinePath(const QString &argument)
 {
     if (argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {

@@ -36,6 +36,9 @@ QString settingsSavePath(const SettingsLocation &location, SettingsStore::LoadRe
 // QDir(QDir::cleanPath(path)).absolutePath().
 QString absoluteCleanPath(const QString &path);
 
+// What `tembrisk --help` prints.
+QString usageText();
+
 // The local path a command-line argument names: a file:// URL is taken as
 // its path, anything else as it stands.
 QString commandLinePath(const QString &argument);

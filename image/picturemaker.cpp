@@ -56,11 +56,14 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings)
             size = QSize(0, 0);
     }
 
+    if (!upright.isEmpty())
+        made.pictureSize = upright;
     if (picture.isNull()) {
         made.reportedSize = size;
         made.fault = decoder.fault();
         return made;
     }
+    made.scale = upright.width() > 0 ? double(picture.width()) / upright.width() : 0;
     made.image = rotatedPicture(picture, settings.rotation);
     made.animation = decoder.animation();
     return made;

@@ -38,6 +38,10 @@ struct ViewPicture
     // file gave no picture (None: it did, but not at the size asked).
     QSize reportedSize;
     ReadFault fault = ReadFault::None;
+    // The whole picture's upright size, when it is known (invalid otherwise),
+    // and how many pixels of `image` a pixel of it takes (0: no image).
+    QSize pictureSize;
+    double scale = 0;
     // The upright size the frames of an animation are scaled to (invalid:
     // as they come).
     QSize frameSize;

@@ -115,7 +115,7 @@ DlgImageList::DlgImageList(QWidget *parent)
     ui->hLayoutSplit->removeWidget(ui->list);
     ui->hLayoutSplit->removeWidget(viewArea);
     splitter->addWidget(buildListPane());
-    splitter->addWidget(viewArea);
+    splitter->addWidget(buildViewPane());
     ui->hLayoutSplit->addWidget(splitter);
     splitter->setSizes({50, 100});
 
@@ -176,6 +176,33 @@ QWidget *DlgImageList::buildListPane()
     noticeLabel->hide();
     layout->addWidget(noticeLabel);
     return pane;
+}
+
+// The view area with the status line under it.
+QWidget *DlgImageList::buildViewPane()
+{
+    auto *pane = new QWidget(this);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(viewArea);
+    statusLabel = new QLabel(pane);
+    statusLabel->setObjectName(QStringLiteral("lblStatus"));
+    statusLabel->setTextFormat(Qt::PlainText);
+    // Long paths must not widen the window: the label takes what it is given.
+    statusLabel->setMinimumWidth(1);
+    statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(statusLabel);
+    return pane;
+}
+
+// The strip and the status line show together, as the "View Button Frame"
+// entry says.
+void DlgImageList::showStripAndStatus()
+{
+    const bool shown = actViewButtonFrame->isChecked();
+    ui->frmComBtn->setVisible(shown);
+    statusLabel->setVisible(shown);
 }
 
 void DlgImageList::addNotice(const QString &text)
@@ -348,7 +375,7 @@ void DlgImageList::loadWindowState()
     listingLabel->hide();
 
     actViewButtonFrame->setChecked(store.getBool(DLG_IL_VIEW_BUTTON_FRAME));
-    ui->frmComBtn->setVisible(actViewButtonFrame->isChecked());
+    showStripAndStatus();
 
     // A combo changes (and runs its handler) only when the value differs.
     listViewMode = store.getInt(DLG_IL_LIST_VIEW_MODE);
@@ -462,7 +489,7 @@ void DlgImageList::on_cmbWheel_currentIndexChanged(int idx)
 
 void DlgImageList::slotViewButtonFrame()
 {
-    ui->frmComBtn->setVisible(actViewButtonFrame->isChecked());
+    showStripAndStatus();
 }
 
 void DlgImageList::closeEvent(QCloseEvent *event)

@@ -10,6 +10,7 @@
 #include "image/decodepriority.h"
 #include "imagelist/iconbudget.h"
 #include "imagelist/listchange.h"
+#include "imagelist/statusline.h"
 
 #include <memory>
 
@@ -156,6 +157,9 @@ private:
     void buildContextMenu();
     static void setComboQuietly(QComboBox *combo, int index);
     QWidget *buildListPane();
+    QWidget *buildViewPane();
+    void updateStatusLine();
+    void showStripAndStatus();
     void buildViewArea();
     void saveWindowGeometry();
     void toggleFullScreen();
@@ -246,6 +250,8 @@ private:
     QSplitter *splitter = nullptr;
     QLabel *listingLabel = nullptr; // under the list: listing, or found nothing
     QLabel *noticeLabel = nullptr;  // under that: what went wrong
+    QLabel *statusLabel = nullptr;  // under the view: what is shown
+    StatusFacts statusFacts;
     bool unlistedNoticed = false;   // the open's unlisted names are among the notices
     GridCellDelegate *rowDelegate = nullptr;
     QSize listIconSize0 = QSize(-1, -1);

@@ -166,6 +166,8 @@ void DlgImageList::applyListChange(const ListChange &change)
     }
     if (!files->isListing())
         showListingState();
+    else
+        updateStatusLine();
 }
 
 // QListWidget::clear() deselects the current row first, which would report the
@@ -179,6 +181,7 @@ void DlgImageList::clearList()
 
 void DlgImageList::showListingState()
 {
+    updateStatusLine();
     if (files->isListing()) {
         listingLabel->setText(tr("Listing... %1 images").arg(files->count()));
         listingLabel->show();

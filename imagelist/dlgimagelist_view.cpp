@@ -6,6 +6,7 @@
 #include "imagelist/busycursor.h"
 #include "image/animation.h"
 #include "imagelist/imagefilelist.h"
+#include "imagelist/imagefiles.h"
 #include "image/imageloader.h"
 #include "image/picturemaker.h"
 #include "imagelist/picturepreloader.h"
@@ -13,7 +14,10 @@
 #include "image/zoom.h"
 #include "ui_dlgimagelistbase.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTimer>
@@ -104,6 +108,15 @@ void DlgImageList::showMade(const QString &path, const ViewSettings &settings, c
 {
     awaitedPath.clear();
     frameSize = made.frameSize;
+    const QFileInfo file(path);
+    const QString folder = pathIn(files->dir(), QString());
+    statusFacts.relativePath = QDir::toNativeSeparators(path.startsWith(folder) ? path.mid(folder.size()) : path);
+    statusFacts.pictureSize = made.pictureSize;
+    statusFacts.fileBytes = file.exists() ? file.size() : -1;
+    statusFacts.modified = file.exists() ? file.lastModified() : QDateTime();
+    statusFacts.zoom = made.image.isNull() ? 0 : made.scale;
+    statusFacts.rotation = settings.rotation;
+    updateStatusLine();
     if (made.image.isNull()) {
         viewImage = QImage();
         ui->label->setText(missingPictureText(made));
@@ -142,6 +155,19 @@ void DlgImageList::clearView()
     stopAnimation();
     viewImage = QImage();
     ui->label->clear();
+    statusFacts = StatusFacts();
+    updateStatusLine();
+}
+
+// The row's place is read from the list as it stands: rows may have come or
+// gone since the picture was drawn.
+void DlgImageList::updateStatusLine()
+{
+    statusFacts.row = files->current();
+    statusFacts.rows = files->count();
+    statusFacts.listing = files->isListing();
+    statusLabel->setText(statusText(statusFacts, locale()));
+    statusLabel->setToolTip(statusFacts.relativePath);
 }
 
 // Puts a picture, already at the size shown and turned, into the view area.

@@ -363,6 +363,10 @@
         <source>Names not listed: %1 (not valid in the file system's encoding, or a path too long), the first in %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>(listing)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

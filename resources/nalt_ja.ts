@@ -364,6 +364,10 @@
         <source>Names not listed: %1 (not valid in the file system's encoding, or a path too long), the first in %2</source>
         <translation>一覧にできなかった名前: %1 個 (ファイルシステムの文字コードで正しくない名前か、長すぎるパス)。最初のものは %2 にあります</translation>
     </message>
+    <message>
+        <source>(listing)</source>
+        <translation>(一覧作成中)</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

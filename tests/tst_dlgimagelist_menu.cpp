@@ -127,7 +127,7 @@ void TestDlgImageListMenu::checkMarksFollowCombos()
     p.cmbClick->setCurrentIndex(3);
     p.cmbList->setCurrentIndex(2);
     QVERIFY(!entry("Zoom ...", "200%")->isChecked()); // stale until the menu opens
-    QContextMenuEvent event(QContextMenuEvent::Mouse, p.viewArea->geometry().center(),
+    QContextMenuEvent event(QContextMenuEvent::Mouse, p.viewArea->mapTo(window.get(), p.viewArea->rect().center()),
                             QCursor::pos());
     QApplication::sendEvent(window.get(), &event); // inside the view area: refreshes, shows nothing
     QVERIFY(entry("Zoom ...", "200%")->isChecked());

@@ -353,6 +353,8 @@ void TestStartup::versionSwitch_data()
         garbage[i] = char((i * 7919) % 251);
     QTest::newRow("garbage settings file") << garbage << QStringList{"-v"}
                                            << QByteArray("Version=1.6.0\n");
+    QTest::newRow("--help") << QByteArray() << QStringList{"--help"} << usageText().toUtf8();
+    QTest::newRow("-h after a path") << QByteArray() << QStringList{"pics", "-h"} << usageText().toUtf8();
 }
 
 void TestStartup::versionSwitch()

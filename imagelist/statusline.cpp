@@ -1,0 +1,49 @@
+#include "imagelist/statusline.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+QString fileSizeText(qint64 bytes, const QLocale &locale)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(locale.toString(bytes));
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg(locale.toString(double(bytes) / 1024, 'f', 0));
+    return QStringLiteral("%1 MB").arg(locale.toString(double(bytes) / (1024 * 1024), 'f', 1));
+}
+
+// Whole percents, with a decimal below 10 % where one step is a lot.
+QString zoomText(double zoom, const QLocale &locale)
+{
+    const double percent = zoom * 100;
+    return QStringLiteral("%1 %").arg(locale.toString(percent, 'f', percent < 9.95 ? 1 : 0));
+}
+
+} // namespace
+
+QString statusText(const StatusFacts &facts, const QLocale &locale)
+{
+    if (facts.relativePath.isEmpty())
+        return QString();
+    QStringList parts{facts.relativePath};
+    if (facts.row >= 0) {
+        QString place = QStringLiteral("%1 / %2").arg(locale.toString(facts.row + 1), locale.toString(facts.rows));
+        if (facts.listing)
+            place += QLatin1Char(' ') + QCoreApplication::translate("DlgImageList", "(listing)");
+        parts.append(place);
+    }
+    if (facts.pictureSize.isValid() && !facts.pictureSize.isEmpty())
+        parts.append(QStringLiteral("%1 × %2").arg(locale.toString(facts.pictureSize.width()),
+                                                  locale.toString(facts.pictureSize.height())));
+    if (facts.fileBytes >= 0)
+        parts.append(fileSizeText(facts.fileBytes, locale));
+    if (facts.modified.isValid())
+        parts.append(locale.toString(facts.modified, QLocale::ShortFormat));
+    if (facts.zoom > 0)
+        parts.append(zoomText(facts.zoom, locale));
+    if (facts.rotation != 0)
+        parts.append(QStringLiteral("%1°").arg(facts.rotation));
+    return parts.join(QStringLiteral("  ·  "));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSize>
+#include <QString>
+
+// What the line under the view says about the picture shown: all of it is
+// known from the list, the picture's decode and one stat of the file.
+struct StatusFacts
+{
+    QString relativePath; // below the open folder; empty: nothing shown
+    int row = -1;         // of the shown file in the list
+    int rows = 0;
+    bool listing = false; // rows are still being found
+    QSize pictureSize;    // upright pixels; invalid when unknown
+    qint64 fileBytes = -1;
+    QDateTime modified;
+    double zoom = 0; // shown pixels per picture pixel; 0: no picture shown
+    int rotation = 0;
+};
+
+// "dir/name.jpg · 3 / 120 · 4000 × 3000 · 3.2 MB · <date> · 25 % · 90°", each
+// part left out when it is not known (or the rotation is 0).
+QString statusText(const StatusFacts &facts, const QLocale &locale);

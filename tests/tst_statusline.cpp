@@ -1,0 +1,124 @@
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "imagelist/statusline.h"
+#include "windowfixture.h"
+
+// The line under the view: what it says, and that the window keeps it true.
+class TestStatusLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        TestSupport::failOnUnexpectedWarnings();
+        TestSupport::resetSettings();
+    }
+    void text_data();
+    void text();
+    void window_data();
+    void window();
+    void hiddenWithTheStrip();
+};
+
+void TestStatusLine::text_data()
+{
+    QTest::addColumn<int>("fileBytes");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("listing");
+    QTest::addColumn<QString>("expected");
+    const QString start = QStringLiteral("trip/IMG 1.jpg  ·  3 / 1,200  ·  4,000 × 3,000  ·  ");
+    QTest::newRow("at 100 %") << 3355443 << 1.0 << 0 << false << start + "3.2 MB  ·  100 %";
+    QTest::newRow("fitted, turned") << 900 * 1024 << 0.2345 << 90 << false << start + "900 KB  ·  23 %  ·  90°";
+    QTest::newRow("small zoom") << 512 << 0.025 << 0 << false << start + "512 B  ·  2.5 %";
+    QTest::newRow("not drawn") << 10 << 0.0 << 0 << false << start + "10 B";
+    QTest::newRow("still listing") << 2048 << 2.0 << 270 << true
+                                   << QStringLiteral("trip/IMG 1.jpg  ·  3 / 1,200 (listing)  ·  4,000 × 3,000  ·  "
+                                                     "2 KB  ·  200 %  ·  270°");
+}
+
+void TestStatusLine::text()
+{
+    QFETCH(int, fileBytes);
+    QFETCH(double, zoom);
+    QFETCH(int, rotation);
+    QFETCH(bool, listing);
+    QFETCH(QString, expected);
+    StatusFacts facts;
+    facts.relativePath = QStringLiteral("trip/IMG 1.jpg");
+    facts.row = 2;
+    facts.rows = 1200;
+    facts.listing = listing;
+    facts.pictureSize = QSize(4000, 3000);
+    facts.fileBytes = fileBytes;
+    facts.zoom = zoom;
+    facts.rotation = rotation;
+    // Numbers as the locale writes them.
+    QCOMPARE(statusText(facts, QLocale(QLocale::English, QLocale::UnitedStates)), expected);
+    QCOMPARE(statusText(facts, QLocale::c()), expected.remove(QLatin1Char(',')));
+    QCOMPARE(statusText(StatusFacts(), QLocale::c()), QString());
+}
+
+// The window fills it from the picture drawn: its upright size (however it
+// is turned), the zoom in effect (in a fit mode, what the fit gave) and the
+// file's place, size and date.
+void TestStatusLine::window_data()
+{
+    QTest::addColumn<int>("zoomIndex");
+    QTest::addColumn<int>("rotationIndex");
+    QTest::addColumn<QString>("zoom");
+    QTest::newRow("100%") << 4 << 0 << "100 %";
+    QTest::newRow("50%, turned 90") << 2 << 1 << "50 %  ·  90°";
+    QTest::newRow("withinWxH") << 16 << 0 << "";
+}
+
+void TestStatusLine::window()
+{
+    QFETCH(int, zoomIndex);
+    QFETCH(int, rotationIndex);
+    QFETCH(QString, zoom);
+    QTemporaryDir dir;
+    TestSupport::makeImages(dir.path(), {"a.png", "sub/b.png"}, QSize(800, 600));
+    DlgImageList window;
+    WindowParts p(&window);
+    p.viewArea->resize(400, 300);
+    p.cmbZoom->setCurrentIndex(zoomIndex);
+    p.cmbRot->setCurrentIndex(rotationIndex);
+    window.setImagePath(dir.path(), dir.filePath(QStringLiteral("sub/b.png")));
+    const auto *status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QVERIFY(status);
+    const QString text = status->text();
+    QVERIFY2(text.startsWith(QStringLiteral("sub/b.png  ·  2 / 2  ·  800 × 600  ·  ")), qPrintable(text));
+    if (zoom.isEmpty()) // fitted: the percentage the fit gave
+        zoom = QStringLiteral("%1 %").arg(qRound(100.0 * p.pixmapSize().width() / 800));
+    QVERIFY2(text.endsWith(QStringLiteral("  ·  ") + zoom), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" KB  ·  ")) || text.contains(QStringLiteral(" B  ·  ")), qPrintable(text));
+
+    window.setImagePath(dir.path(), dir.filePath(QStringLiteral("a.png")));
+    QVERIFY(status->text().startsWith(QStringLiteral("a.png  ·  1 / 2  ·  ")));
+}
+
+void TestStatusLine::hiddenWithTheStrip()
+{
+    DlgImageList window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto *status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QVERIFY(status->isVisible());
+    QAction *toggle = nullptr;
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == QLatin1String("View Button Frame"))
+            toggle = action;
+    QVERIFY(toggle);
+    toggle->trigger();
+    QVERIFY(!status->isVisible());
+    QVERIFY(!WindowParts(&window).cmbZoom->isVisible());
+    toggle->trigger();
+    QVERIFY(status->isVisible());
+}
+
+QTEST_MAIN(TestStatusLine)
+#include "tst_statusline.moc"
