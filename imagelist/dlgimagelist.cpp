@@ -81,6 +81,12 @@ DlgImageList::DlgImageList(QWidget *parent)
     listGridSize0 = ui->list->gridSize();
     rowDelegate = new GridCellDelegate(ui->list);
     ui->list->setItemDelegate(rowDelegate);
+    // Names are cut in the middle, so that their ends (numbers, suffixes)
+    // tell rows apart; the tool tip gives the whole path.
+    ui->list->setTextElideMode(Qt::ElideMiddle);
+    rowDelegate->setToolTips([this](int row) {
+        return row >= 0 && row < files->count() ? QDir::toNativeSeparators(files->paths().at(row)) : QString();
+    });
 
     iconSizes = {32, 64, 128};
     for (int type = R010; type <= WITHIN_WH; ++type) {

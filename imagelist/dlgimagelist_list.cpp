@@ -102,8 +102,6 @@ QStringList DlgImageList::rowTexts(const QStringList &paths) const
     texts.reserve(paths.size());
     for (const QString &path : paths)
         texts.append(path.startsWith(prefix) ? path.mid(prefix.size()) : dir.relativeFilePath(path));
-    if (listViewMode == TextOnly)
-        rowDelegate->noteTexts(texts);
     return texts;
 }
 
@@ -176,7 +174,6 @@ void DlgImageList::clearList()
 {
     const QSignalBlocker quiet(ui->list);
     ui->list->clear();
-    rowDelegate->forgetTexts();
 }
 
 void DlgImageList::showListingState()

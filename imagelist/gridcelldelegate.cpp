@@ -1,8 +1,11 @@
 #include "imagelist/gridcelldelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QListView>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -12,11 +15,17 @@ GridCellDelegate::GridCellDelegate(QListView *list_)
 {
 }
 
-void GridCellDelegate::noteTexts(const QStringList &texts)
+bool GridCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                 const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const QFontMetrics metrics(list->font());
-    for (const QString &text : texts)
-        widestText = std::max(widestText, metrics.horizontalAdvance(text));
+    if (event->type() != QEvent::ToolTip || !toolTips || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = toolTips(index.row());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), text, view->viewport(), view->visualRect(index));
+    return true;
 }
 
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -26,8 +35,7 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         const QSize row = QStyledItemDelegate::sizeHint(option, index);
         if (!list->uniformItemSizes())
             return row;
-        const int margins = row.width() - option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
-        return QSize(std::max(row.width(), widestText + margins), row.height());
+        return QSize(std::max(1, list->viewport()->width() - 2 * list->spacing()), row.height());
     }
     // A null icon (a file that cannot be read) has no size either. Rows of
     // one size (the list asks the first row for all) are as high as a

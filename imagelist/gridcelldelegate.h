@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QListView;
 class QStyle;
 
@@ -17,20 +19,23 @@ class QStyle;
 // clicked as easily as any.
 //
 // In the text mode the list takes every row's size from its first row
-// (uniform item sizes), as wide as the widest text the list was given
-// (noteTexts()), so that a layout does not measure every row again: with tens
-// of thousands of rows that took most of a second each time rows arrived.
+// (uniform item sizes), as wide as the list's viewport, so that a layout does
+// not measure every row again (with tens of thousands of rows that took most
+// of a second each time rows arrived), and a name too long for it is elided
+// as the list says (in the middle, so that its end shows).
+//
+// A row's tool tip is the text `toolTips` gives for its row: the rows hold no
+// tool tips of their own, which would cost memory for every row.
 class GridCellDelegate : public QStyledItemDelegate
 {
 public:
     explicit GridCellDelegate(QListView *list);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
-    // Rows with these texts are in the list (text mode).
-    void noteTexts(const QStringList &texts);
-    // The list was emptied.
-    void forgetTexts() { widestText = 0; }
+    void setToolTips(std::function<QString(int row)> source) { toolTips = std::move(source); }
 
 private:
     const QListView *const list;
@@ -38,5 +43,5 @@ private:
     mutable QHash<quint64, int> heights;
     mutable QFont measuredFont;
     mutable const QStyle *measuredStyle = nullptr;
-    int widestText = 0; // pixels, in the list's font
+    std::function<QString(int row)> toolTips;
 };

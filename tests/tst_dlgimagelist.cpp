@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QScreen>
 #include <QTransform>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QUrl>
 
 #include "image/zoom.h"
@@ -51,7 +53,7 @@ private Q_SLOTS:
     void closingStopsTheWalk();
     void streamedRowsKeepTheIconBudget();
     void windowFollowsTheDisk();
-    void textRowsAsWideAsTheWidest();
+    void textRowsAsWideAsTheList();
     void pagingStopsAtEnds();
     void pagingOnEmptyList();
     void viewAreaSignalsPage();
@@ -593,23 +595,41 @@ void TestDlgImageList::windowFollowsTheDisk()
     QCOMPARE(w->currentImageIndex(), -1);
 }
 
-// Text rows share one size, which fits the longest name, also when it
-// arrives after the others: a long name can be scrolled to, not cut.
-void TestDlgImageList::textRowsAsWideAsTheWidest()
+// Text rows share one size: as wide as the list, so a long name is cut in
+// the middle (its end shows) rather than scrolled to; the rows follow the
+// list's width. Every row's tool tip is its whole path, in every mode.
+void TestDlgImageList::textRowsAsWideAsTheList()
 {
-    const QString longName = QStringLiteral("a rather long folder name/and a long file name as well.png");
+    const QString longName = QStringLiteral("a rather long folder name/and a long file name as well (2).png");
     TestSupport::makeImages(dir->path(), {"a.png", "b.png"});
     auto w = makeWindow();
     WindowParts p(w.get());
-    w->resize(300, 300);
+    w->resize(700, 300);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->setImagePath(dir->path(), QString());
     TestSupport::makeImages(dir->path(), {longName});
     QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 3, 1500);
-    const int needed = p.list->fontMetrics().horizontalAdvance(longName);
-    QTRY_VERIFY(p.list->visualItemRect(p.list->item(2)).width() >= needed);
+    QCOMPARE(p.list->textElideMode(), Qt::ElideMiddle);
+    const auto rowWidth = [&] { return p.list->visualItemRect(p.list->item(2)).width(); };
+    const auto listWidth = [&] { return p.list->viewport()->width() - 2 * p.list->spacing(); };
+    QTRY_COMPARE(rowWidth(), listWidth());
+    QVERIFY(rowWidth() < p.list->fontMetrics().horizontalAdvance(longName)); // so it is cut
+    QVERIFY(!p.list->horizontalScrollBar()->isVisible());
     QCOMPARE(p.list->visualItemRect(p.list->item(0)).height(), p.list->visualItemRect(p.list->item(2)).height());
+
+    w->resize(900, 300);
+    QTRY_COMPARE(rowWidth(), listWidth());
+
+    for (const int mode : {0, 2}) {
+        p.cmbList->setCurrentIndex(mode);
+        QTRY_VERIFY(p.list->visualItemRect(p.list->item(2)).isValid());
+        const QRect row = p.list->visualItemRect(p.list->item(2));
+        QHelpEvent help(QEvent::ToolTip, row.center(), p.list->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(p.list->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), dir->filePath(longName));
+        QToolTip::hideText();
+    }
 }
 
 void TestDlgImageList::viewAreaKeys_data()
