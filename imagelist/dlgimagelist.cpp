@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -130,8 +131,25 @@ DlgImageList::DlgImageList(QWidget *parent)
     buildContextMenu();
     setAcceptDrops(true);
 
+    // The view's keys act wherever the focus is in the window: the list and
+    // the strip hand them to the view area. An open combo's list is a window
+    // of its own and keeps its keys.
+    for (QWidget *widget : ui->frmComBtn->findChildren<QWidget *>())
+        widget->installEventFilter(this);
+    ui->list->installEventFilter(this);
+
     restoreWindowGeometry();
     loadWindowState();
+}
+
+bool DlgImageList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && viewArea
+        && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
+        QCoreApplication::sendEvent(viewArea, event);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // No thread outlives the window: the walk and the thumbnail pipelines are

@@ -108,6 +108,15 @@ void DlgImageList::buildContextMenu()
     actSortAscii = fileActions.at(4);
     actSortNumber = fileActions.at(5);
     menuFile->insertSeparator(actSortAscii);
+    // The menu shows the keys that do the same anywhere in the window; the
+    // view area handles them, so they are the menu's own only while it is open.
+    const std::pair<QAction *, QKeySequence> keys[] = {{actStart, QKeySequence(Qt::Key_Home)},
+        {actPrev, QKeySequence(Qt::Key_Backspace)}, {actNext, QKeySequence(Qt::Key_Space)},
+        {actEnd, QKeySequence(Qt::Key_End)}};
+    for (const auto &[action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
     connect(grpFile, &QActionGroup::triggered, this, &DlgImageList::slotFileGroup);
     popupMenu->addSeparator();
 

@@ -1,13 +1,16 @@
 #include "imagelist/scrollareadil.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 ScrollAreaDIL::ScrollAreaDIL(QWidget *parent)
     : QScrollArea(parent)
@@ -42,16 +45,32 @@ void ScrollAreaDIL::step(int action, bool forward)
 
 void ScrollAreaDIL::mousePressEvent(QMouseEvent *event)
 {
+    // A click that only brings the keyboard focus here from the list or the
+    // strip neither zooms nor pages.
+    const bool focusing = std::exchange(focusedByClick, false);
     if (clickAction_ == Move) {
         pressPos = event->position().toPoint();
         pressScrollH = horizontalScrollBar()->value();
         pressScrollV = verticalScrollBar()->value();
         return;
     }
+    if (focusing)
+        return;
     if (event->button() == Qt::LeftButton)
         step(clickAction_, !clickReverse_);
     else if (event->button() == Qt::RightButton)
         step(clickAction_, clickReverse_);
+}
+
+// Qt gives a widget the focus of a click before the click itself: the press
+// that follows at once is that click.
+void ScrollAreaDIL::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason)
+        return;
+    focusedByClick = true;
+    QTimer::singleShot(0, this, [this] { focusedByClick = false; });
 }
 
 // The second press of a quick pair arrives as a double click.
@@ -122,6 +141,29 @@ void ScrollAreaDIL::resizeEvent(QResizeEvent *event)
     Q_EMIT sig_resized();
 }
 
+bool ScrollAreaDIL::isViewKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (others != Qt::NoModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Backspace:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ScrollAreaDIL::keyPressEvent(QKeyEvent *event)
 {
     // Shift is how + is typed on many keyboards; other modifiers leave the
@@ -134,9 +176,28 @@ void ScrollAreaDIL::keyPressEvent(QKeyEvent *event)
     // Receivers of a signal sent for a held key can tell it by
     // isRepeatingKey().
     const QScopedValueRollback<bool> repeat(repeatingKey, event->isAutoRepeat());
+    // The arrows across and the page keys turn the page while the picture
+    // fits the area, and scroll it while it does not.
+    const bool fits = horizontalScrollBar()->maximum() == 0 && verticalScrollBar()->maximum() == 0;
     switch (event->key()) {
     case Qt::Key_Space: Q_EMIT sig_nextPage(); break;
     case Qt::Key_Backspace: Q_EMIT sig_prevPage(); break;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+        if (!fits) {
+            QScrollArea::keyPressEvent(event);
+            return;
+        }
+        Q_EMIT sig_nextPage();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        if (!fits) {
+            QScrollArea::keyPressEvent(event);
+            return;
+        }
+        Q_EMIT sig_prevPage();
+        break;
     case Qt::Key_Home: Q_EMIT sig_firstPage(); break;
     case Qt::Key_End: Q_EMIT sig_lastPage(); break;
     case Qt::Key_Plus:

@@ -17,12 +17,16 @@
 // What is left over waits for the next turn in the same direction; turning
 // the other way, or choosing another wheel mode, starts afresh. A step whose
 // amount comes to 0 (sensitivity 0, say) is no step. A double click counts
-// as a second press. sig_resized tells the window that the area's size
-// changed, so that a fitted image can follow it.
+// as a second press. A click that brings the keyboard focus here from another
+// widget of the window only takes the focus (a drag in Move mode still
+// drags). sig_resized tells the window that the area's size changed, so that
+// a fitted image can follow it.
 //
 // Keys, whatever the mouse modes: Space and Backspace page forward and back,
 // Home and End go to the first and last image, + (or =) and - zoom in and
-// out. The arrows and the page keys scroll as in any scroll area.
+// out. Right and Page Down page forward, Left and Page Up back, while the
+// picture fits the area; while it does not, they scroll it, as the arrows up
+// and down always do.
 class ScrollAreaDIL : public QScrollArea
 {
     Q_OBJECT
@@ -41,6 +45,9 @@ public:
     // True while a signal for a key the user holds down (auto-repeat) is
     // being sent.
     bool isRepeatingKey() const { return repeatingKey; }
+    // Whether the key is one of the view's own (paging and zoom), which the
+    // window sends here from wherever the focus is.
+    static bool isViewKey(const QKeyEvent *event);
     float wheelSensitivity() const { return wheelSensitivity_; }
 
 Q_SIGNALS:
@@ -59,6 +66,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     enum Action { Move = 0, Zoom = 1, Page = 2 };
@@ -77,6 +85,7 @@ private:
     int wheelAction_ = -1;
     bool wheelReverse_ = false;
     bool repeatingKey = false;
+    bool focusedByClick = false; // the press being delivered brought the focus
     float wheelSensitivity_ = 1.0f;
     int wheelTurned = 0; // the wheel's delta not yet acted on
 };

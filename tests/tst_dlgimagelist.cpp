@@ -59,6 +59,8 @@ private Q_SLOTS:
     void viewAreaSignalsPage();
     void viewAreaKeys_data();
     void viewAreaKeys();
+    void pageKeysScrollLargePictures();
+    void focusClickDoesNotPage();
     void fullScreenKeys();
     void sortsReorderOnce();
     void dropOpensOnePath_data();
@@ -634,25 +636,40 @@ void TestDlgImageList::textRowsAsWideAsTheList()
 
 void TestDlgImageList::viewAreaKeys_data()
 {
+    QTest::addColumn<QString>("where"); // the widget with the focus
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("current"); // from 2.png at 100 %
     QTest::addColumn<int>("zoomType");
-    QTest::newRow("Space: next") << int(Qt::Key_Space) << 0 << "3.png" << int(R100);
-    QTest::newRow("Backspace: previous") << int(Qt::Key_Backspace) << 0 << "1.png" << int(R100);
-    QTest::newRow("Home: first") << int(Qt::Key_Home) << 0 << "1.png" << int(R100);
-    QTest::newRow("End: last") << int(Qt::Key_End) << 0 << "4.png" << int(R100);
-    QTest::newRow("+: zoom in") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << "2.png" << int(R125);
-    QTest::newRow("= (+ unshifted): zoom in") << int(Qt::Key_Equal) << 0 << "2.png" << int(R125);
-    QTest::newRow("keypad +") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << "2.png" << int(R125);
-    QTest::newRow("-: zoom out") << int(Qt::Key_Minus) << 0 << "2.png" << int(R075);
-    QTest::newRow("Ctrl+Space: not ours") << int(Qt::Key_Space) << int(Qt::ControlModifier) << "2.png" << int(R100);
-    QTest::newRow("Down: scrolls only") << int(Qt::Key_Down) << 0 << "2.png" << int(R100);
+    for (const char *where : {"ScrollAreaDIL", "list", "cmbZoom", "btnNext"}) {
+        const auto row = [where](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(where), QLatin1String(name))))
+                << QString::fromLatin1(where);
+        };
+        row("Space: next") << int(Qt::Key_Space) << 0 << "3.png" << int(R100);
+        row("Backspace: previous") << int(Qt::Key_Backspace) << 0 << "1.png" << int(R100);
+        row("Home: first") << int(Qt::Key_Home) << 0 << "1.png" << int(R100);
+        row("End: last") << int(Qt::Key_End) << 0 << "4.png" << int(R100);
+        row("Right: next, as it fits") << int(Qt::Key_Right) << 0 << "3.png" << int(R100);
+        row("Page Down: next") << int(Qt::Key_PageDown) << 0 << "3.png" << int(R100);
+        row("Left: previous") << int(Qt::Key_Left) << 0 << "1.png" << int(R100);
+        row("Page Up: previous") << int(Qt::Key_PageUp) << 0 << "1.png" << int(R100);
+        row("+: zoom in") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << "2.png" << int(R125);
+        row("= (+ unshifted): zoom in") << int(Qt::Key_Equal) << 0 << "2.png" << int(R125);
+        row("keypad +") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << "2.png" << int(R125);
+        row("-: zoom out") << int(Qt::Key_Minus) << 0 << "2.png" << int(R075);
+        if (qstrcmp(where, "btnNext") != 0) // a button takes Space for a click, whatever the modifiers
+            row("Ctrl+Space: not ours") << int(Qt::Key_Space) << int(Qt::ControlModifier) << "2.png" << int(R100);
+    }
+    QTest::newRow("ScrollAreaDIL, Down: scrolls only") << "ScrollAreaDIL" << int(Qt::Key_Down) << 0 << "2.png"
+                                                       << int(R100);
 }
 
-// The keys act whatever the click and wheel modes are (here Move for both).
+// The keys act whatever the click and wheel modes are (here Move for both),
+// and wherever the focus is: the view, the list, a combo or a button.
 void TestDlgImageList::viewAreaKeys()
 {
+    QFETCH(QString, where);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, current);
@@ -662,9 +679,49 @@ void TestDlgImageList::viewAreaKeys()
     auto w = makeWindow();
     WindowParts p(w.get());
     w->setImagePath(dir->path(), dir->filePath(QStringLiteral("2.png")));
-    QTest::keyClick(p.viewArea, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QWidget *focus = w->findChild<QWidget *>(where);
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(p.currentName(), current);
     QCOMPARE(p.cmbZoom->currentIndex(), zoomType - 1);
+}
+
+// A picture larger than the area: the arrows across and the page keys scroll
+// it rather than turn the page.
+void TestDlgImageList::pageKeysScrollLargePictures()
+{
+    TestSupport::makeImages(dir->path(), {"1.png", "2.png", "3.png"}, QSize(3000, 3000));
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->setImagePath(dir->path(), dir->filePath(QStringLiteral("2.png")));
+    QTRY_VERIFY(p.viewArea->verticalScrollBar()->maximum() > 0);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_PageDown}) {
+        QTest::keyClick(p.list, key);
+        QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+    }
+    QVERIFY(p.viewArea->horizontalScrollBar()->value() > 0);
+    QVERIFY(p.viewArea->verticalScrollBar()->value() > 0);
+}
+
+// Clicking the view to give it the focus does not turn the page; the next
+// click does.
+void TestDlgImageList::focusClickDoesNotPage()
+{
+    TestSupport::makeImages(dir->path(), {"1.png", "2.png", "3.png"});
+    auto w = makeWindow(); // click mode Page
+    WindowParts p(w.get());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->setImagePath(dir->path(), QString());
+    p.list->setFocus();
+    QTRY_VERIFY(p.list->hasFocus());
+    QTest::mouseClick(p.viewArea->viewport(), Qt::LeftButton);
+    QCOMPARE(p.currentName(), QStringLiteral("1.png"));
+    QVERIFY(p.viewArea->hasFocus());
+    QTest::mouseClick(p.viewArea->viewport(), Qt::LeftButton);
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
 }
 
 // F11 toggles full screen; Escape leaves full screen before it closes.

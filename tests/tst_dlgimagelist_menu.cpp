@@ -82,6 +82,11 @@ void TestDlgImageListMenu::structure()
 {
     QMenu *menu = popup();
     QVERIFY(menu);
+    // The paging entries show the keys that page anywhere in the window.
+    QCOMPARE(entry(QStringLiteral("File ..."), QStringLiteral("Start"))->shortcut(), QKeySequence(Qt::Key_Home));
+    QCOMPARE(entry(QStringLiteral("File ..."), QStringLiteral("Prev"))->shortcut(), QKeySequence(Qt::Key_Backspace));
+    QCOMPARE(entry(QStringLiteral("File ..."), QStringLiteral("Next"))->shortcut(), QKeySequence(Qt::Key_Space));
+    QCOMPARE(entry(QStringLiteral("File ..."), QStringLiteral("End"))->shortcut(), QKeySequence(Qt::Key_End));
     QStringList entries;
     for (const QAction *action : menu->actions())
         entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
