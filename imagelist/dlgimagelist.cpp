@@ -130,6 +130,7 @@ DlgImageList::DlgImageList(QWidget *parent)
 
     buildContextMenu();
     setAcceptDrops(true);
+    layoutMargins = ui->verticalLayout->contentsMargins();
 
     // The view's keys act wherever the focus is in the window: the list and
     // the strip hand them to the view area. An open combo's list is a window
@@ -224,7 +225,7 @@ QWidget *DlgImageList::buildViewPane()
 // entry says.
 void DlgImageList::showStripAndStatus()
 {
-    const bool shown = actViewButtonFrame->isChecked();
+    const bool shown = actViewButtonFrame->isChecked() && !pictureAlone;
     ui->frmComBtn->setVisible(shown);
     statusLabel->setVisible(shown);
 }
@@ -303,6 +304,8 @@ void DlgImageList::setStandalone(bool standalone, const QString &path)
 
 void DlgImageList::restoreWindowGeometry()
 {
+    if (isFullScreen())
+        return; // shown again in full screen: its geometry is the screen's
     const SettingsStore &store = SettingsStore::instance();
     const int x = store.getInt(DLG_IMAGE_LIST_X);
     const int y = store.getInt(DLG_IMAGE_LIST_Y);
@@ -576,6 +579,25 @@ void DlgImageList::hideEvent(QHideEvent *event)
 void DlgImageList::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         pauseAnimation(isMinimized());
+        showPictureAlone(isFullScreen());
+    }
+}
+
+// In full screen the picture is shown alone: no strip, list, status line or
+// margin; they come back as they were when it is left.
+void DlgImageList::showPictureAlone(bool alone)
+{
+    if (alone == pictureAlone)
+        return;
+    pictureAlone = alone;
+    splitter->widget(0)->setVisible(!alone);
+    ui->verticalLayout->setContentsMargins(alone ? QMargins() : layoutMargins);
+    if (alone) {
+        ui->frmComBtn->hide();
+        statusLabel->hide();
+    } else {
+        showStripAndStatus();
+    }
 }

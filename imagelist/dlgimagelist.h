@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QSize>
 #include <QStringList>
 
@@ -161,6 +162,7 @@ private:
     QWidget *buildViewPane();
     void updateStatusLine();
     void showStripAndStatus();
+    void showPictureAlone(bool alone);
     void buildViewArea();
     void saveWindowGeometry();
     void toggleFullScreen();
@@ -252,6 +254,8 @@ private:
     QLabel *listingLabel = nullptr; // under the list: listing, or found nothing
     QLabel *noticeLabel = nullptr;  // under that: what went wrong
     QLabel *statusLabel = nullptr;  // under the view: what is shown
+    bool pictureAlone = false;      // full screen: the view area only
+    QMargins layoutMargins;         // the window's own, outside full screen
     StatusFacts statusFacts;
     bool unlistedNoticed = false;   // the open's unlisted names are among the notices
     GridCellDelegate *rowDelegate = nullptr;

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void pageKeysScrollLargePictures();
     void focusClickDoesNotPage();
     void fullScreenKeys();
+    void fullScreenShowsThePictureAlone_data();
+    void fullScreenShowsThePictureAlone();
     void sortsReorderOnce();
     void dropOpensOnePath_data();
     void dropOpensOnePath();
@@ -748,6 +750,40 @@ void TestDlgImageList::fullScreenKeys()
     QVERIFY(!w->isFullScreen());
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
+}
+
+// Full screen shows the picture alone; leaving it brings back what was shown
+// (a hidden strip stays hidden).
+void TestDlgImageList::fullScreenShowsThePictureAlone_data()
+{
+    QTest::addColumn<bool>("stripShown");
+    QTest::newRow("strip shown") << true;
+    QTest::newRow("strip hidden") << false;
+}
+
+void TestDlgImageList::fullScreenShowsThePictureAlone()
+{
+    QFETCH(bool, stripShown);
+    SettingsStore::instance().setBool(DLG_IL_VIEW_BUTTON_FRAME, stripShown);
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QCOMPARE(p.list->isVisible(), true);
+    QCOMPARE(status->isVisible(), stripShown);
+    QTest::keyClick(p.viewArea, Qt::Key_F11);
+    QTRY_VERIFY(w->isFullScreen());
+    QVERIFY(!p.list->isVisible());
+    QVERIFY(!p.cmbZoom->isVisible());
+    QVERIFY(!status->isVisible());
+    QVERIFY(p.viewArea->isVisible());
+    QTRY_COMPARE(p.viewArea->mapTo(w.get(), QPoint(0, 0)).x(), 0); // no margin either
+    QTest::keyClick(p.viewArea, Qt::Key_F11);
+    QTRY_VERIFY(!w->isFullScreen());
+    QVERIFY(p.list->isVisible());
+    QCOMPARE(p.cmbZoom->isVisible(), stripShown);
+    QCOMPARE(status->isVisible(), stripShown);
 }
 
 void TestDlgImageList::pagingStopsAtEnds()
