@@ -15,11 +15,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -131,6 +133,7 @@ DlgImageList::DlgImageList(QWidget *parent)
     buildContextMenu();
     setAcceptDrops(true);
     layoutMargins = ui->verticalLayout->contentsMargins();
+    letStripShrink();
 
     // The view's keys act wherever the focus is in the window: the list and
     // the strip hand them to the view area. An open combo's list is a window
@@ -302,6 +305,9 @@ void DlgImageList::setStandalone(bool standalone, const QString &path)
     }
 }
 
+// Without a saved size (the first start), the window takes two thirds of
+// the primary screen's available area, centred unless a place was saved;
+// once only, so that a size given before the window is shown stands.
 void DlgImageList::restoreWindowGeometry()
 {
     if (isFullScreen())
@@ -314,10 +320,27 @@ void DlgImageList::restoreWindowGeometry()
         move(x, y);
     const int w = store.getInt(DLG_IMAGE_LIST_W);
     const int h = store.getInt(DLG_IMAGE_LIST_H);
-    if (w > 0 && h > 0)
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (w > 0 && h > 0) {
         resize(QSize(w, h).boundedTo(screenAreaSize()));
+    } else if (primary && !defaultSizeGiven) {
+        defaultSizeGiven = true;
+        resize(primary->availableGeometry().size() * 2 / 3);
+        if (!placed)
+            centreOnPrimaryScreen();
+    }
     if (placed && !titleOnAScreen(QRect(pos(), size())))
         centreOnPrimaryScreen();
+}
+
+// The strip's combos and buttons may narrow below their texts (which are
+// then cut), so that the window fits half of a small screen.
+void DlgImageList::letStripShrink()
+{
+    for (QComboBox *combo : ui->frmComBtn->findChildren<QComboBox *>())
+        combo->setMinimumWidth(combo->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3 + 24);
+    for (QPushButton *button : ui->frmComBtn->findChildren<QPushButton *>())
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 8);
 }
 
 // The most a window can use: the available area of the desktop it is on

@@ -210,6 +210,7 @@ private:
     void showListingState();
     static bool titleOnAScreen(const QRect &frame);
     QSize screenAreaSize() const;
+    void letStripShrink();
     void centreOnPrimaryScreen();
     void sortFileList(bool byNumber);
     void rebuildListAndShow();
@@ -255,6 +256,7 @@ private:
     QLabel *noticeLabel = nullptr;  // under that: what went wrong
     QLabel *statusLabel = nullptr;  // under the view: what is shown
     bool pictureAlone = false;      // full screen: the view area only
+    bool defaultSizeGiven = false;  // the first start's size, given once
     QMargins layoutMargins;         // the window's own, outside full screen
     StatusFacts statusFacts;
     bool unlistedNoticed = false;   // the open's unlisted names are among the notices

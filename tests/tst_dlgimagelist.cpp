@@ -123,7 +123,12 @@ void TestDlgImageList::firstRunState()
     auto w = makeWindow();
     WindowParts p(w.get());
     QCOMPARE(w->objectName(), QStringLiteral("DlgImageListBase"));
-    QCOMPARE(w->size(), QSize(802, 286));
+    // Two thirds of the screen, centred; narrow enough for half of a small
+    // screen.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w->size(), area.size() * 2 / 3);
+    QCOMPARE(w->geometry().center(), area.center());
+    QVERIFY2(w->minimumSizeHint().width() <= 640, qPrintable(QString::number(w->minimumSizeHint().width())));
     QVERIFY(w->findChild<QFrame *>(QStringLiteral("frmComBtn")));
     QVERIFY(p.list && p.label && p.viewArea);
     QVERIFY(!w->findChild<QScrollArea *>(QStringLiteral("scrollArea")));
@@ -177,8 +182,9 @@ void TestDlgImageList::geometryRestore_data()
     QTest::addColumn<QSize>("size");
     QTest::newRow("all stored") << QList<int>{30, 40, 500, 300} << true << QSize(500, 300);
     QTest::newRow("x is -1") << QList<int>{-1, 300, 500, 300} << false << QSize(500, 300);
-    QTest::newRow("width 0") << QList<int>{30, 40, 0, 300} << true << QSize(802, 286);
-    QTest::newRow("defaults") << QList<int>{-1, -1, -1, -1} << false << QSize(802, 286);
+    // No size saved: two thirds of the 800 x 800 offscreen screen.
+    QTest::newRow("width 0") << QList<int>{30, 40, 0, 300} << true << QSize(533, 533);
+    QTest::newRow("defaults: centred") << QList<int>{-1, -1, -1, -1} << false << QSize(533, 533);
     QTest::newRow("partly on the screen") << QList<int>{-400, 10, 500, 300} << true << QSize(500, 300);
     // No larger than the screen (the offscreen one is 800 x 800): a window
     // of 100,000 pixels square would take gigabytes.
@@ -229,8 +235,13 @@ void TestDlgImageList::geometryRestore()
     store.setInt(DLG_IMAGE_LIST_H, stored.at(3));
     auto w = makeWindow();
     QCOMPARE(w->size(), size);
-    // Not moved: where a window that was never moved stands.
-    const QPoint expected = moved ? QPoint(stored.at(0), stored.at(1)) : QDialog().pos();
+    // Not moved: where a window that was never moved stands, or centred when
+    // no size was saved either.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centred = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    const QPoint expected = moved ? QPoint(stored.at(0), stored.at(1))
+        : stored.at(2) <= 0           ? centred
+                                      : QDialog().pos();
     QCOMPARE(w->pos(), expected);
 }
 
@@ -1033,7 +1044,7 @@ void TestDlgImageList::fitModeRedrawnOnFirstShow()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     const QSize view = p.viewArea->size();
-    QVERIFY2(view.width() > 300, "the view area is laid out");
+    QVERIFY2(view.width() > 250, "the view area is laid out");
     // Fitted to the shown view area (the window may still settle by a few
     // pixels), not to the default size of a widget never laid out.
     QVERIFY(p.pixmapSize().width() <= view.width());
