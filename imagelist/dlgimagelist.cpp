@@ -118,7 +118,8 @@ DlgImageList::DlgImageList(QWidget *parent)
     ui->cmbClick->addItems(mouseModes);
     ui->cmbWheel->addItems(mouseModes);
 
-    ui->label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A picture smaller than the area stands in its middle.
+    ui->label->setAlignment(Qt::AlignCenter);
 
     splitter = new QSplitter(Qt::Horizontal, this);
     ui->hLayoutSplit->removeWidget(ui->list);

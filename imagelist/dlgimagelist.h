@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QMargins>
+#include <QPointF>
 #include <QSize>
 #include <QStringList>
 
@@ -175,6 +176,8 @@ private:
     void applyIconSizeIndex(int index);
     void applyZoomIndex(int index);
     void applyRotationIndex(int index);
+    QPointF centreOfView() const;
+    void centreViewOn(const QPointF &fraction);
     void stepZoom(int direction);
     ViewSettings viewSettings() const;
     void showCurrentImageSoon();

@@ -255,15 +255,59 @@ void DlgImageList::slotZoomOut()
     stepZoom(-1);
 }
 
-// Moves along the fixed rates; a fit mode counts as 100 %. The ends do nothing.
+// Moves along the fixed rates. From a fit mode, to the next rate above or
+// below the one the fit gave (100 % when nothing is shown). The ends do
+// nothing. The point of the picture at the centre of the area stays there.
 void DlgImageList::stepZoom(int direction)
 {
-    if (!zoomSteps.contains(zoomType))
-        zoomType = R100;
-    const qsizetype next = zoomSteps.indexOf(zoomType) + direction;
+    qsizetype next = -1;
+    if (zoomSteps.contains(zoomType)) {
+        next = zoomSteps.indexOf(zoomType) + direction;
+    } else {
+        const double shown = statusFacts.zoom > 0 ? statusFacts.zoom : 1.0;
+        // A rate within a hair of the fit's counts as the same.
+        const auto above = [&](int type) { return zoomRate(type) > shown * 1.001; };
+        const auto below = [&](int type) { return zoomRate(type) < shown * 0.999; };
+        if (direction > 0) {
+            next = std::find_if(zoomSteps.cbegin(), zoomSteps.cend(), above) - zoomSteps.cbegin();
+        } else {
+            const auto found = std::find_if(zoomSteps.crbegin(), zoomSteps.crend(), below);
+            next = found == zoomSteps.crend() ? -1 : zoomSteps.crend() - found - 1;
+        }
+    }
     if (next < 0 || next >= zoomSteps.size())
         return;
+    const QPointF centre = centreOfView();
     zoomType = zoomSteps.at(next);
     setComboQuietly(ui->cmbZoom, int(zoomTypes.indexOf(zoomType)));
     showCurrentImage();
+    centreViewOn(centre);
+}
+
+// The point of the picture at the centre of the view area, as fractions of
+// the picture's width and height.
+QPointF DlgImageList::centreOfView() const
+{
+    const QSize shown = ui->label->pixmap().deviceIndependentSize().toSize();
+    if (!viewArea || shown.isEmpty())
+        return QPointF(0.5, 0.5);
+    // The label may be larger than its picture, which it centres.
+    const QPoint picture = ui->label->pos()
+        + QPoint((ui->label->width() - shown.width()) / 2, (ui->label->height() - shown.height()) / 2);
+    const QPoint centre(viewArea->horizontalScrollBar()->value() + viewArea->viewport()->width() / 2,
+                        viewArea->verticalScrollBar()->value() + viewArea->viewport()->height() / 2);
+    return QPointF(std::clamp(double(centre.x() - picture.x()) / shown.width(), 0.0, 1.0),
+                   std::clamp(double(centre.y() - picture.y()) / shown.height(), 0.0, 1.0));
+}
+
+void DlgImageList::centreViewOn(const QPointF &fraction)
+{
+    const QSize shown = ui->label->pixmap().deviceIndependentSize().toSize();
+    if (!viewArea || shown.isEmpty())
+        return;
+    // The scroll ranges follow the new picture once the contents are laid out.
+    viewArea->widget()->adjustSize();
+    const QSize view = viewArea->viewport()->size();
+    viewArea->horizontalScrollBar()->setValue(qRound(fraction.x() * shown.width() - view.width() / 2.0));
+    viewArea->verticalScrollBar()->setValue(qRound(fraction.y() * shown.height() - view.height() / 2.0));
 }

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void reducedDecodeKeepsShownSize();
     void zoomSteps_data();
     void zoomSteps();
+    void zoomKeepsTheCentre();
     void hugeZoomRefusedFast();
     void unreadableFile_data();
     void unreadableFile();
@@ -1187,8 +1188,10 @@ void TestDlgImageList::zoomSteps_data()
     QTest::addColumn<QString>("after");
     QTest::newRow("100% in") << 4 << true << "125%";
     QTest::newRow("100% out") << 4 << false << "75%";
-    QTest::newRow("withinWxH in") << 16 << true << "125%";
-    QTest::newRow("withinW out") << 14 << false << "75%";
+    // 800 x 600 fitted into 400 x 300 shows at about 49.6 %.
+    QTest::newRow("withinWxH in: the rate above the fit") << 16 << true << "50%";
+    QTest::newRow("withinWxH out: the rate below it") << 16 << false << "25%";
+    QTest::newRow("withinW out") << 14 << false << "25%";
     QTest::newRow("6400% in stays") << 13 << true << "6400%";
     QTest::newRow("10% out stays") << 0 << false << "10%";
 }
@@ -1200,8 +1203,9 @@ void TestDlgImageList::zoomSteps()
     QFETCH(QString, after);
     auto w = makeWindow();
     WindowParts p(w.get());
+    p.viewArea->resize(400, 300);
     p.cmbZoom->setCurrentIndex(startIndex);
-    openOne(w.get(), QSize(8, 8));
+    openOne(w.get(), QSize(800, 600));
     p.label->setText(QStringLiteral("marker")); // a redraw would replace it
     if (in)
         Q_EMIT p.viewArea->sig_zoomIn();
@@ -1210,6 +1214,41 @@ void TestDlgImageList::zoomSteps()
     QCOMPARE(p.cmbZoom->currentText(), after);
     const bool moved = p.cmbZoom->currentIndex() != startIndex;
     QCOMPARE(p.label->text() == QLatin1String("marker"), !moved);
+}
+
+// A zoom step keeps the point at the centre of the area where it was; a
+// picture smaller than the area stands in its middle.
+void TestDlgImageList::zoomKeepsTheCentre()
+{
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->resize(700, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    p.cmbZoom->setCurrentIndex(4); // 100 %
+    openOne(w.get(), QSize(2000, 1600));
+    QScrollBar *across = p.viewArea->horizontalScrollBar();
+    QScrollBar *down = p.viewArea->verticalScrollBar();
+    QTRY_VERIFY(across->maximum() > 0);
+    across->setValue(600);
+    down->setValue(300);
+    const QSize view = p.viewArea->viewport()->size();
+    const QPointF centre((600 + view.width() / 2.0) / 2000, (300 + view.height() / 2.0) / 1600);
+    Q_EMIT p.viewArea->sig_zoomIn(); // 125 %
+    QCOMPARE(p.pixmapSize(), QSize(2500, 2000));
+    QVERIFY(qAbs((across->value() + view.width() / 2.0) / 2500 - centre.x()) < 0.002);
+    QVERIFY(qAbs((down->value() + view.height() / 2.0) / 2000 - centre.y()) < 0.002);
+
+    for (int i = 0; i < 6; ++i) // down to 10 %: smaller than the area
+        Q_EMIT p.viewArea->sig_zoomOut();
+    QCOMPARE(p.pixmapSize(), QSize(200, 160));
+    const auto offCentre = [&] {
+        const QPoint middle = p.label->mapTo(p.viewArea->viewport(), p.label->rect().center());
+        const QPoint area = p.viewArea->viewport()->rect().center();
+        return std::max(qAbs(middle.x() - area.x()), qAbs(middle.y() - area.y()));
+    };
+    QTRY_VERIFY2(offCentre() <= 1, qPrintable(QString::number(offCentre())));
+    QCOMPARE(p.label->alignment(), Qt::AlignCenter);
 }
 
 void TestDlgImageList::hugeZoomRefusedFast()
