@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -149,6 +150,8 @@ DlgImageList::DlgImageList(QWidget *parent)
 
 bool DlgImageList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->list && event->type() == QEvent::Resize)
+        keepListPlace();
     if (event->type() == QEvent::KeyPress && viewArea
         && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
         QCoreApplication::sendEvent(viewArea, event);
@@ -232,6 +235,28 @@ void DlgImageList::showStripAndStatus()
     const bool shown = actViewButtonFrame->isChecked() && !pictureAlone;
     ui->frmComBtn->setVisible(shown);
     statusLabel->setVisible(shown);
+}
+
+// A resize lays the rows out again (in the icon modes, so many to a line):
+// the current row, when it was in view, or else the first row in view, is
+// brought back into view once they are.
+void DlgImageList::keepListPlace()
+{
+    QListWidget *list = ui->list;
+    const QRect view = list->viewport()->rect();
+    QListWidgetItem *current = list->currentItem();
+    const bool currentShown = current && view.intersects(list->visualItemRect(current));
+    QListWidgetItem *anchor = currentShown ? current : list->itemAt(QPoint(view.left() + 2, view.top() + 2));
+    if (!anchor || listPlaceKept)
+        return;
+    listPlaceKept = true;
+    const QPersistentModelIndex row = list->indexFromItem(anchor);
+    QTimer::singleShot(0, this, [this, row, currentShown] {
+        listPlaceKept = false;
+        if (row.isValid())
+            ui->list->scrollTo(row, currentShown ? QAbstractItemView::EnsureVisible
+                                                 : QAbstractItemView::PositionAtTop);
+    });
 }
 
 void DlgImageList::addNotice(const QString &text)

@@ -164,6 +164,7 @@ private:
     void updateStatusLine();
     void showStripAndStatus();
     void showPictureAlone(bool alone);
+    void keepListPlace();
     void buildViewArea();
     void saveWindowGeometry();
     void toggleFullScreen();
@@ -260,6 +261,7 @@ private:
     QLabel *statusLabel = nullptr;  // under the view: what is shown
     bool pictureAlone = false;      // full screen: the view area only
     bool defaultSizeGiven = false;  // the first start's size, given once
+    bool listPlaceKept = false;     // a row is to be brought back into view
     QMargins layoutMargins;         // the window's own, outside full screen
     StatusFacts statusFacts;
     bool unlistedNoticed = false;   // the open's unlisted names are among the notices

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QScrollBar>
 
 namespace {
 
@@ -67,6 +68,7 @@ bool DlgImageList::setUpListView()
         list->setIconSize(listIconSize0);
         list->setGridSize(listGridSize0);
         list->setSpacing(1);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
         return true;
     case IconOnly:
     case IconAndText: {
@@ -76,6 +78,10 @@ bool DlgImageList::setUpListView()
         list->setViewMode(QListView::IconMode);
         list->setIconSize(listViewMode == IconOnly ? QSize(s, s) : QSize(s, s + 20));
         list->setGridSize(listViewMode == IconOnly ? QSize(s + 6, s + 6) : QSize(s + 6, s + 26));
+        // A wheel notch scrolls by rows (the style's three), however the
+        // mode was reached.
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list->verticalScrollBar()->setSingleStep(list->gridSize().height());
         return true;
     }
     default:

@@ -1,3 +1,5 @@
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QAction>
@@ -37,6 +39,9 @@ private Q_SLOTS:
     void rowsWithoutIconsFillTheirCells_data();
     void rowsWithoutIconsFillTheirCells();
     void shrinkingRowIsRepainted();
+    void resizeKeepsTheListsPlace_data();
+    void resizeKeepsTheListsPlace();
+    void wheelScrollsRowsInEveryWay();
 
 private:
     // Waits until the window's pipeline has ended and been deleted.
@@ -484,6 +489,77 @@ void TestDlgImageListList::shrinkingRowIsRepainted()
     // The repaint the icon asks for, and nothing later that might cover it.
     QVERIFY(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 1000));
     QVERIFY((QRegion(before) - recorder.painted).isEmpty()); // QRegion::contains() means overlaps
+}
+
+// A resize lays the rows out again: the current row, when it was in view,
+// stays in view, and otherwise the first row in view stays first.
+void TestDlgImageListList::resizeKeepsTheListsPlace_data()
+{
+    QTest::addColumn<bool>("currentInView");
+    QTest::newRow("the current row") << true;
+    QTest::newRow("the first row in view") << false;
+}
+
+void TestDlgImageListList::resizeKeepsTheListsPlace()
+{
+    QFETCH(bool, currentInView);
+    makeFolder(400);
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    w->resize(700, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    p.cmbList->setCurrentIndex(1); // icon only, 32
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    p.list->setCurrentRow(250);
+    if (!currentInView)
+        p.list->scrollToItem(p.list->item(120), QAbstractItemView::PositionAtTop);
+    const QRect view = p.list->viewport()->rect();
+    for (const int width : {500, 900, 640}) {
+        QListWidgetItem *first = p.list->itemAt(view.topLeft() + QPoint(2, 2));
+        QVERIFY(first);
+        w->resize(width, 500);
+        QTest::qWait(50);
+        if (currentInView) {
+            QTRY_VERIFY(view.intersects(p.list->visualItemRect(p.list->item(250))));
+        } else { // in the first line in view, wherever the line breaks now
+            QTRY_VERIFY(p.list->visualItemRect(first).top() >= 0
+                        && p.list->visualItemRect(first).top() < p.list->gridSize().height());
+        }
+    }
+}
+
+// A wheel notch scrolls three rows in an icon mode, whether the window
+// started in it or the mode was switched to while icons were being made.
+void TestDlgImageListList::wheelScrollsRowsInEveryWay()
+{
+    makeFolder(400);
+    QList<int> steps;
+    for (const bool switched : {false, true}) {
+        if (!switched)
+            SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, 2);
+        auto w = std::make_unique<DlgImageList>();
+        WindowParts p(w.get());
+        w->resize(600, 500);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+        if (switched) {
+            p.cmbList->setCurrentIndex(2);
+            QCOMPARE(p.list->viewMode(), QListView::IconMode);
+        }
+        QScrollBar *bar = p.list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        const int before = bar->value();
+        const QPoint at = p.list->viewport()->rect().center();
+        QWheelEvent wheel(at, p.list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(p.list->viewport(), &wheel);
+        steps.append(bar->value() - before);
+        SettingsStore::instance().restoreDefaults();
+    }
+    QCOMPARE(steps.at(0), steps.at(1));
+    QVERIFY2(steps.at(0) >= 3 * 32, qPrintable(QString::number(steps.at(0))));
 }
 
 QTEST_MAIN(TestDlgImageListList)
