@@ -163,6 +163,9 @@ private:
     QWidget *buildViewPane();
     void updateStatusLine();
     void showStripAndStatus();
+    void buildFileActions();
+    void updateFileActions();
+    void copyCurrentFile();
     void showPictureAlone(bool alone);
     void keepListPlace();
     void buildViewArea();
@@ -270,6 +273,9 @@ private:
     QSize listGridSize0 = QSize(-1, -1);
 
     QMenu *popupMenu = nullptr;
+    QAction *actCopy = nullptr;
+    QAction *actOpenFolder = nullptr;
+    QAction *actOpenWith = nullptr;
     QAction *actOpenDir = nullptr;
     QAction *actOpenFile = nullptr;
     QAction *actViewButtonFrame = nullptr;

@@ -140,6 +140,8 @@ void DlgImageList::buildContextMenu()
     connect(actMouseWheelSensitive, &QAction::triggered, this,
             &DlgImageList::slotMouseWheelSensitive);
     popupMenu->addAction(actMouseWheelSensitive);
+
+    buildFileActions();
 }
 
 void DlgImageList::contextMenuEvent(QContextMenuEvent *event)

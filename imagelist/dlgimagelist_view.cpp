@@ -168,6 +168,8 @@ void DlgImageList::updateStatusLine()
     statusFacts.listing = files->isListing();
     statusLabel->setText(statusText(statusFacts, locale()));
     statusLabel->setToolTip(statusFacts.relativePath);
+    if (actCopy)
+        updateFileActions();
 }
 
 // Puts a picture, already at the size shown and turned, into the view area.

@@ -368,6 +368,18 @@
         <source>(listing)</source>
         <translation>(一覧作成中)</translation>
     </message>
+    <message>
+        <source>Copy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Open Containing Folder</source>
+        <translation>フォルダを開く</translation>
+    </message>
+    <message>
+        <source>Open With Default Application</source>
+        <translation>既定のアプリケーションで開く</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

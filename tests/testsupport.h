@@ -38,6 +38,8 @@ public:
         root = QFile::decodeName(pattern);
         qputenv("XDG_CACHE_HOME", pattern + "/cache");
         qputenv("XDG_CONFIG_HOME", pattern + "/config");
+        qputenv("XDG_DATA_HOME", pattern + "/data");
+        QDir().mkpath(QFile::decodeName(pattern + "/data"));
     }
     ~PrivateUserFolders() { QDir(root).removeRecursively(); }
     QString root;

@@ -93,7 +93,8 @@ void TestDlgImageListMenu::structure()
     QCOMPARE(entries, (QStringList{"Open Dir", "Open File", "-", "View Button Frame", "-",
                                    "ListType ...", "IconSize ...", "-", "File ...", "-", "Zoom ...",
                                    "Rotate ...", "-", "Mouse Click Act ...", "Mouse Wheel Act ...",
-                                   "Mouse Wheel Sensitive"}));
+                                   "Mouse Wheel Sensitive", "-", "Copy", "Open Containing Folder",
+                                   "Open With Default Application"}));
     QCOMPARE(entry("", "Open Dir")->statusTip(), QStringLiteral("Open Directory"));
     QCOMPARE(entry("", "View Button Frame")->statusTip(), QStringLiteral("ON/OFF Button Frame"));
     QCOMPARE(entry("", "Mouse Wheel Sensitive")->statusTip(), QStringLiteral("Set Mouse Wheel Sensitive"));
