@@ -67,10 +67,10 @@ void DlgImageList::copyCurrentFile()
     const QString path = files->currentPath();
     if (path.isEmpty())
         return;
-    auto *data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(path)});
+    auto *copied = new QMimeData;
+    copied->setUrls({QUrl::fromLocalFile(path)});
     const QImage picture = loadImageFile(path);
     if (!picture.isNull())
-        data->setImageData(picture);
-    QApplication::clipboard()->setMimeData(data);
+        copied->setImageData(picture);
+    QApplication::clipboard()->setMimeData(copied);
 }
