@@ -179,25 +179,20 @@ void ScrollAreaDIL::keyPressEvent(QKeyEvent *event)
     // The arrows across and the page keys turn the page while the picture
     // fits the area, and scroll it while it does not.
     const bool fits = horizontalScrollBar()->maximum() == 0 && verticalScrollBar()->maximum() == 0;
-    switch (event->key()) {
-    case Qt::Key_Space: Q_EMIT sig_nextPage(); break;
-    case Qt::Key_Backspace: Q_EMIT sig_prevPage(); break;
+    const int key = event->key();
+    const bool across = key == Qt::Key_Right || key == Qt::Key_PageDown || key == Qt::Key_Left
+        || key == Qt::Key_PageUp;
+    if (across && !fits) {
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Space:
     case Qt::Key_Right:
-    case Qt::Key_PageDown:
-        if (!fits) {
-            QScrollArea::keyPressEvent(event);
-            return;
-        }
-        Q_EMIT sig_nextPage();
-        break;
+    case Qt::Key_PageDown: Q_EMIT sig_nextPage(); break;
+    case Qt::Key_Backspace:
     case Qt::Key_Left:
-    case Qt::Key_PageUp:
-        if (!fits) {
-            QScrollArea::keyPressEvent(event);
-            return;
-        }
-        Q_EMIT sig_prevPage();
-        break;
+    case Qt::Key_PageUp: Q_EMIT sig_prevPage(); break;
     case Qt::Key_Home: Q_EMIT sig_firstPage(); break;
     case Qt::Key_End: Q_EMIT sig_lastPage(); break;
     case Qt::Key_Plus:
