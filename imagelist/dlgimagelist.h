@@ -10,11 +10,13 @@
 #include <QStringList>
 
 #include "image/decodepriority.h"
+#include "imagelist/desktoptrash.h"
 #include "imagelist/iconbudget.h"
 #include "imagelist/listchange.h"
 #include "imagelist/statusline.h"
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -29,6 +31,7 @@ class ImageFileList;
 class ListIconFeeder;
 class PicturePreloader;
 class ScrollAreaDIL;
+class Slideshow;
 class ThreadImgListIcon;
 struct ViewPicture;
 struct ViewSettings;
@@ -48,6 +51,7 @@ class DlgImageListBase;
 //   dlgimagelist_files.cpp  opening, listing, sorting and paging
 //   dlgimagelist_view.cpp   drawing the current image, zoom and rotation
 //   dlgimagelist_list.cpp   filling the list and its thumbnails
+//   dlgimagelist_fileactions.cpp  trash, put back, copy, open elsewhere
 // The file list itself (ImageFileList) and the thumbnails (ListIconFeeder)
 // are classes of their own that the window drives.
 class DlgImageList : public QDialog
@@ -166,6 +170,8 @@ private:
     void buildFileActions();
     void updateFileActions();
     void copyCurrentFile();
+    void moveCurrentToTrash();
+    void putBackFromTrash();
     void showPictureAlone(bool alone);
     void keepListPlace();
     void buildViewArea();
@@ -203,6 +209,8 @@ private:
     void goEnd();
     void goPrev();
     void goNext();
+    void showNextSlide();
+    void buildSlideshowActions();
     void turnPage(bool moved, int direction);
     void selectCurrentRow();
     void clearList();
@@ -269,10 +277,15 @@ private:
     StatusFacts statusFacts;
     bool unlistedNoticed = false;   // the open's unlisted names are among the notices
     GridCellDelegate *rowDelegate = nullptr;
+    // Files this window moved to the trash, the last one last: what the
+    // put-back key brings back, one per press.
+    std::vector<DesktopTrash::Trashed> trashed;
     QSize listIconSize0 = QSize(-1, -1);
     QSize listGridSize0 = QSize(-1, -1);
 
     QMenu *popupMenu = nullptr;
+    QAction *actTrash = nullptr;
+    QAction *actPutBack = nullptr;
     QAction *actCopy = nullptr;
     QAction *actOpenFolder = nullptr;
     QAction *actOpenWith = nullptr;
@@ -300,6 +313,9 @@ private:
     QMenu *menuMouseWheelAct = nullptr;
     QActionGroup *grpMouseWheelAct = nullptr;
     QAction *actMouseWheelSensitive = nullptr;
+    QAction *actSlideshow = nullptr;
+    QAction *actSlideshowInterval = nullptr;
+    Slideshow *slideshow = nullptr;
 
     ListIconFeeder *iconFeeder = nullptr;
     qint64 iconBudgetBytes = IconBudget::defaultBytes;

@@ -1,7 +1,10 @@
-// Acting on the shown file: copying it, opening its folder or the file
-// itself in the desktop's programs.
+// Acting on the shown file: moving it to the trash and putting it back,
+// copying it, opening its folder or the file itself in the desktop's
+// programs.
 
 #include "imagelist/dlgimagelist.h"
+
+#include "imagelist/desktoptrash.h"
 
 #include "image/imageloader.h"
 #include "imagelist/imagefilelist.h"
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -36,6 +40,10 @@ QAction *addFileAction(DlgImageList *window, QMenu *menu, const QString &text, c
 void DlgImageList::buildFileActions()
 {
     popupMenu->addSeparator();
+    actTrash = addFileAction(this, popupMenu, tr("Move to Trash"), QKeySequence(Qt::Key_Delete));
+    connect(actTrash, &QAction::triggered, this, &DlgImageList::moveCurrentToTrash);
+    actPutBack = addFileAction(this, popupMenu, tr("Put Back from Trash"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(actPutBack, &QAction::triggered, this, &DlgImageList::putBackFromTrash);
     actCopy = addFileAction(this, popupMenu, tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(actCopy, &QAction::triggered, this, &DlgImageList::copyCurrentFile);
     actOpenFolder = addFileAction(this, popupMenu, tr("Open Containing Folder"), QKeySequence());
@@ -56,8 +64,51 @@ void DlgImageList::buildFileActions()
 void DlgImageList::updateFileActions()
 {
     const bool shown = !files->currentPath().isEmpty();
-    for (QAction *action : {actCopy, actOpenFolder, actOpenWith})
+    for (QAction *action : {actTrash, actCopy, actOpenFolder, actOpenWith})
         action->setEnabled(shown);
+    actPutBack->setEnabled(!trashed.empty());
+}
+
+// The current row's file goes to the trash and its row with it; the next
+// picture is shown. Where there is no trash, the file stays and a notice
+// says why.
+void DlgImageList::moveCurrentToTrash()
+{
+    const int row = files->current();
+    if (row < 0 || row >= files->count())
+        return;
+    const QString path = files->paths().at(row);
+    const DesktopTrash::Outcome outcome = DesktopTrash::moveToTrash(path);
+    if (!outcome.done) {
+        addNotice(tr("%1 was not moved to the trash: %2. It stays where it is.")
+                      .arg(QDir::toNativeSeparators(path), outcome.error));
+        return;
+    }
+    trashed.push_back(outcome.file);
+    files->forget(path);
+    updateFileActions();
+}
+
+// The file trashed last goes back to its own path, and is shown when it lies
+// in the open tree. A file that cannot go back leaves the list of files to
+// put back, so that the next press reaches the one before it.
+void DlgImageList::putBackFromTrash()
+{
+    if (trashed.empty())
+        return;
+    const DesktopTrash::Trashed last = trashed.back();
+    trashed.pop_back();
+    const DesktopTrash::Outcome outcome = DesktopTrash::putBack(last);
+    const QString path = QDir::toNativeSeparators(last.originalPath);
+    if (outcome.pathTaken) {
+        addNotice(tr("%1 was not put back: %2. It stays in the trash as %3.")
+                      .arg(path, outcome.error, QDir::toNativeSeparators(last.trashedPath)));
+    } else if (!outcome.done) {
+        addNotice(tr("%1 was not put back: %2.").arg(path, outcome.error));
+    } else {
+        files->adopt(last.originalPath);
+    }
+    updateFileActions();
 }
 
 // The picture's pixels, for programs that paste pictures, and the file, as

@@ -7,6 +7,7 @@
 #include "imagelist/listiconfeeder.h"
 #include "imagelist/picturepreloader.h"
 #include "imagelist/scrollareadil.h"
+#include "imagelist/slideshow.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QAction>
@@ -156,6 +157,16 @@ void DlgImageList::goPrev()
 void DlgImageList::goNext()
 {
     turnPage(files->goNext(), +1);
+}
+
+// The slideshow ends at the last picture; while the folder is still being
+// listed, it waits there for more.
+void DlgImageList::showNextSlide()
+{
+    if (files->current() + 1 < files->count())
+        goNext();
+    else if (!files->isListing())
+        slideshow->stop();
 }
 
 void DlgImageList::on_btnStart_clicked(bool)

@@ -5,6 +5,7 @@
 #include "imagelist/dlgimagelist.h"
 
 #include "imagelist/scrollareadil.h"
+#include "imagelist/slideshow.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QAction>
@@ -118,6 +119,7 @@ void DlgImageList::buildContextMenu()
         action->setShortcutContext(Qt::WidgetShortcut);
     }
     connect(grpFile, &QActionGroup::triggered, this, &DlgImageList::slotFileGroup);
+    buildSlideshowActions();
     popupMenu->addSeparator();
 
     menuZoom = addGroupMenu(popupMenu, tr("Zoom ..."), &grpZoom, zoomTexts, {}, true, this);
@@ -142,6 +144,40 @@ void DlgImageList::buildContextMenu()
     popupMenu->addAction(actMouseWheelSensitive);
 
     buildFileActions();
+}
+
+// The slideshow's toggle is the window's own action, so that its key works
+// wherever the focus is; its interval is asked like the wheel's rate.
+void DlgImageList::buildSlideshowActions()
+{
+    const QKeySequence key(Qt::Key_F5);
+    slideshow = new Slideshow(key, this);
+    actSlideshow = new QAction(tr("Slideshow"), this);
+    actSlideshow->setStatusTip(tr("Show the next picture every few seconds"));
+    actSlideshow->setCheckable(true);
+    actSlideshow->setAutoRepeat(false);
+    actSlideshow->setShortcut(key);
+    addAction(actSlideshow);
+    popupMenu->addAction(actSlideshow);
+    connect(actSlideshow, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            slideshow->start();
+        else
+            slideshow->stop();
+    });
+    connect(slideshow, &Slideshow::sig_stopped, actSlideshow, [this] { actSlideshow->setChecked(false); });
+    connect(slideshow, &Slideshow::sig_advance, this, &DlgImageList::showNextSlide);
+
+    actSlideshowInterval = new QAction(tr("Slideshow Interval"), this);
+    actSlideshowInterval->setStatusTip(tr("Set the seconds each picture is shown"));
+    popupMenu->addAction(actSlideshowInterval);
+    connect(actSlideshowInterval, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const double seconds = QInputDialog::getDouble(this, tr("Slideshow Interval"), tr("Seconds="),
+                                                       slideshow->interval() / 1000.0, 0.5, 3600.0, 1, &ok);
+        if (ok)
+            slideshow->setInterval(int(seconds * 1000.0 + 0.5));
+    });
 }
 
 void DlgImageList::contextMenuEvent(QContextMenuEvent *event)

@@ -472,6 +472,28 @@ void ImageFileList::removePaths(const QSet<QString> &gone, ListChange *change)
     files = std::move(kept);
 }
 
+void ImageFileList::forget(const QString &path)
+{
+    settling.remove(path);
+    ListChange change;
+    removePaths({path}, &change);
+    if (!change.isEmpty())
+        Q_EMIT sig_changed(change);
+}
+
+bool ImageFileList::adopt(const QString &path)
+{
+    if (folder.isEmpty() || !isInTree(path, folder) || !isImageFile(path) || files.contains(path))
+        return false;
+    ListChange change;
+    placePaths({path}, &change);
+    currentRow = int(files.indexOf(path));
+    pending.clear();
+    change.redrawCurrent = true;
+    Q_EMIT sig_changed(change);
+    return true;
+}
+
 void ImageFileList::startSubWalk(const QString &sub)
 {
     if (!watcher->watch(sub))

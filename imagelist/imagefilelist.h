@@ -93,6 +93,14 @@ public:
     // this order, until the next open().
     void sort(Order order);
 
+    // A file this program moved away or put back: its row goes or comes at
+    // once, as the watcher would have it a moment later. The current file,
+    // when it goes, gives way as above; a file put back in the open tree
+    // becomes current. adopt() is false when the file is not one of the
+    // open tree's images or is listed already.
+    void forget(const QString &path);
+    bool adopt(const QString &path);
+
     // The folders watched for changes (for tests).
     FolderWatcher &folderWatcher() { return *watcher; }
 

@@ -379,6 +379,46 @@
         <source>Open With Default Application</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put Back from Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not moved to the trash: %2. It stays where it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not put back: %2. It stays in the trash as %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not put back: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slideshow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the next picture every few seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slideshow Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set the seconds each picture is shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Seconds=</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -415,6 +455,65 @@
     </message>
     <message>
         <source>The settings were not read: %1 could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DesktopTrash</name>
+    <message>
+        <source>another file has taken its path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it cannot be moved back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is no longer in the trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its entry in the trash cannot be written: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its folder is gone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no space left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no trash can be made at %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system's trash refused it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the trash at %1 is not a folder of the user's own</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the trash holds too many files of this name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>this system has no trash of this kind</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

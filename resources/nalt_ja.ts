@@ -380,6 +380,46 @@
         <source>Open With Default Application</source>
         <translation>既定のアプリケーションで開く</translation>
     </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>ごみ箱へ移動</translation>
+    </message>
+    <message>
+        <source>Put Back from Trash</source>
+        <translation>ごみ箱から元に戻す</translation>
+    </message>
+    <message>
+        <source>%1 was not moved to the trash: %2. It stays where it is.</source>
+        <translation>%1 をごみ箱に移せませんでした: %2。ファイルはそのままです。</translation>
+    </message>
+    <message>
+        <source>%1 was not put back: %2. It stays in the trash as %3.</source>
+        <translation>%1 を元に戻せませんでした: %2。ごみ箱に %3 として残っています。</translation>
+    </message>
+    <message>
+        <source>%1 was not put back: %2.</source>
+        <translation>%1 を元に戻せませんでした: %2。</translation>
+    </message>
+    <message>
+        <source>Slideshow</source>
+        <translation>スライドショー</translation>
+    </message>
+    <message>
+        <source>Show the next picture every few seconds</source>
+        <translation>数秒ごとに次の画像を表示</translation>
+    </message>
+    <message>
+        <source>Slideshow Interval</source>
+        <translation>スライドショーの間隔</translation>
+    </message>
+    <message>
+        <source>Set the seconds each picture is shown</source>
+        <translation>1枚を表示する秒数を設定</translation>
+    </message>
+    <message>
+        <source>Seconds=</source>
+        <translation>秒=</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -417,6 +457,65 @@
     <message>
         <source>The settings were not read: %1 could not be read.</source>
         <translation>設定を読み込みませんでした: %1 を読み取れませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopTrash</name>
+    <message>
+        <source>another file has taken its path</source>
+        <translation>別のファイルがそのパスを使っています</translation>
+    </message>
+    <message>
+        <source>it cannot be moved back</source>
+        <translation>元に戻せません</translation>
+    </message>
+    <message>
+        <source>it does not exist</source>
+        <translation>ファイルがありません</translation>
+    </message>
+    <message>
+        <source>it is no longer in the trash</source>
+        <translation>ごみ箱にもうありません</translation>
+    </message>
+    <message>
+        <source>its entry in the trash cannot be written: %1</source>
+        <translation>ごみ箱の情報ファイルを書けません: %1</translation>
+    </message>
+    <message>
+        <source>its folder is gone</source>
+        <translation>元のフォルダがありません</translation>
+    </message>
+    <message>
+        <source>no space left</source>
+        <translation>空き容量がありません</translation>
+    </message>
+    <message>
+        <source>no trash can be made at %1: %2</source>
+        <translation>%1 にごみ箱を作れません: %2</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>ファイルシステムが読み取り専用です</translation>
+    </message>
+    <message>
+        <source>the system's trash refused it</source>
+        <translation>システムのごみ箱が受け付けませんでした</translation>
+    </message>
+    <message>
+        <source>the trash at %1 is not a folder of the user's own</source>
+        <translation>%1 のごみ箱はユーザー自身のフォルダではありません</translation>
+    </message>
+    <message>
+        <source>the trash holds too many files of this name</source>
+        <translation>ごみ箱に同じ名前のファイルが多すぎます</translation>
+    </message>
+    <message>
+        <source>this system has no trash of this kind</source>
+        <translation>このシステムではごみ箱を使えません</translation>
     </message>
 </context>
 </TS>

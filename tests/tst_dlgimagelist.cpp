@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "image/zoom.h"
+#include "imagelist/slideshow.h"
 #include "windowfixture.h"
 
 #include <cstdio>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void pageKeysScrollLargePictures();
     void focusClickDoesNotPage();
     void fullScreenKeys();
+    void slideshowEndsAtTheEndOrOnAKey();
     void fullScreenShowsThePictureAlone_data();
     void fullScreenShowsThePictureAlone();
     void sortsReorderOnce();
@@ -762,6 +764,42 @@ void TestDlgImageList::fullScreenKeys()
     QVERIFY(!w->isFullScreen());
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
+}
+
+// F5, wherever the focus is, pages forward every interval until the last
+// picture; any other key stops it where it is, and F5 again stops it too.
+void TestDlgImageList::slideshowEndsAtTheEndOrOnAKey()
+{
+    TestSupport::makeImages(dir->path(), {"1.png", "2.png", "3.png", "4.png"});
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->setImagePath(dir->path(), QString());
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *slideshow = w->findChild<Slideshow *>();
+    QVERIFY(slideshow);
+    QCOMPARE(slideshow->interval(), 4000);
+    slideshow->setInterval(20);
+
+    QTest::keyClick(p.list, Qt::Key_F5);
+    QVERIFY(slideshow->isRunning());
+    QTRY_COMPARE(p.currentName(), QStringLiteral("4.png"));
+    QTRY_VERIFY(!slideshow->isRunning());
+
+    // Started from the strip, stopped from the view before its first page.
+    slideshow->setInterval(3600 * 1000);
+    QTest::keyClick(p.list, Qt::Key_Home);
+    QTest::keyClick(p.cmbZoom, Qt::Key_F5);
+    QVERIFY(slideshow->isRunning());
+    QTest::keyClick(p.viewArea, Qt::Key_A);
+    QVERIFY(!slideshow->isRunning());
+    QCOMPARE(p.currentName(), QStringLiteral("1.png"));
+
+    QTest::keyClick(p.list, Qt::Key_F5);
+    QVERIFY(slideshow->isRunning());
+    QTest::keyClick(p.list, Qt::Key_F5);
+    QVERIFY(!slideshow->isRunning());
 }
 
 // Full screen shows the picture alone; leaving it brings back what was shown

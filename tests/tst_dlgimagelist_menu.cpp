@@ -91,9 +91,10 @@ void TestDlgImageListMenu::structure()
     for (const QAction *action : menu->actions())
         entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(entries, (QStringList{"Open Dir", "Open File", "-", "View Button Frame", "-",
-                                   "ListType ...", "IconSize ...", "-", "File ...", "-", "Zoom ...",
+                                   "ListType ...", "IconSize ...", "-", "File ...", "Slideshow",
+                                   "Slideshow Interval", "-", "Zoom ...",
                                    "Rotate ...", "-", "Mouse Click Act ...", "Mouse Wheel Act ...",
-                                   "Mouse Wheel Sensitive", "-", "Copy", "Open Containing Folder",
+                                   "Mouse Wheel Sensitive", "-", "Move to Trash", "Put Back from Trash", "Copy", "Open Containing Folder",
                                    "Open With Default Application"}));
     QCOMPARE(entry("", "Open Dir")->statusTip(), QStringLiteral("Open Directory"));
     QCOMPARE(entry("", "View Button Frame")->statusTip(), QStringLiteral("ON/OFF Button Frame"));

@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -6,7 +7,7 @@
 #include "windowfixture.h"
 
 
-// Acting on the shown file: the clipboard.
+// Acting on the shown file: the trash and the clipboard.
 class TestFileActions : public QObject
 {
     Q_OBJECT
@@ -14,11 +15,17 @@ class TestFileActions : public QObject
 private Q_SLOTS:
     void init();
     void copyGivesPixelsAndFile();
+    void deleteTrashesAndCtrlZPutsBack();
+    void putBackNeverTakesATakenPath();
+    void withoutTrashTheFileStays();
 
 private:
     std::unique_ptr<DlgImageList> openWindow(const QString &current);
+    QString statusText(DlgImageList *w) const;
+    QString noticeText(DlgImageList *w) const;
 
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QTemporaryDir> dataHome;
 };
 
 void TestFileActions::init()
@@ -27,6 +34,21 @@ void TestFileActions::init()
     TestSupport::resetSettings();
     dir = std::make_unique<QTemporaryDir>();
     TestSupport::makeImages(dir->path(), {"1.png", "2.png", "3.png"});
+    // Each test has a home trash of its own.
+    dataHome = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome->path()));
+}
+
+QString TestFileActions::statusText(DlgImageList *w) const
+{
+    const auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    return status ? status->text() : QString();
+}
+
+QString TestFileActions::noticeText(DlgImageList *w) const
+{
+    const auto *notice = w->findChild<QLabel *>(QStringLiteral("lblNotice"));
+    return notice && notice->isVisibleTo(w) ? notice->text() : QString();
 }
 
 std::unique_ptr<DlgImageList> TestFileActions::openWindow(const QString &current)
@@ -53,6 +75,79 @@ void TestFileActions::copyGivesPixelsAndFile()
     QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(dir->filePath(QStringLiteral("3.png")))});
     QVERIFY(data->hasFormat(QStringLiteral("text/uri-list")));
     QCOMPARE(qvariant_cast<QImage>(data->imageData()).size(), QSize(40, 30));
+}
+
+// Delete, from the list, moves the current file to the trash: its row goes
+// and the next picture is shown. Ctrl+Z puts it back byte for byte, listed
+// and shown again.
+void TestFileActions::deleteTrashesAndCtrlZPutsBack()
+{
+    auto w = openWindow(QStringLiteral("2.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    const QString path = dir->filePath(QStringLiteral("2.png"));
+    const QByteArray bytes = TestSupport::fileBytes(path);
+    QVERIFY(!bytes.isEmpty());
+
+    QTest::keyClick(p.list, Qt::Key_Delete);
+    QVERIFY(!QFile::exists(path));
+    const QString trashed = dataHome->filePath(QStringLiteral("Trash/files/2.png"));
+    QCOMPARE(TestSupport::fileBytes(trashed), bytes);
+    QCOMPARE(w->imageFiles(), (QStringList{dir->filePath(QStringLiteral("1.png")), dir->filePath(QStringLiteral("3.png"))}));
+    QCOMPARE(p.list->count(), 2);
+    QCOMPARE(p.currentName(), QStringLiteral("3.png"));
+    QTRY_VERIFY2(statusText(w.get()).startsWith(QLatin1String("3.png")), qPrintable(statusText(w.get())));
+
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(TestSupport::fileBytes(path), bytes);
+    QVERIFY(!QFile::exists(trashed));
+    QCOMPARE(p.list->count(), 3);
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+    QTRY_VERIFY2(statusText(w.get()).startsWith(QLatin1String("2.png")), qPrintable(statusText(w.get())));
+    QVERIFY(noticeText(w.get()).isEmpty());
+}
+
+// A file that took the path meanwhile stays; the trashed one stays in the
+// trash, which a notice says; the next press reaches the file before it.
+void TestFileActions::putBackNeverTakesATakenPath()
+{
+    auto w = openWindow(QStringLiteral("2.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    QTest::keyClick(p.list, Qt::Key_Delete); // 2.png
+    QTest::keyClick(p.list, Qt::Key_Delete); // 3.png
+    QCOMPARE(p.list->count(), 1);
+    TestSupport::makeImage(dir->filePath(QStringLiteral("3.png")), 10, 10);
+    const QByteArray taker = TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png")));
+
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png"))), taker);
+    QVERIFY(QFile::exists(dataHome->filePath(QStringLiteral("Trash/files/3.png"))));
+    QVERIFY2(noticeText(w.get()).contains(QLatin1String("3.png was not put back")), qPrintable(noticeText(w.get())));
+
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("2.png"))));
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+}
+
+// Where there is no trash, the file, its row and the picture stay, and a
+// notice says why.
+void TestFileActions::withoutTrashTheFileStays()
+{
+    const QString blocked = dataHome->filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocked + QStringLiteral("/data")));
+
+    auto w = openWindow(QStringLiteral("2.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    QTest::keyClick(p.list, Qt::Key_Delete);
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("2.png"))));
+    QCOMPARE(p.list->count(), 3);
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+    QVERIFY2(noticeText(w.get()).contains(QLatin1String("was not moved to the trash")), qPrintable(noticeText(w.get())));
 }
 
 QTEST_MAIN(TestFileActions)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+
+class QTimer;
+
+// Pages forward every interval (4 s unless set) while it runs. The window
+// stops it at the end of the list; any key pressed anywhere in the program
+// stops it too, except its own key, which the window's toggle acts on. The
+// interval lasts until the program ends and is not saved.
+class Slideshow : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int defaultIntervalMs = 4000;
+
+    explicit Slideshow(const QKeySequence &ownKey, QObject *parent = nullptr);
+
+    void start();
+    void stop();
+    bool isRunning() const;
+    void setInterval(int ms);
+    int interval() const;
+
+Q_SIGNALS:
+    // Time to show the next picture.
+    void sig_advance();
+    // It stopped, whatever stopped it.
+    void sig_stopped();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QTimer *timer = nullptr;
+    QKeySequence ownKey;
+};
