@@ -527,6 +527,11 @@ void TestDlgImageListList::resizeKeepsTheListsPlace()
                         && p.list->visualItemRect(first).top() < p.list->gridSize().height());
         }
     }
+    // A switch of the list's mode keeps the current row in view.
+    for (const int mode : {0, 2, 1}) {
+        p.cmbList->setCurrentIndex(mode);
+        QTRY_VERIFY2(view.intersects(p.list->visualItemRect(p.list->item(250))), qPrintable(QString::number(mode)));
+    }
 }
 
 // A wheel notch scrolls three rows in an icon mode, whether the window
