@@ -41,6 +41,8 @@ void DlgImageList::buildFileActions()
 {
     popupMenu->addSeparator();
     actTrash = addFileAction(this, popupMenu, tr("Move to Trash"), QKeySequence(Qt::Key_Delete));
+    // A held key trashes one file, not every file it repeats over.
+    actTrash->setAutoRepeat(false);
     connect(actTrash, &QAction::triggered, this, &DlgImageList::moveCurrentToTrash);
     actPutBack = addFileAction(this, popupMenu, tr("Put Back from Trash"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(actPutBack, &QAction::triggered, this, &DlgImageList::putBackFromTrash);

@@ -97,6 +97,9 @@ void TestFileActions::deleteTrashesAndCtrlZPutsBack()
     QCOMPARE(p.list->count(), 2);
     QCOMPARE(p.currentName(), QStringLiteral("3.png"));
     QTRY_VERIFY2(statusText(w.get()).startsWith(QLatin1String("3.png")), qPrintable(statusText(w.get())));
+    // The key held down trashes nothing more.
+    qt_sendShortcutOverrideEvent(p.list, 0, Qt::Key_Delete, Qt::NoModifier, QString(), true);
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("3.png"))));
 
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(TestSupport::fileBytes(path), bytes);
