@@ -7,6 +7,7 @@
 #include "imagelist/picturepreloader.h"
 #include "image/picturemaker.h"
 #include "imagelist/scrollareadil.h"
+#include "imagelist/slideshow.h"
 #include "image/zoom.h"
 #include "settings/settingsstore.h"
 #include "thumbs/threadimglisticon.h"
@@ -621,6 +622,8 @@ void DlgImageList::showEvent(QShowEvent *event)
 void DlgImageList::hideEvent(QHideEvent *event)
 {
     pauseAnimation(true);
+    // No one watches a hidden window's slideshow.
+    slideshow->stop();
     saveWindowState();
     QDialog::hideEvent(event);
 }

@@ -767,7 +767,8 @@ void TestDlgImageList::fullScreenKeys()
 }
 
 // F5, wherever the focus is, pages forward every interval until the last
-// picture; any other key stops it where it is, and F5 again stops it too.
+// picture; any other key stops it where it is, and F5 again or hiding the
+// window stops it too.
 void TestDlgImageList::slideshowEndsAtTheEndOrOnAKey()
 {
     TestSupport::makeImages(dir->path(), {"1.png", "2.png", "3.png", "4.png"});
@@ -799,6 +800,11 @@ void TestDlgImageList::slideshowEndsAtTheEndOrOnAKey()
     QTest::keyClick(p.list, Qt::Key_F5);
     QVERIFY(slideshow->isRunning());
     QTest::keyClick(p.list, Qt::Key_F5);
+    QVERIFY(!slideshow->isRunning());
+
+    // A hidden window's slideshow stops.
+    QTest::keyClick(p.list, Qt::Key_F5);
+    w->hide();
     QVERIFY(!slideshow->isRunning());
 }
 
