@@ -153,6 +153,8 @@ bool DlgImageList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->list && event->type() == QEvent::Resize)
         keepListPlace();
+    if (watched == statusLabel && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        updateStatusLine();
     if (event->type() == QEvent::KeyPress && viewArea
         && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
         QCoreApplication::sendEvent(viewArea, event);
@@ -225,6 +227,7 @@ QWidget *DlgImageList::buildViewPane()
     // Long paths must not widen the window: the label takes what it is given.
     statusLabel->setMinimumWidth(1);
     statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    statusLabel->installEventFilter(this); // its text is fitted to its width
     layout->addWidget(statusLabel);
     return pane;
 }

@@ -166,7 +166,11 @@ void DlgImageList::updateStatusLine()
     statusFacts.row = files->current();
     statusFacts.rows = files->count();
     statusFacts.listing = files->isListing();
-    statusLabel->setText(statusText(statusFacts, locale()));
+    // A label not laid out yet has no width to fit to.
+    statusLabel->setText(statusLabel->isVisible()
+                             ? statusTextFitted(statusFacts, locale(), statusLabel->fontMetrics(),
+                                                statusLabel->contentsRect().width())
+                             : statusText(statusFacts, locale()));
     statusLabel->setToolTip(statusFacts.relativePath);
     if (actCopy)
         updateFileActions();

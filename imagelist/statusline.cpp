@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 QString fileSizeText(qint64 bytes, const QLocale &locale)
@@ -46,4 +48,15 @@ QString statusText(const StatusFacts &facts, const QLocale &locale)
     if (facts.rotation != 0)
         parts.append(QStringLiteral("%1°").arg(facts.rotation));
     return parts.join(QStringLiteral("  ·  "));
+}
+
+QString statusTextFitted(const StatusFacts &facts, const QLocale &locale, const QFontMetrics &metrics, int width)
+{
+    const QString whole = statusText(facts, locale);
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    const QString after = whole.mid(facts.relativePath.size());
+    const int room = std::max(0, width - metrics.horizontalAdvance(after));
+    const QString path = metrics.elidedText(facts.relativePath, Qt::ElideMiddle, room);
+    return (path.isEmpty() ? QStringLiteral("…") : path) + after;
 }

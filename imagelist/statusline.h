@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QSize>
 #include <QString>
@@ -23,3 +24,7 @@ struct StatusFacts
 // "dir/name.jpg · 3 / 120 · 4000 × 3000 · 3.2 MB · <date> · 25 % · 90°", each
 // part left out when it is not known (or the rotation is 0).
 QString statusText(const StatusFacts &facts, const QLocale &locale);
+
+// The same, fitted into `width` pixels of `metrics`: the path is cut in its
+// middle, so that the file name's end and every fact after it stay in view.
+QString statusTextFitted(const StatusFacts &facts, const QLocale &locale, const QFontMetrics &metrics, int width);

@@ -18,9 +18,11 @@ private Q_SLOTS:
     }
     void text_data();
     void text();
+    void longPathCutInTheMiddle();
     void window_data();
     void window();
     void hiddenWithTheStrip();
+    void fittedToTheWindow();
 };
 
 void TestStatusLine::text_data()
@@ -65,6 +67,29 @@ void TestStatusLine::text()
 // The window fills it from the picture drawn: its upright size (however it
 // is turned), the zoom in effect (in a fit mode, what the fit gave) and the
 // file's place, size and date.
+// Where the line is too narrow, the path gives way in its middle and the
+// facts after it stay whole; where it fits, nothing is cut.
+void TestStatusLine::longPathCutInTheMiddle()
+{
+    StatusFacts facts;
+    facts.relativePath = QStringLiteral("2026/2026-03 Spring trip to the mountains/IMG_20260312_094512.jpg");
+    facts.row = 0;
+    facts.rows = 9;
+    facts.pictureSize = QSize(4000, 3000);
+    facts.zoom = 0.25;
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    const QFontMetrics metrics(QFont{});
+    const QString whole = statusText(facts, locale);
+    QCOMPARE(statusTextFitted(facts, locale, metrics, metrics.horizontalAdvance(whole)), whole);
+
+    const QString after = QStringLiteral("  ·  1 / 9  ·  4,000 × 3,000  ·  25 %");
+    const int width = metrics.horizontalAdvance(after) + metrics.horizontalAdvance(QStringLiteral("2026/2026-03 … 094512.jpg"));
+    const QString fitted = statusTextFitted(facts, locale, metrics, width);
+    QVERIFY2(fitted.endsWith(QStringLiteral(".jpg") + after), qPrintable(fitted));
+    QVERIFY2(fitted.startsWith(QStringLiteral("2026/")) && fitted.contains(QStringLiteral("…")), qPrintable(fitted));
+    QVERIFY(metrics.horizontalAdvance(fitted) <= width);
+}
+
 void TestStatusLine::window_data()
 {
     QTest::addColumn<int>("zoomIndex");
@@ -118,6 +143,26 @@ void TestStatusLine::hiddenWithTheStrip()
     QVERIFY(!WindowParts(&window).cmbZoom->isVisible());
     toggle->trigger();
     QVERIFY(status->isVisible());
+}
+
+// The shown line follows the window's width.
+void TestStatusLine::fittedToTheWindow()
+{
+    QTemporaryDir dir;
+    const QString folder = QStringLiteral("a folder with a name long enough to fill the status line on its own");
+    TestSupport::makeImages(dir.path(), {folder + "/b.png"});
+    DlgImageList window;
+    window.resize(700, 400);
+    window.setImagePath(dir.path(), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto *status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QTRY_VERIFY2(status->text().contains(QStringLiteral("…")), qPrintable(status->text()));
+    QVERIFY2(status->text().endsWith(QStringLiteral(" %")), qPrintable(status->text()));
+    QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width());
+
+    window.resize(1500, 400);
+    QTRY_VERIFY2(status->text().startsWith(folder + "/b.png"), qPrintable(status->text()));
 }
 
 QTEST_MAIN(TestStatusLine)
