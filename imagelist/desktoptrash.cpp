@@ -115,6 +115,15 @@ dev_t deviceOfNearest(QString path)
     return st.st_dev;
 }
 
+// Where `path` lies, with the links on the way to its folder followed: a
+// file system's trash sits at its own top folder, not beside a link into it.
+QString realPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
 // The top folder of the file system that holds `folder` (on `device`).
 QString topFolderOf(QString folder, dev_t device)
 {
@@ -198,7 +207,7 @@ QString DesktopTrash::trashFor(const QString &path, QString *topdir, QString *er
     if (deviceOfNearest(home) == file.st_dev)
         return home;
 
-    *topdir = topFolderOf(parentOf(QFileInfo(path).absoluteFilePath()), file.st_dev);
+    *topdir = topFolderOf(parentOf(realPath(path)), file.st_dev);
     const QString uid = QString::number(::geteuid());
     const QString shared = QDir(*topdir).filePath(QStringLiteral(".Trash"));
     struct stat st;
@@ -218,8 +227,7 @@ DesktopTrash::Outcome DesktopTrash::moveInto(const QString &trashRoot, const QSt
         || !makeTrashFolder(infoFolder, &error))
         return failed(error);
 
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QByteArray info = "[Trash Info]\nPath=" + recordedPath(absolute, topdir) + "\nDeletionDate="
+    const QByteArray info = "[Trash Info]\nPath=" + recordedPath(realPath(path), topdir) + "\nDeletionDate="
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
     const QString name = QFileInfo(path).fileName();
     // A name is first taken in info/, which no other program writes to under

@@ -67,7 +67,7 @@ void TestDesktopTrash::homeTrashTakesAndGivesBack()
     QCOMPARE(trashed.file.infoPath, homeTrash() + QStringLiteral("/info/a b%c 写真.png.trashinfo"));
     QCOMPARE(TestSupport::fileBytes(trashed.file.trashedPath), bytes);
     const QByteArray info = TestSupport::fileBytes(trashed.file.infoPath);
-    const QByteArray encodedPath = QFile::encodeName(dir->path()).toPercentEncoding("/")
+    const QByteArray encodedPath = QFile::encodeName(QDir(dir->path()).canonicalPath()).toPercentEncoding("/")
         + "/photos/a%20b%25c%20%E5%86%99%E7%9C%9F.png";
     QVERIFY2(QRegularExpression(QStringLiteral("^\\[Trash Info\\]\nPath=%1\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$")
                                     .arg(QRegularExpression::escape(QString::fromLatin1(encodedPath))))
@@ -105,16 +105,22 @@ void TestDesktopTrash::sameNameTakesTheNextNumber()
     QVERIFY(!QFile::exists(homeTrash() + QStringLiteral("/info/photo.2.png.trashinfo")));
 }
 
-// A file system's own trash records the path from its top folder.
+// A file system's own trash records the path from its top folder, also for
+// a file reached through a link from elsewhere.
 void TestDesktopTrash::topFolderTrashRecordsRelativePath()
 {
-    const QString top = dir->filePath(QStringLiteral("volume"));
+    const QString top = QDir(dir->filePath(QStringLiteral("volume"))).absolutePath();
     const QString path = write(QStringLiteral("volume/sub/x.png"), "x");
-    const DesktopTrash::Outcome trashed
-        = DesktopTrash::moveInto(top + QStringLiteral("/.Trash-1000"), top, path);
-    QVERIFY2(trashed.done, qPrintable(trashed.error));
-    QCOMPARE(trashed.file.trashedPath, top + QStringLiteral("/.Trash-1000/files/x.png"));
-    QVERIFY(TestSupport::fileBytes(trashed.file.infoPath).contains("\nPath=sub/x.png\n"));
+    const QString link = dir->filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(top + QStringLiteral("/sub"), link));
+    for (const QString &reached : {path, link + QStringLiteral("/x.png")}) {
+        const DesktopTrash::Outcome trashed
+            = DesktopTrash::moveInto(QDir(top).canonicalPath() + QStringLiteral("/.Trash-1000"), QDir(top).canonicalPath(), reached);
+        QVERIFY2(trashed.done, qPrintable(trashed.error));
+        QVERIFY(TestSupport::fileBytes(trashed.file.infoPath).contains("\nPath=sub/x.png\n"));
+        QVERIFY(DesktopTrash::putBack(trashed.file).done);
+        QCOMPARE(TestSupport::fileBytes(path), QByteArray("x"));
+    }
 }
 
 // Where no trash can take the file, it stays where it is, whole, and the
