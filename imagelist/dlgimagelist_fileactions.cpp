@@ -4,8 +4,6 @@
 
 #include "imagelist/dlgimagelist.h"
 
-#include "imagelist/desktoptrash.h"
-
 #include "image/imageloader.h"
 #include "imagelist/imagefilelist.h"
 #include "imagelist/imagefiles.h"
