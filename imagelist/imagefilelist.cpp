@@ -85,6 +85,7 @@ void ImageFileList::stopFollowing()
     changeTimer->stop();
     dirty.clear();
     settling.clear();
+    placedHere.clear();
     watcher->clear();
     watchLimitReached = false;
 }
@@ -389,6 +390,14 @@ void ImageFileList::applyDiskChanges()
         const bool isNew = !listed.contains(path);
         if (!isNew && !named && !settling.contains(path))
             return;
+        // The news of a file put back here is no change, unless it has
+        // changed since.
+        if (const auto placed = placedHere.constFind(path); !isNew && placed != placedHere.cend()) {
+            const bool unchanged = placed->size == info.size() && placed->modified == info.lastModified();
+            placedHere.erase(placed);
+            if (unchanged)
+                return;
+        }
         if (!settled(path, info.size()))
             again[changed].insert(name);
         else
@@ -485,6 +494,8 @@ bool ImageFileList::adopt(const QString &path)
 {
     if (folder.isEmpty() || !isInTree(path, folder) || !isImageFile(path) || files.contains(path))
         return false;
+    const QFileInfo info(path);
+    placedHere.insert(path, {info.size(), info.lastModified()});
     ListChange change;
     placePaths({path}, &change);
     currentRow = int(files.indexOf(path));

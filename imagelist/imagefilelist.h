@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
@@ -147,6 +148,14 @@ private:
     QHash<QString, QSet<QString>> dirty;
     // Files seen growing, by the size they had at the last look.
     QHash<QString, qint64> settling;
+    // Files adopt() listed, as they were then: the watcher's news of their
+    // coming is not taken for a rewrite. Each is looked at once.
+    struct Placed
+    {
+        qint64 size;
+        QDateTime modified;
+    };
+    QHash<QString, Placed> placedHere;
     bool watchLimitReached = false;
     static inline int defaultListingBoundMs = 30;
     int listingBoundMs = defaultListingBoundMs;

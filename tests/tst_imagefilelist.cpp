@@ -37,6 +37,7 @@ private Q_SLOTS:
     void followsTheDisk();
     void burstComesInFewChanges();
     void removedCurrentGivesWay();
+    void forgetAndAdoptAtOnce();
     void growingFileWaits();
     void watchLimitStopsLiveUpdates();
 
@@ -368,6 +369,43 @@ void TestImageFileList::removedCurrentGivesWay()
     QTRY_COMPARE_WITH_TIMEOUT(list.count(), 0, 1500);
     QCOMPARE(list.current(), -1);
     QVERIFY(changes.constLast().redrawCurrent);
+}
+
+// A file this program moves away or back changes its row at once; the
+// watcher's news of it a moment later changes nothing more, unless the file
+// is written anew.
+void TestImageFileList::forgetAndAdoptAtOnce()
+{
+    QTemporaryDir folder;
+    QTemporaryDir away;
+    const QString d = folder.path();
+    for (const char *name : {"a.png", "b.png", "c.png"})
+        write(d + '/' + name);
+    ImageFileList list;
+    QList<ListChange> changes;
+    connect(&list, &ImageFileList::sig_changed, this, [&](const ListChange &change) { changes.append(change); });
+    QVERIFY(list.open(d, d + "/b.png"));
+    const QString b = d + "/b.png";
+
+    QVERIFY(QFile::rename(b, away.filePath(QStringLiteral("b.png"))));
+    list.forget(b);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.constLast().removed, QList<int>{1});
+    QCOMPARE(list.currentPath(), d + "/c.png");
+    QVERIFY(!list.adopt(d + "/a.png"));        // listed already
+    QVERIFY(!list.adopt(away.filePath(QStringLiteral("b.png")))); // not in the tree
+
+    QVERIFY(QFile::rename(away.filePath(QStringLiteral("b.png")), b));
+    QVERIFY(list.adopt(b));
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes.constLast().inserted, QList<int>{1});
+    QCOMPARE(list.currentPath(), b);
+    QTest::qWait(1200); // the watcher's looks are over
+    QCOMPARE(changes.size(), 2);
+
+    write(b, "rewritten");
+    QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 3, 1500);
+    QCOMPARE(changes.constLast().rewritten, QList<int>{1});
 }
 
 // A file that is still growing is not listed (and so not decoded) until its
