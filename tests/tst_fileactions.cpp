@@ -21,7 +21,8 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<DlgImageList> openWindow(const QString &current);
-    QString statusText(DlgImageList *w) const;
+    // The path the status line names (its text may be cut to its width).
+    QString statusPath(DlgImageList *w) const;
     QString noticeText(DlgImageList *w) const;
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -39,10 +40,10 @@ void TestFileActions::init()
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome->path()));
 }
 
-QString TestFileActions::statusText(DlgImageList *w) const
+QString TestFileActions::statusPath(DlgImageList *w) const
 {
     const auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
-    return status ? status->text() : QString();
+    return status ? status->toolTip() : QString();
 }
 
 QString TestFileActions::noticeText(DlgImageList *w) const
@@ -96,7 +97,7 @@ void TestFileActions::deleteTrashesAndCtrlZPutsBack()
     QCOMPARE(w->imageFiles(), (QStringList{dir->filePath(QStringLiteral("1.png")), dir->filePath(QStringLiteral("3.png"))}));
     QCOMPARE(p.list->count(), 2);
     QCOMPARE(p.currentName(), QStringLiteral("3.png"));
-    QTRY_VERIFY2(statusText(w.get()).startsWith(QLatin1String("3.png")), qPrintable(statusText(w.get())));
+    QTRY_COMPARE(statusPath(w.get()), QStringLiteral("3.png"));
     // The key held down trashes nothing more.
     qt_sendShortcutOverrideEvent(p.list, 0, Qt::Key_Delete, Qt::NoModifier, QString(), true);
     QVERIFY(QFile::exists(dir->filePath(QStringLiteral("3.png"))));
@@ -106,7 +107,7 @@ void TestFileActions::deleteTrashesAndCtrlZPutsBack()
     QVERIFY(!QFile::exists(trashed));
     QCOMPARE(p.list->count(), 3);
     QCOMPARE(p.currentName(), QStringLiteral("2.png"));
-    QTRY_VERIFY2(statusText(w.get()).startsWith(QLatin1String("2.png")), qPrintable(statusText(w.get())));
+    QTRY_COMPARE(statusPath(w.get()), QStringLiteral("2.png"));
     QVERIFY(noticeText(w.get()).isEmpty());
 }
 
