@@ -1,5 +1,7 @@
 #include "imagelist/desktoptrash.h"
 
+#include "imagelist/imagefiles.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -97,20 +99,14 @@ QString dataHome()
     return QDir::isAbsolutePath(set) ? QDir::cleanPath(set) : QDir::homePath() + QStringLiteral("/.local/share");
 }
 
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 // The file system of `path`, or of the nearest folder above it that exists.
 dev_t deviceOfNearest(QString path)
 {
     struct stat st;
     while (!lookAt(path, &st)) {
-        if (path == QLatin1String("/"))
+        if (path == QLatin1String("/") || path.isEmpty())
             return 0;
-        path = parentOf(path);
+        path = parentDirPath(path);
     }
     return st.st_dev;
 }
@@ -129,7 +125,7 @@ QString topFolderOf(QString folder, dev_t device)
 {
     struct stat st;
     while (folder != QLatin1String("/")) {
-        const QString up = parentOf(folder);
+        const QString up = parentDirPath(folder);
         if (!lookAt(up, &st) || st.st_dev != device)
             break;
         folder = up;
@@ -207,7 +203,7 @@ QString DesktopTrash::trashFor(const QString &path, QString *topdir, QString *er
     if (deviceOfNearest(home) == file.st_dev)
         return home;
 
-    *topdir = topFolderOf(parentOf(realPath(path)), file.st_dev);
+    *topdir = topFolderOf(parentDirPath(realPath(path)), file.st_dev);
     const QString uid = QString::number(::geteuid());
     const QString shared = QDir(*topdir).filePath(QStringLiteral(".Trash"));
     struct stat st;
@@ -220,7 +216,7 @@ DesktopTrash::Outcome DesktopTrash::moveInto(const QString &trashRoot, const QSt
 {
     QString error;
     if (topdir.isEmpty())
-        QDir().mkpath(parentOf(trashRoot));
+        QDir().mkpath(parentDirPath(trashRoot));
     const QString filesFolder = trashRoot + QStringLiteral("/files");
     const QString infoFolder = trashRoot + QStringLiteral("/info");
     if (!makeTrashFolder(trashRoot, &error) || !makeTrashFolder(filesFolder, &error)

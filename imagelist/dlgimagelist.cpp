@@ -649,10 +649,5 @@ void DlgImageList::showPictureAlone(bool alone)
     pictureAlone = alone;
     splitter->widget(0)->setVisible(!alone);
     ui->verticalLayout->setContentsMargins(alone ? QMargins() : layoutMargins);
-    if (alone) {
-        ui->frmComBtn->hide();
-        statusLabel->hide();
-    } else {
-        showStripAndStatus();
-    }
+    showStripAndStatus();
 }

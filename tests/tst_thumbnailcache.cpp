@@ -56,6 +56,10 @@ private:
     static bool iconIs(const QIcon &icon, QColor expected);
     // Paints a cached thumbnail over in `colour`, keeping its text.
     static void repaint(const QString &file, QColor colour);
+    // Writes a red photo at `photo` and caches its thumbnail, painted blue:
+    // a blue icon comes from the cache, a red one from the file. Returns
+    // the thumbnail's path.
+    static QString photoWithBlueThumbnail(const QString &photo);
 
     std::unique_ptr<QTemporaryDir> dir;
 };
@@ -100,6 +104,16 @@ void TestThumbnailCache::repaint(const QString &file, QColor colour)
     QVERIFY(painted.save(file, "png"));
 }
 
+QString TestThumbnailCache::photoWithBlueThumbnail(const QString &photo)
+{
+    TestSupport::makeImage(photo, 800, 600, "jpeg", Qt::red);
+    settle(photo);
+    makeIcon(photo, QSize(32, 32));
+    const QString cached = entry(QStringLiteral("normal"), photo);
+    repaint(cached, Qt::blue);
+    return cached;
+}
+
 // A photo's first icon is decoded and written to "normal" (the icons are at
 // most 128 pixels); the next comes from there, at exactly the same size.
 void TestThumbnailCache::missWritesThenHitReads()
@@ -136,11 +150,7 @@ void TestThumbnailCache::missWritesThenHitReads()
 void TestThumbnailCache::newerFileIsDecodedAgain()
 {
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
-    TestSupport::makeImage(photo, 800, 600, "jpeg", Qt::red);
-    settle(photo);
-    makeIcon(photo, QSize(32, 32));
-    const QString cached = entry(QStringLiteral("normal"), photo);
-    repaint(cached, Qt::blue);
+    const QString cached = photoWithBlueThumbnail(photo);
 
     QFile file(photo);
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -156,11 +166,7 @@ void TestThumbnailCache::newerFileIsDecodedAgain()
 void TestThumbnailCache::ourEarlierThumbnailsMadeAgain()
 {
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
-    TestSupport::makeImage(photo, 800, 600, "jpeg", Qt::red);
-    settle(photo);
-    makeIcon(photo, QSize(32, 32));
-    const QString cached = entry(QStringLiteral("normal"), photo);
-    repaint(cached, Qt::blue);
+    const QString cached = photoWithBlueThumbnail(photo);
     QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::blue));
 
     QImage earlier(cached);
@@ -321,11 +327,7 @@ void TestThumbnailCache::changingFileNotStored()
 void TestThumbnailCache::recordedSizeChecked()
 {
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
-    TestSupport::makeImage(photo, 800, 600, "jpeg", Qt::red);
-    settle(photo);
-    makeIcon(photo, QSize(32, 32));
-    const QString cached = entry(QStringLiteral("normal"), photo);
-    repaint(cached, Qt::blue);
+    const QString cached = photoWithBlueThumbnail(photo);
     QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::blue));
 
     QImage other(cached);
