@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "imagelist/dlgimagelist.h"
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

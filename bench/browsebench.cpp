@@ -18,9 +18,9 @@
 #include "bench/benchsupport.h"
 #include "image/zoom.h"
 #include "imagelist/dlgimagelist.h"
-#include "imagelist/imagefilelist.h"
-#include "imagelist/imagefiles.h"
-#include "imagelist/scrollareadil.h"
+#include "files/imagefilelist.h"
+#include "files/imagefiles.h"
+#include "view/scrollareadil.h"
 #include "settings/settingsstore.h"
 
 #include <algorithm>

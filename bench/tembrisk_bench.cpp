@@ -37,9 +37,9 @@
 
 #include "bench/benchsupport.h"
 #include "imagelist/dlgimagelist.h"
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 #include "image/imageloader.h"
-#include "imagelist/scrollareadil.h"
+#include "view/scrollareadil.h"
 #include "image/zoom.h"
 #include "settings/settingsstore.h"
 #include "thumbs/threadimglisticon.h"

@@ -35,6 +35,25 @@ bool isFixedRate(int type)
     return type >= R010 && type <= R6400;
 }
 
+int nextZoomStep(int type, double shownScale, int direction)
+{
+    if (isFixedRate(type)) {
+        const int next = type + direction;
+        return isFixedRate(next) ? next : int(NON);
+    }
+    // A rate within a hair of the shown scale counts as the same.
+    if (direction > 0) {
+        for (int step = R010; step <= R6400; ++step)
+            if (zoomRate(step) > shownScale * 1.001)
+                return step;
+    } else {
+        for (int step = R6400; step >= R010; --step)
+            if (zoomRate(step) < shownScale * 0.999)
+                return step;
+    }
+    return NON;
+}
+
 bool isFitMode(int type)
 {
     return type >= WITHIN_W && type <= WITHIN_WH;

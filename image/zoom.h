@@ -25,6 +25,12 @@ float zoomRate(int type);
 bool isFixedRate(int type);
 bool isFitMode(int type);
 
+// The fixed rate a zoom step in `direction` (+1 in, -1 out) leads to from
+// `type`: the neighbour on the ladder of fixed rates, or from any other type
+// the first rate above or below `shownScale`, the scale it gave. NON when
+// there is none (the ends of the ladder).
+int nextZoomStep(int type, double shownScale, int direction);
+
 // How an image of `imageSize` is scaled for zoom type `type` in a view area of
 // `viewSize`: returns false when it is not scaled at all (R100, NON, unknown
 // types); otherwise sets `target` and `mode` for QImage::scaled. For the fit

@@ -1,16 +1,14 @@
 #include "imagelist/dlgimagelist.h"
 
-#include "image/animation.h"
-#include "imagelist/gridcelldelegate.h"
-#include "imagelist/imagefilelist.h"
-#include "imagelist/listiconfeeder.h"
-#include "imagelist/picturepreloader.h"
-#include "image/picturemaker.h"
-#include "imagelist/scrollareadil.h"
-#include "imagelist/slideshow.h"
+#include "files/imagefilelist.h"
+#include "image/picturepreloader.h"
 #include "image/zoom.h"
+#include "imagelist/gridcelldelegate.h"
+#include "imagelist/listiconfeeder.h"
+#include "imagelist/slideshow.h"
 #include "settings/settingsstore.h"
-#include "thumbs/threadimglisticon.h"
+#include "view/pictureview.h"
+#include "view/scrollareadil.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QAction>
@@ -37,23 +35,6 @@
 
 namespace {
 
-// The six view-area mouse modes: action (mode % 3) reversed when mode >= 3.
-const char *const mouseModeTexts[] = {QT_TRANSLATE_NOOP("DlgImageList", "Move"),
-    QT_TRANSLATE_NOOP("DlgImageList", "Zoom"), QT_TRANSLATE_NOOP("DlgImageList", "Page"),
-    QT_TRANSLATE_NOOP("DlgImageList", "Move-R"), QT_TRANSLATE_NOOP("DlgImageList", "Zoom-R"),
-    QT_TRANSLATE_NOOP("DlgImageList", "Page-R")};
-constexpr int mouseModeCount = int(std::size(mouseModeTexts));
-
-const char *const rotationNames[] = {QT_TRANSLATE_NOOP("DlgImageList", "0"),
-    QT_TRANSLATE_NOOP("DlgImageList", "90"), QT_TRANSLATE_NOOP("DlgImageList", "180"),
-    QT_TRANSLATE_NOOP("DlgImageList", "270")};
-
-// A mode outside the table (from an edited settings file) makes the input do nothing.
-int viewAreaMode(int mode)
-{
-    return mode >= 0 && mode < mouseModeCount ? mode : -1;
-}
-
 bool acceptsDrag(const QDropEvent *event)
 {
     return event->mimeData()->hasUrls()
@@ -78,10 +59,6 @@ DlgImageList::DlgImageList(QWidget *parent)
     iconFeeder = new ListIconFeeder(ui->list, &viewFirst, this);
     preloader = new PicturePreloader(&viewFirst, this);
     connect(preloader, &PicturePreloader::sig_prepared, this, &DlgImageList::showPreparedPicture);
-    frameTimer = new QTimer(this);
-    frameTimer->setSingleShot(true);
-    connect(frameTimer, &QTimer::timeout, this, &DlgImageList::showNextFrame);
-
     listIconSize0 = ui->list->iconSize();
     listGridSize0 = ui->list->gridSize();
     rowDelegate = new GridCellDelegate(ui->list);
@@ -93,39 +70,12 @@ DlgImageList::DlgImageList(QWidget *parent)
         return row >= 0 && row < files->count() ? QDir::toNativeSeparators(files->paths().at(row)) : QString();
     });
 
-    iconSizes = {32, 64, 128};
-    for (int type = R010; type <= WITHIN_WH; ++type) {
-        zoomTypes.append(type);
-        zoomTexts.append(tr(zoomTypeTexts[type - 1]));
-    }
-    for (int type = R010; type <= R6400; ++type)
-        zoomSteps.append(type);
-    rotations = {0, 90, 180, 270};
-    for (const char *text : rotationNames)
-        rotationTexts.append(tr(text));
-    QStringList mouseModes;
-    for (const char *text : mouseModeTexts)
-        mouseModes.append(tr(text));
-
-    // Each combo's handler runs as it receives its first item, so the handlers
-    // cope with an empty list and with no view area yet.
-    ui->cmbList->addItems({tr("text only"), tr("icon only"), tr("icon & text")});
-    for (int size : std::as_const(iconSizes))
-        ui->cmbIconSize->addItem(QString::number(size));
-    ui->cmbZoom->addItems(zoomTexts);
-    ui->cmbRot->addItems(rotationTexts);
-
-    buildViewArea();
-
-    ui->cmbClick->addItems(mouseModes);
-    ui->cmbWheel->addItems(mouseModes);
-
-    // A picture smaller than the area stands in its middle.
-    ui->label->setAlignment(Qt::AlignCenter);
+    choices = new ChoiceTable(ui->frmComBtn, this);
+    connect(choices, &ChoiceTable::sig_chosen, this, &DlgImageList::applyChoice);
+    buildView();
 
     splitter = new QSplitter(Qt::Horizontal, this);
     ui->hLayoutSplit->removeWidget(ui->list);
-    ui->hLayoutSplit->removeWidget(viewArea);
     splitter->addWidget(buildListPane());
     splitter->addWidget(buildViewPane());
     ui->hLayoutSplit->addWidget(splitter);
@@ -155,9 +105,8 @@ bool DlgImageList::eventFilter(QObject *watched, QEvent *event)
         keepListPlace();
     if (watched == statusLabel && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         updateStatusLine();
-    if (event->type() == QEvent::KeyPress && viewArea
-        && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
-        QCoreApplication::sendEvent(viewArea, event);
+    if (event->type() == QEvent::KeyPress && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
+        QCoreApplication::sendEvent(view->area(), event);
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -220,7 +169,7 @@ QWidget *DlgImageList::buildViewPane()
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(viewArea);
+    layout->addWidget(view);
     statusLabel = new QLabel(pane);
     statusLabel->setObjectName(QStringLiteral("lblStatus"));
     statusLabel->setTextFormat(Qt::PlainText);
@@ -247,10 +196,10 @@ void DlgImageList::showStripAndStatus()
 void DlgImageList::keepListPlace()
 {
     QListWidget *list = ui->list;
-    const QRect view = list->viewport()->rect();
+    const QRect shown = list->viewport()->rect();
     QListWidgetItem *current = list->currentItem();
-    const bool currentShown = current && view.intersects(list->visualItemRect(current));
-    QListWidgetItem *anchor = currentShown ? current : list->itemAt(QPoint(view.left() + 2, view.top() + 2));
+    const bool currentShown = current && shown.intersects(list->visualItemRect(current));
+    QListWidgetItem *anchor = currentShown ? current : list->itemAt(QPoint(shown.left() + 2, shown.top() + 2));
     if (!anchor || listPlaceKept)
         return;
     listPlaceKept = true;
@@ -277,47 +226,22 @@ void DlgImageList::clearNotices()
     noticeLabel->hide();
 }
 
-// Replaces the form's plain scroll area by the view area, which takes over its
-// contents (the label that shows the image).
-void DlgImageList::buildViewArea()
+// The view asks for its picture and turns input into requests: zoom steps
+// are its own, page turns the list's.
+void DlgImageList::buildView()
 {
-    QWidget *contents = ui->scrollArea->takeWidget();
-    viewArea = new ScrollAreaDIL(this);
-    viewArea->setObjectName(QStringLiteral("ScrollAreaDIL"));
-    viewArea->setWidgetResizable(true);
-    viewArea->setWidget(contents);
-    viewArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    contents->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    delete ui->scrollArea;
-    ui->scrollArea = nullptr;
-    ui->hLayoutSplit->addWidget(viewArea);
-
-    connect(viewArea, &ScrollAreaDIL::sig_zoomIn, this, &DlgImageList::slotZoomIn);
-    connect(viewArea, &ScrollAreaDIL::sig_zoomOut, this, &DlgImageList::slotZoomOut);
-    connect(viewArea, &ScrollAreaDIL::sig_nextPage, this, &DlgImageList::slotNextPage);
-    connect(viewArea, &ScrollAreaDIL::sig_prevPage, this, &DlgImageList::slotPrevPage);
-    connect(viewArea, &ScrollAreaDIL::sig_firstPage, this, &DlgImageList::goStart);
-    connect(viewArea, &ScrollAreaDIL::sig_lastPage, this, &DlgImageList::goEnd);
+    view = new PictureView(this);
+    connect(view, &PictureView::sig_pictureWanted, this, &DlgImageList::showCurrentImage);
+    connect(view, &PictureView::sig_zoomStepped, choices,
+            [this](int type) { choices->reflect(Choice::Zoom, type - R010); });
+    connect(view, &PictureView::sig_zoomIn, view, &PictureView::zoomIn);
+    connect(view, &PictureView::sig_zoomOut, view, &PictureView::zoomOut);
+    connect(view, &PictureView::sig_nextPage, this, &DlgImageList::goNext);
+    connect(view, &PictureView::sig_prevPage, this, &DlgImageList::goPrev);
+    connect(view, &PictureView::sig_firstPage, this, &DlgImageList::goStart);
+    connect(view, &PictureView::sig_lastPage, this, &DlgImageList::goEnd);
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
             &DlgImageList::toggleFullScreen);
-
-    // A fitted image follows the view area once its size has settled: a
-    // window drag or a splitter move sends many sizes, and each redraw reads
-    // the file.
-    refitTimer = new QTimer(this);
-    refitTimer->setSingleShot(true);
-    refitTimer->setInterval(80);
-    connect(viewArea, &ScrollAreaDIL::sig_resized, refitTimer, [this] {
-        if (isFitMode(zoomType))
-            refitTimer->start();
-    });
-    connect(refitTimer, &QTimer::timeout, this, &DlgImageList::refitToViewArea);
-}
-
-void DlgImageList::refitToViewArea()
-{
-    if (isFitMode(zoomType) && viewArea->size() != drawnViewSize)
-        showCurrentImage();
 }
 
 void DlgImageList::setStandalone(bool standalone, const QString &path)
@@ -432,17 +356,14 @@ void DlgImageList::saveWindowState()
     if (!isFullScreen())
         saveWindowGeometry();
     store.setBool(DLG_IL_VIEW_BUTTON_FRAME, actViewButtonFrame->isChecked());
-    store.setInt(DLG_IL_LIST_VIEW_MODE, listViewMode);
-    store.setInt(DLG_IL_ICON_SIZE, iconSizeIndex);
-    store.setInt(DLG_IL_ZOOM_TYPE, zoomType);
-    store.setInt(DLG_IL_MOUSE_CLICK_MODE, mouseClickMode);
-    store.setInt(DLG_IL_MOUSE_WHEEL_MODE, mouseWheelMode);
+    choices->save(store);
     // Stored as a whole number, the fraction cut off; a positive sensitivity
     // below 1 is kept as 1, or the wheel would stop after a restart.
+    const float wheelSensitivity = view->wheelSensitivity();
     const int sensitivity = int(wheelSensitivity);
     store.setInt(DLG_IL_MOUSE_WHEEL_SENSITIVE,
                  wheelSensitivity > 0 && sensitivity < 1 ? 1 : sensitivity);
-    store.setBool(DLG_IL_INIT_SCROLL_AT_REDRAW, initScrollAtRedraw);
+    store.setBool(DLG_IL_INIT_SCROLL_AT_REDRAW, view->scrollsToStart());
     const QList<int> sizes = splitter->sizes();
     store.setInt(DLG_IL_SPLIT_SIZE0, sizes.value(0));
     store.setInt(DLG_IL_SPLIT_SIZE1, sizes.value(1));
@@ -457,42 +378,13 @@ void DlgImageList::loadWindowState()
     actViewButtonFrame->setChecked(store.getBool(DLG_IL_VIEW_BUTTON_FRAME));
     showStripAndStatus();
 
-    // A combo changes (and runs its handler) only when the value differs.
-    listViewMode = store.getInt(DLG_IL_LIST_VIEW_MODE);
-    if (ui->cmbList->currentIndex() != listViewMode)
-        ui->cmbList->setCurrentIndex(listViewMode);
-
-    iconSizeIndex = store.getInt(DLG_IL_ICON_SIZE);
-    if (ui->cmbIconSize->currentIndex() != iconSizeIndex)
-        ui->cmbIconSize->setCurrentIndex(iconSizeIndex);
-
-    zoomType = store.getInt(DLG_IL_ZOOM_TYPE);
-    if (zoomType == NON)
-        zoomType = R100;
-    const int zoomIndex = int(zoomTypes.indexOf(zoomType));
-    if (ui->cmbZoom->currentIndex() != zoomIndex)
-        ui->cmbZoom->setCurrentIndex(zoomIndex);
-
-    rotation = 0;
-
-    mouseClickMode = store.getInt(DLG_IL_MOUSE_CLICK_MODE);
-    viewArea->setMouseClickMode(viewAreaMode(mouseClickMode));
-    if (ui->cmbClick->currentIndex() != mouseClickMode)
-        ui->cmbClick->setCurrentIndex(mouseClickMode);
-
-    mouseWheelMode = store.getInt(DLG_IL_MOUSE_WHEEL_MODE);
-    viewArea->setMouseWheelMode(viewAreaMode(mouseWheelMode));
-    if (ui->cmbWheel->currentIndex() != mouseWheelMode)
-        ui->cmbWheel->setCurrentIndex(mouseWheelMode);
-
-    wheelSensitivity = float(store.getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE));
-    viewArea->setWheelSensitivity(wheelSensitivity);
-
-    initScrollAtRedraw = store.getBool(DLG_IL_INIT_SCROLL_AT_REDRAW);
+    view->setWheelSensitivity(float(store.getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE)));
+    view->setScrollToStart(store.getBool(DLG_IL_INIT_SCROLL_AT_REDRAW));
     splitter->setSizes({store.getInt(DLG_IL_SPLIT_SIZE0), store.getInt(DLG_IL_SPLIT_SIZE1)});
-
-    ui->list->clear();
-    viewImage = QImage();
+    // Every choice as stored; the rotation starts at 0 each time.
+    choices->load(store);
+    for (const ChoiceSpec &spec : ChoiceTable::specs())
+        applyChoice(spec.choice);
 }
 
 // A save that fails is said on standard error and to the user, who would
@@ -511,65 +403,36 @@ void DlgImageList::writeSettingsFile()
                          tr("The settings could not be saved to %1:\n%2").arg(file, reason));
 }
 
-void DlgImageList::applyListViewMode(int mode)
+// What a choice of the strip or the menu does. An item outside the tables
+// (-1, from an edited settings file) shows no list rows, and leaves the
+// zoom and rotation as they are and the mouse input doing nothing.
+void DlgImageList::applyChoice(Choice choice)
 {
-    listViewMode = mode;
-    ui->cmbIconSize->setEnabled(mode != 0);
-    rebuildList();
-}
-
-void DlgImageList::applyIconSizeIndex(int index)
-{
-    iconSizeIndex = index;
-    if (listViewMode != 0)
+    const int value = choices->value(choice);
+    switch (choice) {
+    case Choice::ListMode:
+        ui->cmbIconSize->setEnabled(value != 0);
         rebuildList();
-}
-
-void DlgImageList::applyMouseClickMode(int mode)
-{
-    mouseClickMode = mode;
-    viewArea->setMouseClickMode(viewAreaMode(mode));
-}
-
-void DlgImageList::applyMouseWheelMode(int mode)
-{
-    mouseWheelMode = mode;
-    viewArea->setMouseWheelMode(viewAreaMode(mode));
-}
-
-void DlgImageList::on_cmbList_currentIndexChanged(int idx)
-{
-    applyListViewMode(idx);
-}
-
-void DlgImageList::on_cmbIconSize_currentIndexChanged(int idx)
-{
-    applyIconSizeIndex(idx);
-}
-
-void DlgImageList::on_cmbZoom_currentIndexChanged(int idx)
-{
-    applyZoomIndex(idx);
-}
-
-void DlgImageList::on_cmbRot_currentIndexChanged(int idx)
-{
-    applyRotationIndex(idx);
-}
-
-void DlgImageList::on_cmbClick_currentIndexChanged(int idx)
-{
-    applyMouseClickMode(idx);
-}
-
-void DlgImageList::on_cmbWheel_currentIndexChanged(int idx)
-{
-    applyMouseWheelMode(idx);
-}
-
-void DlgImageList::slotViewButtonFrame()
-{
-    showStripAndStatus();
+        break;
+    case Choice::IconSize:
+        if (choices->value(Choice::ListMode) != 0)
+            rebuildList();
+        break;
+    case Choice::Zoom:
+        if (value > 0)
+            view->setZoomType(value);
+        break;
+    case Choice::Rotation:
+        if (value >= 0)
+            view->setRotation(value);
+        break;
+    case Choice::ClickMode:
+        view->setMouseClickMode(value);
+        break;
+    case Choice::WheelMode:
+        view->setMouseWheelMode(value);
+        break;
+    }
 }
 
 void DlgImageList::closeEvent(QCloseEvent *event)
@@ -615,16 +478,16 @@ void DlgImageList::showEvent(QShowEvent *event)
 {
     restoreWindowGeometry();
     QDialog::showEvent(event);
-    pauseAnimation(false);
+    view->setPaused(false);
     // An image opened before the window was first laid out was fitted to a
     // view area of no real size; fit it to the one now shown.
-    if (isFitMode(zoomType) && !event->spontaneous())
+    if (isFitMode(view->zoomType()) && !event->spontaneous())
         showCurrentImage();
 }
 
 void DlgImageList::hideEvent(QHideEvent *event)
 {
-    pauseAnimation(true);
+    view->setPaused(true);
     // No one watches a hidden window's slideshow.
     slideshow->stop();
     saveWindowState();
@@ -635,7 +498,7 @@ void DlgImageList::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        pauseAnimation(isMinimized());
+        view->setPaused(isMinimized());
         showPictureAlone(isFullScreen());
     }
 }

@@ -2,35 +2,29 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QImage>
-#include <QList>
 #include <QMargins>
-#include <QPointF>
 #include <QSize>
 #include <QStringList>
 
+#include "files/desktoptrash.h"
+#include "files/listchange.h"
 #include "image/decodepriority.h"
-#include "imagelist/desktoptrash.h"
-#include "imagelist/iconbudget.h"
-#include "imagelist/listchange.h"
+#include "imagelist/choicetable.h"
 #include "imagelist/statusline.h"
+#include "thumbs/iconbudget.h"
 
 #include <memory>
 #include <vector>
 
 class QAction;
-class QActionGroup;
-class QComboBox;
 class QLabel;
 class QMenu;
 class QSplitter;
-class QTimer;
-class Animation;
 class GridCellDelegate;
 class ImageFileList;
 class ListIconFeeder;
+class PictureView;
 class PicturePreloader;
-class ScrollAreaDIL;
 class Slideshow;
 class ThreadImgListIcon;
 struct ViewPicture;
@@ -49,11 +43,12 @@ class DlgImageListBase;
 //   dlgimagelist.cpp        construction, settings, combo handlers, events
 //   dlgimagelist_menu.cpp   the context menu and its action groups
 //   dlgimagelist_files.cpp  opening, listing, sorting and paging
-//   dlgimagelist_view.cpp   drawing the current image, zoom and rotation
+//   dlgimagelist_view.cpp   the picture the view shows, made here or ahead
 //   dlgimagelist_list.cpp   filling the list and its thumbnails
 //   dlgimagelist_fileactions.cpp  trash, put back, copy, open elsewhere
-// The file list itself (ImageFileList) and the thumbnails (ListIconFeeder)
-// are classes of their own that the window drives.
+// The file list (ImageFileList), the picture view (PictureView), the strip's
+// choices (ChoiceTable) and the thumbnails (ListIconFeeder) are classes of
+// their own that the window puts together.
 class DlgImageList : public QDialog
 {
     Q_OBJECT
@@ -87,7 +82,7 @@ public:
     void addNotice(const QString &text);
     void clearNotices();
 
-    // Loads, rotates and scales the current image into the view area.
+    // Shows the current image in the view, as the view's settings ask.
     void showCurrentImage();
     // Refills the list for the current list view mode and starts thumbnails.
     void rebuildList();
@@ -131,38 +126,18 @@ protected:
     void reject() override;
 
 private Q_SLOTS:
-    void on_cmbList_currentIndexChanged(int idx);
-    void on_cmbIconSize_currentIndexChanged(int idx);
     void on_btnStart_clicked(bool);
     void on_btnBefore_clicked(bool);
     void on_btnNext_clicked(bool);
     void on_btnEnd_clicked(bool);
-    void on_cmbZoom_currentIndexChanged(int idx);
-    void on_cmbRot_currentIndexChanged(int idx);
-    void on_cmbClick_currentIndexChanged(int idx);
-    void on_cmbWheel_currentIndexChanged(int idx);
     void on_list_itemSelectionChanged();
-    void slotZoomIn();
-    void slotZoomOut();
-    void slotNextPage();
-    void slotPrevPage();
     void slotOpenDir();
     void slotOpenFile();
-    void slotViewButtonFrame();
-    void slotListTypeGroup(QAction *action);
-    void slotIconSizeGroup(QAction *action);
-    void slotFileGroup(QAction *action);
-    void slotZoomGroup(QAction *action);
-    void slotRotGroup(QAction *action);
-    void slotMouseClickActGroup(QAction *action);
-    void slotMouseWheelActGroup(QAction *action);
     void slotMouseWheelSensitive();
-    void slotTrIconEnd();
     void slotTrIconSetIcon(QString fpath, QIcon icon);
 
 private:
     void buildContextMenu();
-    static void setComboQuietly(QComboBox *combo, int index);
     QWidget *buildListPane();
     QWidget *buildViewPane();
     void updateStatusLine();
@@ -174,35 +149,19 @@ private:
     void putBackFromTrash();
     void showPictureAlone(bool alone);
     void keepListPlace();
-    void buildViewArea();
     void saveWindowGeometry();
     void toggleFullScreen();
-    // Redraws a fitted image when the view area has changed size since.
-    void refitToViewArea();
     void writeSettingsFile();
 
-    // Shared by the combo handlers and the menu's group slots.
-    void applyListViewMode(int mode);
-    void applyIconSizeIndex(int index);
-    void applyZoomIndex(int index);
-    void applyRotationIndex(int index);
-    QPointF centreOfView() const;
-    void centreViewOn(const QPointF &fraction);
-    void stepZoom(int direction);
-    ViewSettings viewSettings() const;
     void showCurrentImageSoon();
     void showPreparedPicture(const QString &path);
-    static QString missingPictureText(const ViewPicture &made);
-    void showMade(const QString &path, const ViewSettings &settings, const ViewPicture &made);
+    // Applies a choice of the strip or the menu.
+    void applyChoice(Choice choice);
+    void buildView();
+    void buildChoiceMenus();
+    void showMade(const QString &path, const ViewPicture &made);
     void prepareNeighbours();
-    void showPicture(const QImage &picture);
     void clearView();
-    void startAnimation(const Animation *prototype);
-    void stopAnimation();
-    void showNextFrame();
-    void pauseAnimation(bool paused);
-    void applyMouseClickMode(int mode);
-    void applyMouseWheelMode(int mode);
 
     // Paging: each moves currentIndex, selects its row and redraws.
     void goStart();
@@ -211,6 +170,7 @@ private:
     void goNext();
     void showNextSlide();
     void buildSlideshowActions();
+    void buildFileMenu();
     void turnPage(bool moved, int direction);
     void selectCurrentRow();
     void clearList();
@@ -227,7 +187,8 @@ private:
     QSize screenAreaSize() const;
     void letStripShrink();
     void centreOnPrimaryScreen();
-    void sortFileList(bool byNumber);
+    void sortByName();
+    void sortByNumber();
     void rebuildListAndShow();
 
     bool isStandalone = false;
@@ -243,29 +204,8 @@ private:
     int pagingDirection = 1;
     bool preparingAhead = true;
     int viewDecodes = 0;
-    int listViewMode = 0;
-    int iconSizeIndex = 0;
-    QList<int> iconSizes;
-    int zoomType = 0;
-    QList<int> zoomTypes;
-    QStringList zoomTexts;
-    QList<int> zoomSteps;
-    int rotation = 0;
-    QList<int> rotations;
-    QStringList rotationTexts;
-    int mouseClickMode = 0;
-    int mouseWheelMode = 0;
-    float wheelSensitivity = 1.0f;
-    bool initScrollAtRedraw = true;
-    QImage viewImage;
-    ScrollAreaDIL *viewArea = nullptr;
-    QSize drawnViewSize; // the view area's size at the last drawing
-    // The animation playing in the view, and the upright size its frames are
-    // shown at (invalid: as they come).
-    std::unique_ptr<Animation> animation;
-    QSize frameSize;
-    QTimer *frameTimer = nullptr;
-    QTimer *refitTimer = nullptr;
+    ChoiceTable *choices = nullptr;
+    PictureView *view = nullptr;
     QSplitter *splitter = nullptr;
     QLabel *listingLabel = nullptr; // under the list: listing, or found nothing
     QLabel *noticeLabel = nullptr;  // under that: what went wrong
@@ -292,29 +232,7 @@ private:
     QAction *actOpenDir = nullptr;
     QAction *actOpenFile = nullptr;
     QAction *actViewButtonFrame = nullptr;
-    QMenu *menuListType = nullptr;
-    QActionGroup *grpListType = nullptr;
-    QMenu *menuIconSize = nullptr;
-    QActionGroup *grpIconSize = nullptr;
-    QMenu *menuFile = nullptr;
-    QActionGroup *grpFile = nullptr;
-    QAction *actStart = nullptr;
-    QAction *actPrev = nullptr;
-    QAction *actNext = nullptr;
-    QAction *actEnd = nullptr;
-    QAction *actSortAscii = nullptr;
-    QAction *actSortNumber = nullptr;
-    QMenu *menuZoom = nullptr;
-    QActionGroup *grpZoom = nullptr;
-    QMenu *menuRot = nullptr;
-    QActionGroup *grpRot = nullptr;
-    QMenu *menuMouseClickAct = nullptr;
-    QActionGroup *grpMouseClickAct = nullptr;
-    QMenu *menuMouseWheelAct = nullptr;
-    QActionGroup *grpMouseWheelAct = nullptr;
-    QAction *actMouseWheelSensitive = nullptr;
     QAction *actSlideshow = nullptr;
-    QAction *actSlideshowInterval = nullptr;
     Slideshow *slideshow = nullptr;
 
     ListIconFeeder *iconFeeder = nullptr;

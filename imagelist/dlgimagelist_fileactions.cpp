@@ -5,8 +5,8 @@
 #include "imagelist/dlgimagelist.h"
 
 #include "image/imageloader.h"
-#include "imagelist/imagefilelist.h"
-#include "imagelist/imagefiles.h"
+#include "files/imagefilelist.h"
+#include "files/imagefiles.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 
 #include "imagelist/dlgimagelist.h"
 
-#include "imagelist/imagefilelist.h"
-#include "imagelist/imagefiles.h"
+#include "files/imagefilelist.h"
+#include "files/imagefiles.h"
 #include "imagelist/listiconfeeder.h"
-#include "imagelist/picturepreloader.h"
-#include "imagelist/scrollareadil.h"
+#include "image/picturepreloader.h"
+#include "view/pictureview.h"
 #include "imagelist/slideshow.h"
 #include "ui_dlgimagelistbase.h"
 
@@ -25,7 +25,7 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
     clearNotices();
     // The named file's picture is begun while the tree is listed.
     if (preparingAhead && isImageFile(file))
-        preloader->prepare({file}, viewSettings());
+        preloader->prepare({file}, view->settings());
     clearList();
     setUpListView();
     // A tree listed in full is shown as one; the rows of a larger one arrive
@@ -85,25 +85,15 @@ void DlgImageList::slotOpenFile()
         setImagePath(parentDirPath(file), file);
 }
 
-void DlgImageList::slotFileGroup(QAction *action)
+void DlgImageList::sortByName()
 {
-    if (action == actStart)
-        goStart();
-    else if (action == actPrev)
-        goPrev();
-    else if (action == actNext)
-        goNext();
-    else if (action == actEnd)
-        goEnd();
-    else if (action == actSortAscii)
-        sortFileList(false);
-    else if (action == actSortNumber)
-        sortFileList(true);
+    files->sort(ImageFileList::Order::Ascii);
+    rebuildListAndShow();
 }
 
-void DlgImageList::sortFileList(bool byNumber)
+void DlgImageList::sortByNumber()
 {
-    files->sort(byNumber ? ImageFileList::Order::Number : ImageFileList::Order::Ascii);
+    files->sort(ImageFileList::Order::Number);
     rebuildListAndShow();
 }
 
@@ -133,7 +123,7 @@ void DlgImageList::turnPage(bool moved, int direction)
         return;
     pagingDirection = direction;
     selectCurrentRow();
-    if (viewArea && viewArea->isRepeatingKey())
+    if (view->isRepeatingKey())
         showCurrentImageSoon();
     else
         showCurrentImage();
@@ -187,16 +177,6 @@ void DlgImageList::on_btnNext_clicked(bool)
 void DlgImageList::on_btnEnd_clicked(bool)
 {
     goEnd();
-}
-
-void DlgImageList::slotNextPage()
-{
-    goNext();
-}
-
-void DlgImageList::slotPrevPage()
-{
-    goPrev();
 }
 
 void DlgImageList::on_list_itemSelectionChanged()

@@ -4,14 +4,16 @@
 #include "imagelist/dlgimagelist.h"
 
 #include "imagelist/gridcelldelegate.h"
-#include "imagelist/imagefilelist.h"
-#include "imagelist/imagefiles.h"
+#include "files/imagefilelist.h"
+#include "files/imagefiles.h"
 #include "imagelist/listiconfeeder.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +64,7 @@ bool DlgImageList::setUpListView()
     // Rows are all of one size, so that a layout does not measure each; see
     // GridCellDelegate.
     list->setUniformItemSizes(true);
+    const int listViewMode = choices->value(Choice::ListMode);
     switch (listViewMode) {
     case TextOnly:
         list->setViewMode(QListView::ListMode);
@@ -72,9 +75,9 @@ bool DlgImageList::setUpListView()
         return true;
     case IconOnly:
     case IconAndText: {
-        if (iconSizeIndex < 0 || iconSizeIndex >= iconSizes.size())
+        const int s = choices->value(Choice::IconSize);
+        if (s <= 0)
             return false;
-        const int s = iconSizes.at(iconSizeIndex);
         list->setViewMode(QListView::IconMode);
         list->setIconSize(listViewMode == IconOnly ? QSize(s, s) : QSize(s, s + 20));
         list->setGridSize(listViewMode == IconOnly ? QSize(s + 6, s + 6) : QSize(s + 6, s + 26));
@@ -91,14 +94,15 @@ bool DlgImageList::setUpListView()
 
 int DlgImageList::listIconEdge() const
 {
+    const int listViewMode = choices->value(Choice::ListMode);
     const bool iconMode = listViewMode == IconOnly || listViewMode == IconAndText;
-    return iconMode && iconSizeIndex >= 0 && iconSizeIndex < iconSizes.size() ? iconSizes.at(iconSizeIndex) : 0;
+    return iconMode ? std::max(choices->value(Choice::IconSize), 0) : 0;
 }
 
 // Rows show their paths below the open folder, except in the icon-only mode.
 QStringList DlgImageList::rowTexts(const QStringList &paths) const
 {
-    if (listViewMode == IconOnly)
+    if (choices->value(Choice::ListMode) == IconOnly)
         return QStringList(paths.size(), QString());
     // Listed paths are the folder's own part and the path below it; the
     // text is that path, cut off without QDir's cleaning of each one.
@@ -113,6 +117,7 @@ QStringList DlgImageList::rowTexts(const QStringList &paths) const
 
 void DlgImageList::rebuildList()
 {
+    const int listViewMode = choices->value(Choice::ListMode);
     clearList();
     const bool shown = setUpListView();
     // An icon size outside the table builds nothing and leaves the
@@ -157,7 +162,7 @@ void DlgImageList::applyListChange(const ListChange &change)
         }
         list->setCurrentRow(files->current());
     }
-    if (listViewMode != TextOnly) {
+    if (choices->value(Choice::ListMode) != TextOnly) {
         iconFeeder->rowsChanged(files->paths(), change);
         for (const int row : change.rewritten)
             iconFeeder->remake(row);
@@ -211,11 +216,6 @@ void DlgImageList::showListingState()
 void DlgImageList::stopIconThread()
 {
     iconFeeder->stop();
-}
-
-void DlgImageList::slotTrIconEnd()
-{
-    iconFeeder->pipelineEnded();
 }
 
 void DlgImageList::slotTrIconSetIcon(QString fpath, QIcon icon)

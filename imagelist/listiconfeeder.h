@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "imagelist/iconbudget.h"
-#include "imagelist/listchange.h"
+#include "thumbs/iconbudget.h"
+#include "files/listchange.h"
 
 #include <memory>
 #include <utility>

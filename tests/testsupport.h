@@ -11,7 +11,7 @@
 #include <QString>
 #include <QTest>
 
-#include "imagelist/imagefilelist.h"
+#include "files/imagefilelist.h"
 #include "thumbs/threadimglisticon.h"
 
 #include <atomic>

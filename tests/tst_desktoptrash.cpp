@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "imagelist/desktoptrash.h"
+#include "files/desktoptrash.h"
 #include "testsupport.h"
 
 #include <sys/stat.h>

@@ -364,6 +364,8 @@ void TestDlgImageList::failedSaveReported()
     QVERIFY2(said.contains(settings.toUtf8()) && said.contains("No such file"), said.constData());
 }
 
+// Values no item stands for (an edited settings file) are read as the
+// defaults, which the next save writes back.
 void TestDlgImageList::outOfRangeSettingsAreHarmless()
 {
     SettingsStore &store = SettingsStore::instance();
@@ -374,24 +376,24 @@ void TestDlgImageList::outOfRangeSettingsAreHarmless()
     store.setInt(DLG_IL_MOUSE_WHEEL_MODE, -4);
     auto w = makeWindow();
     WindowParts p(w.get());
-    QCOMPARE(p.cmbList->currentIndex(), -1);
-    QCOMPARE(p.cmbIconSize->currentIndex(), -1);
-    QCOMPARE(p.cmbZoom->currentIndex(), -1);
-    QCOMPARE(p.cmbClick->currentIndex(), -1);
-    QCOMPARE(p.viewArea->clickAction(), -1);
-    QCOMPARE(p.viewArea->wheelAction(), -1);
+    QCOMPARE(p.cmbList->currentText(), QStringLiteral("text only"));
+    QCOMPARE(p.cmbIconSize->currentText(), QStringLiteral("32"));
+    QCOMPARE(p.cmbZoom->currentText(), QStringLiteral("100%"));
+    QCOMPARE(p.cmbClick->currentText(), QStringLiteral("Page"));
+    QCOMPARE(p.cmbWheel->currentText(), QStringLiteral("Move"));
+    QCOMPARE(p.viewArea->clickAction(), 2);
+    QCOMPARE(p.viewArea->wheelAction(), 0);
 
     TestSupport::makeImages(dir->path(), {"a.png", "b.png"});
     w->setImagePath(dir->path(), QString());
-    QCOMPARE(p.list->count(), 0);     // no list mode: no rows
-    QCOMPARE(p.pixmapSize(), QSize(40, 30)); // unknown zoom type: unscaled
-    Q_EMIT p.viewArea->sig_zoomIn();   // counts as 100 %: one step up
-    QCOMPARE(p.cmbZoom->currentText(), QStringLiteral("125%"));
-    p.cmbList->setCurrentIndex(1);     // an icon mode with no valid icon size builds nothing
-    QCOMPARE(p.list->count(), 0);
-    QVERIFY(!w->iconPipeline());
-    p.cmbIconSize->setCurrentIndex(1);
     QCOMPARE(p.list->count(), 2);
+    QCOMPARE(p.pixmapSize(), QSize(40, 30));
+    w->saveWindowState();
+    QCOMPARE(store.getInt(DLG_IL_LIST_VIEW_MODE), 0);
+    QCOMPARE(store.getInt(DLG_IL_ICON_SIZE), 0);
+    QCOMPARE(store.getInt(DLG_IL_ZOOM_TYPE), int(R100));
+    QCOMPARE(store.getInt(DLG_IL_MOUSE_CLICK_MODE), 2);
+    QCOMPARE(store.getInt(DLG_IL_MOUSE_WHEEL_MODE), 0);
 }
 
 // A whole sensitivity comes back from the store and goes back unchanged
@@ -898,9 +900,6 @@ void TestDlgImageList::sortsReorderOnce()
     auto w = makeWindow();
     WindowParts p(w.get());
     w->setImagePath(d, d + "/img9.png");
-    QCOMPARE(p.currentName(), QStringLiteral("img9.png"));
-    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotFileGroup", Q_ARG(QAction *,
-        w->findChildren<QAction *>().at(0)))); // an action outside the group does nothing
     QCOMPARE(p.currentName(), QStringLiteral("img9.png"));
 
     QAction *sortNumber = TestSupport::findAction(w.get(), QStringLiteral("Sort Number"));

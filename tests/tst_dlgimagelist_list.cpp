@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 
 #include "thumbs/threadimglisticon.h"
-#include "imagelist/iconbudget.h"
+#include "thumbs/iconbudget.h"
 #include "windowfixture.h"
 
 // The window's list in its three view modes, and the thumbnails filling it.
@@ -302,7 +302,7 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
     else if (change == QLatin1String("size"))
         p.cmbIconSize->setCurrentIndex(2);
     else
-        QVERIFY(QMetaObject::invokeMethod(w.get(), "slotFileGroup", Q_ARG(QAction *, TestSupport::findAction(w.get(), QStringLiteral("Sort Number")))));
+        TestSupport::findAction(w.get(), QStringLiteral("Sort Number"))->trigger();
     const qint64 switchMs = timer.elapsed();
     QVERIFY2(switchMs < oneDecode / 2, qPrintable(QStringLiteral("%1 ms to switch, %2 ms a decode").arg(switchMs).arg(oneDecode)));
     QCOMPARE(w->stoppingPipelines(), 1);

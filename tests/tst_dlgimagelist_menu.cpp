@@ -133,10 +133,7 @@ void TestDlgImageListMenu::checkMarksFollowCombos()
     p.cmbZoom->setCurrentIndex(7);
     p.cmbClick->setCurrentIndex(3);
     p.cmbList->setCurrentIndex(2);
-    QVERIFY(!entry("Zoom ...", "200%")->isChecked()); // stale until the menu opens
-    QContextMenuEvent event(QContextMenuEvent::Mouse, p.viewArea->mapTo(window.get(), p.viewArea->rect().center()),
-                            QCursor::pos());
-    QApplication::sendEvent(window.get(), &event); // inside the view area: refreshes, shows nothing
+    // The marks follow at once, before the menu is opened.
     QVERIFY(entry("Zoom ...", "200%")->isChecked());
     QVERIFY(entry("Mouse Click Act ...", "Move-R")->isChecked());
     QVERIFY(entry("ListType ...", "icon & text")->isChecked());
@@ -171,6 +168,7 @@ void TestDlgImageListMenu::groupsActThroughCombos()
 
     QAction *action = entry(menu, text);
     QVERIFY(action);
+    window->setPreparingAhead(false); // every drawing decodes, so each counts
     const int decodes = window->viewDecodeCount();
     action->trigger();
     QCOMPARE(p.combo(combo)->currentText(), text);

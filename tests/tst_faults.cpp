@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "app/startup.h"
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 #include "image/zoom.h"
 #include "thumbs/threadimglisticon.h"
 #include "windowfixture.h"

@@ -4,7 +4,7 @@
 #include <QHash>
 
 #include "thumbs/threadimglisticon.h"
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 #include "image/zoom.h"
 #include "windowfixture.h"
 

@@ -10,9 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "imagelist/folderwatcher.h"
-#include "imagelist/imagefilelist.h"
-#include "imagelist/imagefiles.h"
+#include "files/folderwatcher.h"
+#include "files/imagefilelist.h"
+#include "files/imagefiles.h"
 #include "testsupport.h"
 
 // The file list on its own: the walk off the GUI thread, its batches and how

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 #include "testsupport.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "image/imageloader.h"
 #include "image/imagemetadata.h"
 #include "image/formatreader.h"
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 #include "thumbs/iconmaker.h"
 #include "testsupport.h"
 

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "imagelist/scrollareadil.h"
+#include "view/scrollareadil.h"
 #include "testsupport.h"
 
 // The view area's mouse modes, driven by synthesized events.

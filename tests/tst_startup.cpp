@@ -170,7 +170,8 @@ void TestStartup::everyCodeTextTranslated()
     lupdate.setWorkingDirectory(QStringLiteral(TEMBRISK_SOURCE_DIR));
     lupdate.start(QStringLiteral(TEMBRISK_LUPDATE),
                   {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"), QStringLiteral("app"),
-                   QStringLiteral("imagelist"), QStringLiteral("thumbs"), QStringLiteral("-ts"), extracted});
+                   QStringLiteral("imagelist"), QStringLiteral("view"), QStringLiteral("files"),
+                   QStringLiteral("image"), QStringLiteral("thumbs"), QStringLiteral("-ts"), extracted});
     QVERIFY(lupdate.waitForFinished(60000));
     QCOMPARE(lupdate.exitCode(), 0);
 

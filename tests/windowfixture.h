@@ -10,9 +10,9 @@
 #include <QTest>
 
 #include "imagelist/dlgimagelist.h"
-#include "imagelist/imagefilelist.h"
+#include "files/imagefilelist.h"
 #include "image/imageloader.h"
-#include "imagelist/scrollareadil.h"
+#include "view/scrollareadil.h"
 #include "settings/settingsstore.h"
 #include "testsupport.h"
 

@@ -1,6 +1,6 @@
-#include "imagelist/desktoptrash.h"
+#include "files/desktoptrash.h"
 
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "imagelist/imagefilelist.h"
+#include "files/imagefilelist.h"
 
-#include "imagelist/directorywalk.h"
-#include "imagelist/folderwatcher.h"
-#include "imagelist/imagefiles.h"
-#include "imagelist/pseudofilesystems.h"
+#include "files/directorywalk.h"
+#include "files/folderwatcher.h"
+#include "files/imagefiles.h"
+#include "files/pseudofilesystems.h"
 
 #include <QDir>
 #include <QDirIterator>

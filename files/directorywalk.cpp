@@ -1,6 +1,6 @@
-#include "imagelist/directorywalk.h"
+#include "files/directorywalk.h"
 
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 
 #include <chrono>
 

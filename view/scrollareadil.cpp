@@ -1,4 +1,4 @@
-#include "imagelist/scrollareadil.h"
+#include "view/scrollareadil.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

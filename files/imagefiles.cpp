@@ -1,6 +1,6 @@
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 
-#include "imagelist/pseudofilesystems.h"
+#include "files/pseudofilesystems.h"
 
 #include <QDir>
 #include <QDirIterator>

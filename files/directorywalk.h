@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "imagelist/imagefiles.h"
+#include "files/imagefiles.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "imagelist/folderwatcher.h"
+#include "files/folderwatcher.h"
 
 #include <QFile>
 #include <QFileSystemWatcher>

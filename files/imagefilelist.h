@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imagelist/imagefiles.h"
-#include "imagelist/listchange.h"
+#include "files/imagefiles.h"
+#include "files/listchange.h"
 
 #include <QObject>
 #include <QString>

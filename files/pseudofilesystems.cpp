@@ -1,4 +1,4 @@
-#include "imagelist/pseudofilesystems.h"
+#include "files/pseudofilesystems.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "imagelist/iconbudget.h"
+#include "thumbs/iconbudget.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imagelist/listchange.h"
+#include "files/listchange.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "imagelist/picturepreloader.h"
+#include "image/picturepreloader.h"
 
 #include "image/imageloader.h"
 

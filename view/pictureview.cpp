@@ -1,0 +1,280 @@
+#include "view/pictureview.h"
+
+#include "image/animation.h"
+#include "image/zoom.h"
+#include "view/scrollareadil.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+PictureView::PictureView(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scrollArea = new ScrollAreaDIL(this);
+    scrollArea->setObjectName(QStringLiteral("ScrollAreaDIL"));
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *contents = new QWidget;
+    auto *contentsLayout = new QVBoxLayout(contents);
+    contentsLayout->setContentsMargins(0, 0, 0, 0);
+    contentsLayout->setSpacing(0);
+    label = new QLabel(contents);
+    label->setObjectName(QStringLiteral("label"));
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // A picture smaller than the area stands in its middle.
+    label->setAlignment(Qt::AlignCenter);
+    contentsLayout->addWidget(label);
+    scrollArea->setWidget(contents);
+    layout->addWidget(scrollArea);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setFocusProxy(scrollArea);
+
+    connect(scrollArea, &ScrollAreaDIL::sig_zoomIn, this, &PictureView::sig_zoomIn);
+    connect(scrollArea, &ScrollAreaDIL::sig_zoomOut, this, &PictureView::sig_zoomOut);
+    connect(scrollArea, &ScrollAreaDIL::sig_nextPage, this, &PictureView::sig_nextPage);
+    connect(scrollArea, &ScrollAreaDIL::sig_prevPage, this, &PictureView::sig_prevPage);
+    connect(scrollArea, &ScrollAreaDIL::sig_firstPage, this, &PictureView::sig_firstPage);
+    connect(scrollArea, &ScrollAreaDIL::sig_lastPage, this, &PictureView::sig_lastPage);
+
+    frameTimer = new QTimer(this);
+    frameTimer->setSingleShot(true);
+    connect(frameTimer, &QTimer::timeout, this, &PictureView::showNextFrame);
+    // A fitted picture follows the area once its size has settled: a window
+    // drag or a splitter move sends many sizes, and each picture is made anew.
+    refitTimer = new QTimer(this);
+    refitTimer->setSingleShot(true);
+    refitTimer->setInterval(80);
+    connect(scrollArea, &ScrollAreaDIL::sig_resized, refitTimer, [this] {
+        if (isFitMode(zoomType_))
+            refitTimer->start();
+    });
+    connect(refitTimer, &QTimer::timeout, this, &PictureView::refit);
+}
+
+PictureView::~PictureView() = default;
+
+// Only the fit modes depend on the area's size: at a fixed rate a picture
+// made ahead stays good when the window is resized.
+ViewSettings PictureView::settings() const
+{
+    return {zoomType_, rotation_, isFitMode(zoomType_) ? scrollArea->size() : QSize(),
+            scrollArea->devicePixelRatioF()};
+}
+
+void PictureView::setZoomType(int type)
+{
+    if (type == zoomType_)
+        return;
+    zoomType_ = type;
+    Q_EMIT sig_pictureWanted();
+}
+
+void PictureView::setRotation(int degrees)
+{
+    if (degrees == rotation_)
+        return;
+    rotation_ = degrees;
+    Q_EMIT sig_pictureWanted();
+}
+
+void PictureView::zoomIn()
+{
+    stepZoom(+1);
+}
+
+void PictureView::zoomOut()
+{
+    stepZoom(-1);
+}
+
+void PictureView::stepZoom(int direction)
+{
+    const int next = nextZoomStep(zoomType_, shownScale_ > 0 ? shownScale_ : 1.0, direction);
+    if (next == NON)
+        return;
+    const QPointF centre = centreOfView();
+    zoomType_ = next;
+    Q_EMIT sig_zoomStepped(zoomType_);
+    Q_EMIT sig_pictureWanted();
+    centreViewOn(centre);
+}
+
+void PictureView::setMouseClickMode(int mode)
+{
+    scrollArea->setMouseClickMode(mode);
+}
+
+void PictureView::setMouseWheelMode(int mode)
+{
+    scrollArea->setMouseWheelMode(mode);
+}
+
+void PictureView::setWheelSensitivity(float rate)
+{
+    scrollArea->setWheelSensitivity(rate);
+}
+
+float PictureView::wheelSensitivity() const
+{
+    return scrollArea->wheelSensitivity();
+}
+
+bool PictureView::isRepeatingKey() const
+{
+    return scrollArea->isRepeatingKey();
+}
+
+// Why the view shows no picture: a file that cannot be read says why; one
+// that can, but whose picture is too large at the size asked, says that size.
+QString PictureView::missingPictureText(const ViewPicture &made)
+{
+    switch (made.fault) {
+    case ReadFault::Missing:
+        return QCoreApplication::translate("DlgImageList", "Cannot read this file: it does not exist");
+    case ReadFault::NoPermission:
+        return QCoreApplication::translate("DlgImageList", "Cannot read this file: permission denied");
+    case ReadFault::ReadError:
+        return QCoreApplication::translate("DlgImageList", "Cannot read this file: a read error");
+    case ReadFault::Empty:
+        return QCoreApplication::translate("DlgImageList", "Cannot read this file: it is empty");
+    case ReadFault::NotAPicture:
+        return QCoreApplication::translate("DlgImageList", "Cannot read this file: not a picture");
+    case ReadFault::Damaged:
+        return QCoreApplication::translate("DlgImageList", "Cannot read this file: the picture is damaged");
+    case ReadFault::None:
+    case ReadFault::TooLarge:
+        break;
+    }
+    return QCoreApplication::translate("DlgImageList", "Out of memory: %1 x %2").arg(made.reportedSize.width()).arg(made.reportedSize.height());
+}
+
+void PictureView::showPicture(const ViewPicture &made)
+{
+    stopAnimation();
+    drawnSize = scrollArea->size();
+    frameSize = made.frameSize;
+    shownScale_ = made.image.isNull() ? 0 : made.scale;
+    if (made.image.isNull()) {
+        label->setText(missingPictureText(made));
+    } else {
+        setImage(made.image);
+        startAnimation(made.animation.get());
+    }
+    if (scrollToStart) {
+        scrollArea->horizontalScrollBar()->setValue(0);
+        scrollArea->verticalScrollBar()->setValue(0);
+    }
+}
+
+void PictureView::clear()
+{
+    stopAnimation();
+    shownScale_ = 0;
+    label->clear();
+}
+
+// Puts a picture, already at the size shown and turned, into the label.
+void PictureView::setImage(const QImage &picture)
+{
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(scrollArea->devicePixelRatioF());
+    label->setText(QString());
+    label->setPixmap(pixmap);
+}
+
+void PictureView::refit()
+{
+    if (isFitMode(zoomType_) && scrollArea->size() != drawnSize)
+        Q_EMIT sig_pictureWanted();
+}
+
+// The point of the picture at the centre of the area, as fractions of the
+// picture's width and height.
+QPointF PictureView::centreOfView() const
+{
+    const QSize shown = label->pixmap().deviceIndependentSize().toSize();
+    if (shown.isEmpty())
+        return QPointF(0.5, 0.5);
+    // The label may be larger than its picture, which it centres.
+    const QPoint picture = label->pos()
+        + QPoint((label->width() - shown.width()) / 2, (label->height() - shown.height()) / 2);
+    const QPoint centre(scrollArea->horizontalScrollBar()->value() + scrollArea->viewport()->width() / 2,
+                        scrollArea->verticalScrollBar()->value() + scrollArea->viewport()->height() / 2);
+    return QPointF(std::clamp(double(centre.x() - picture.x()) / shown.width(), 0.0, 1.0),
+                   std::clamp(double(centre.y() - picture.y()) / shown.height(), 0.0, 1.0));
+}
+
+void PictureView::centreViewOn(const QPointF &fraction)
+{
+    const QSize shown = label->pixmap().deviceIndependentSize().toSize();
+    if (shown.isEmpty())
+        return;
+    // The scroll ranges follow the new picture once the contents are laid out.
+    scrollArea->widget()->adjustSize();
+    const QSize view = scrollArea->viewport()->size();
+    scrollArea->horizontalScrollBar()->setValue(qRound(fraction.x() * shown.width() - view.width() / 2.0));
+    scrollArea->verticalScrollBar()->setValue(qRound(fraction.y() * shown.height() - view.height() / 2.0));
+}
+
+// An animated picture plays from its first frame, which is shown already,
+// while the view is shown and not paused. A frame is due after its delay, or after
+// twice the time its decoding took if that is longer, so that even a file
+// of huge frames without delays leaves the GUI thread most of its time.
+void PictureView::startAnimation(const Animation *prototype)
+{
+    animation = prototype ? prototype->restarted() : nullptr;
+    if (!animation)
+        return;
+    int delay = 0;
+    if (animation->next(&delay).isNull()) {
+        animation.reset();
+        return;
+    }
+    if (!paused && isVisible() && !window()->isMinimized())
+        frameTimer->start(delay);
+}
+
+void PictureView::stopAnimation()
+{
+    frameTimer->stop();
+    animation.reset();
+}
+
+void PictureView::showNextFrame()
+{
+    if (!animation)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    int delay = 0;
+    const QImage frame = animation->next(&delay);
+    if (frame.isNull()) {
+        animation.reset();
+        return;
+    }
+    setImage(rotatedPicture(frameSize.isValid() ? scalePicture(frame, frameSize) : frame, rotation_));
+    frameTimer->start(int(qMax<qint64>(delay, 2 * clock.elapsed())));
+}
+
+void PictureView::setPaused(bool pause)
+{
+    paused = pause;
+    if (pause)
+        frameTimer->stop();
+    else if (animation && !frameTimer->isActive())
+        frameTimer->start(0);
+}
+
+bool PictureView::isPlaying() const
+{
+    return frameTimer->isActive();
+}

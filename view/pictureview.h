@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QPointF>
+#include <QSize>
+#include <QWidget>
+
+#include "image/picturemaker.h"
+
+#include <memory>
+
+class QLabel;
+class QTimer;
+class Animation;
+class ScrollAreaDIL;
+
+// Shows one picture and owns everything about showing it: the zoom type (a
+// fixed rate or a fit mode), the rotation, zoom steps that keep the point at
+// the centre where it is, scrolling and dragging, a fitted picture that
+// follows the area's size once it settles, animation playback, drawing at
+// the screen's pixel density, and the text shown instead of a picture that
+// could not be made.
+//
+// It does not read files. Its owner makes the picture for settings() (see
+// makeViewPicture) and hands it to showPicture(); whenever the view needs
+// the picture made again (its zoom type, rotation or, in a fit mode, its
+// size changed), it says so with sig_pictureWanted(). Clicks, the wheel and
+// the keys become requests (sig_nextPage, sig_zoomIn, ...) by the mouse
+// modes; the owner decides what each does (zoomIn() and zoomOut() step this
+// view's zoom).
+//
+// Several views may live in one window, each with its own picture and zoom.
+// The scroll area inside is named "ScrollAreaDIL", the label "label".
+class PictureView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PictureView(QWidget *parent = nullptr);
+    ~PictureView() override;
+
+    // What the next picture is to be made for: zoom type, rotation, the
+    // area's size in a fit mode (empty otherwise: a picture at a fixed rate
+    // stays good when the area is resized) and the pixel ratio.
+    ViewSettings settings() const;
+
+    int zoomType() const { return zoomType_; }
+    int rotation() const { return rotation_; }
+    // Each asks for the picture again when it changes what is shown.
+    void setZoomType(int type);
+    void setRotation(int degrees);
+    // Steps along the fixed rates; from a fit mode, to the next rate above
+    // or below the one the fit gave. The ends do nothing. The point at the
+    // centre of the area stays there.
+    void zoomIn();
+    void zoomOut();
+    // Shown pixels per picture pixel; 0 while no picture is shown.
+    double shownScale() const { return shownScale_; }
+
+    void setMouseClickMode(int mode);
+    void setMouseWheelMode(int mode);
+    void setWheelSensitivity(float rate);
+    float wheelSensitivity() const;
+    // Whether each new picture starts at the top left corner.
+    void setScrollToStart(bool on) { scrollToStart = on; }
+    bool scrollsToStart() const { return scrollToStart; }
+    // True while a request for a held key is being sent.
+    bool isRepeatingKey() const;
+
+    // Shows a picture made for settings(): its image, or why there is none,
+    // and plays it when it is animated and the window is shown.
+    void showPicture(const ViewPicture &made);
+    void clear();
+    // Stops or resumes playing (a hidden or minimised window).
+    void setPaused(bool paused);
+    bool isPlaying() const;
+
+    ScrollAreaDIL *area() const { return scrollArea; }
+
+    static QString missingPictureText(const ViewPicture &made);
+
+Q_SIGNALS:
+    // The picture must be made again for settings().
+    void sig_pictureWanted();
+    // The zoom type changed through a zoom step.
+    void sig_zoomStepped(int zoomType);
+    void sig_zoomIn();
+    void sig_zoomOut();
+    void sig_nextPage();
+    void sig_prevPage();
+    void sig_firstPage();
+    void sig_lastPage();
+
+private:
+    void stepZoom(int direction);
+    void setImage(const QImage &picture);
+    QPointF centreOfView() const;
+    void centreViewOn(const QPointF &fraction);
+    void refit();
+    void startAnimation(const Animation *prototype);
+    void stopAnimation();
+    void showNextFrame();
+
+    ScrollAreaDIL *scrollArea = nullptr;
+    QLabel *label = nullptr;
+    int zoomType_ = 5; // 100 %
+    int rotation_ = 0;
+    bool scrollToStart = true;
+    double shownScale_ = 0;
+    QSize drawnSize; // the area's size when the picture was made
+    // The animation playing, and the upright size its frames are shown at
+    // (invalid: as they come).
+    std::unique_ptr<Animation> animation;
+    QSize frameSize;
+    bool paused = false;
+    QTimer *frameTimer = nullptr;
+    QTimer *refitTimer = nullptr;
+};
