@@ -1,0 +1,208 @@
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "image/picturemaker.h"
+#include "image/zoom.h"
+#include "testsupport.h"
+#include "view/pictureview.h"
+#include "view/scrollareadil.h"
+
+// The picture view on its own: it is given pictures, asks for them again
+// when what it shows changes, and keeps its zoom to itself.
+class TestPictureView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void zoomSteps_data();
+    void zoomSteps();
+    void twoViewsEachShowTheirOwn();
+    void fittedPictureFollowsTheSize();
+    void zoomStepKeepsTheCentre();
+    void missingPictureSaysWhy_data();
+    void missingPictureSaysWhy();
+
+private:
+    // A view that makes its picture of `path` whenever it asks, counting.
+    struct Shown
+    {
+        PictureView *view;
+        QString path;
+        int made = 0;
+    };
+    void feed(Shown *shown);
+    static QSize shownSize(const PictureView &view);
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestPictureView::init()
+{
+    TestSupport::failOnUnexpectedWarnings();
+    dir = std::make_unique<QTemporaryDir>();
+}
+
+void TestPictureView::feed(Shown *shown)
+{
+    connect(shown->view, &PictureView::sig_pictureWanted, shown->view, [shown] {
+        ++shown->made;
+        shown->view->showPicture(makeViewPicture(shown->path, shown->view->settings()));
+    });
+}
+
+QSize TestPictureView::shownSize(const PictureView &view)
+{
+    const QPixmap pixmap = view.findChild<QLabel *>(QStringLiteral("label"))->pixmap();
+    return pixmap.isNull() ? QSize() : pixmap.size();
+}
+
+void TestPictureView::zoomSteps_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("shownScale");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("next");
+    QTest::newRow("a fixed rate steps to its neighbour") << int(R100) << 1.0 << +1 << int(R125);
+    QTest::newRow("down from a fixed rate") << int(R100) << 1.0 << -1 << int(R075);
+    QTest::newRow("nothing above the top") << int(R6400) << 64.0 << +1 << int(NON);
+    QTest::newRow("nothing below the bottom") << int(R010) << 0.1 << -1 << int(NON);
+    QTest::newRow("a fit at 30 % steps in to 50 %") << int(WITHIN_WH) << 0.3 << +1 << int(R050);
+    QTest::newRow("a fit at 30 % steps out to 25 %") << int(WITHIN_WH) << 0.3 << -1 << int(R025);
+    QTest::newRow("a fit on a rate leaves it") << int(WITHIN_W) << 0.5 << +1 << int(R075);
+    QTest::newRow("a fit a hair below a rate leaves it") << int(WITHIN_H) << 0.49999 << -1 << int(R025);
+    QTest::newRow("a fit beyond the top") << int(WITHIN_WH) << 100.0 << +1 << int(NON);
+    QTest::newRow("no zoom counts by its scale") << int(NON) << 1.0 << +1 << int(R125);
+}
+
+void TestPictureView::zoomSteps()
+{
+    QFETCH(int, type);
+    QFETCH(double, shownScale);
+    QFETCH(int, direction);
+    QFETCH(int, next);
+    QCOMPARE(nextZoomStep(type, shownScale, direction), next);
+}
+
+// Two views in one window, each with its own picture and zoom: a step of
+// one neither draws nor changes the other.
+void TestPictureView::twoViewsEachShowTheirOwn()
+{
+    TestSupport::makeImage(dir->filePath(QStringLiteral("wide.png")), 80, 40);
+    TestSupport::makeImage(dir->filePath(QStringLiteral("tall.png")), 30, 60);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    Shown left{new PictureView(&window), dir->filePath(QStringLiteral("wide.png"))};
+    Shown right{new PictureView(&window), dir->filePath(QStringLiteral("tall.png"))};
+    layout->addWidget(left.view);
+    layout->addWidget(right.view);
+    feed(&left);
+    feed(&right);
+
+    left.view->setZoomType(R200);
+    right.view->setZoomType(R050);
+    QCOMPARE(shownSize(*left.view), QSize(160, 80));
+    QCOMPARE(shownSize(*right.view), QSize(15, 30));
+    QCOMPARE(left.made, 1);
+    QCOMPARE(right.made, 1);
+
+    QSignalSpy stepped(left.view, &PictureView::sig_zoomStepped);
+    Q_EMIT left.view->area()->sig_zoomIn(); // a request only: the owner decides
+    QCOMPARE(left.view->zoomType(), int(R200));
+    left.view->zoomIn();
+    QCOMPARE(stepped.count(), 1);
+    QCOMPARE(stepped.at(0).at(0).toInt(), int(R400));
+    QCOMPARE(shownSize(*left.view), QSize(320, 160));
+    QCOMPARE(shownSize(*right.view), QSize(15, 30));
+    QCOMPARE(right.made, 1);
+    QCOMPARE(right.view->zoomType(), int(R050));
+
+    right.view->setRotation(90);
+    QCOMPARE(shownSize(*right.view), QSize(30, 15));
+    QCOMPARE(left.made, 2);
+    right.view->setRotation(90); // no change, no new picture
+    QCOMPARE(right.made, 2);
+}
+
+// In a fit mode the picture is made again once the area's size has
+// settled; at a fixed rate a resize makes nothing.
+void TestPictureView::fittedPictureFollowsTheSize()
+{
+    TestSupport::makeImage(dir->filePath(QStringLiteral("p.png")), 800, 400);
+    PictureView view;
+    Shown shown{&view, dir->filePath(QStringLiteral("p.png"))};
+    feed(&shown);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setZoomType(WITHIN_WH);
+    QCOMPARE(view.area()->size(), QSize(400, 300));
+    QCOMPARE(shownSize(view), QSize(396, 198));
+    view.resize(600, 300);
+    QTRY_COMPARE_WITH_TIMEOUT(shownSize(view), QSize(596, 298), 10000);
+    const int made = shown.made;
+
+    view.setZoomType(R100);
+    QCOMPARE(shown.made, made + 1);
+    view.resize(500, 300);
+    QTest::qWait(200); // longer than the settling time
+    QCOMPARE(shown.made, made + 1);
+}
+
+// A step keeps the point of the picture at the centre of the area there.
+void TestPictureView::zoomStepKeepsTheCentre()
+{
+    QImage picture(400, 400, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QString path = dir->filePath(QStringLiteral("p.png"));
+    QVERIFY(picture.save(path));
+    PictureView view;
+    Shown shown{&view, path};
+    feed(&shown);
+    view.resize(200, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setScrollToStart(false);
+    view.showPicture(makeViewPicture(path, view.settings())); // at 100 %, as it starts
+    ScrollAreaDIL *area = view.area();
+    QScrollBar *bar = area->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0); // laid out
+    bar->setValue(bar->maximum()); // the centre lies right of the middle
+    const double before = double(bar->value() + area->viewport()->width() / 2) / 400;
+    view.zoomIn();
+    QCOMPARE(view.zoomType(), int(R125));
+    const double after = double(bar->value() + area->viewport()->width() / 2) / 500;
+    QVERIFY2(qAbs(after - before) < 0.01, qPrintable(QStringLiteral("%1 %2").arg(before).arg(after)));
+}
+
+void TestPictureView::missingPictureSaysWhy_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("gone") << int(ReadFault::Missing) << "Cannot read this file: it does not exist";
+    QTest::newRow("damaged") << int(ReadFault::Damaged) << "Cannot read this file: the picture is damaged";
+    QTest::newRow("too large") << int(ReadFault::TooLarge) << "Out of memory: 64000 x 32000";
+}
+
+void TestPictureView::missingPictureSaysWhy()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, text);
+    PictureView view;
+    ViewPicture made;
+    made.fault = ReadFault(fault);
+    made.reportedSize = QSize(64000, 32000);
+    view.showPicture(made);
+    const QLabel *label = view.findChild<QLabel *>(QStringLiteral("label"));
+    QCOMPARE(label->text(), text);
+    QVERIFY(label->pixmap().isNull());
+    QCOMPARE(view.shownScale(), 0.0);
+}
+
+QTEST_MAIN(TestPictureView)
+#include "tst_pictureview.moc"
