@@ -1,5 +1,7 @@
 #include "bench/benchsupport.h"
 
+#include <QIcon>
+#include <QListView>
 #include <QElapsedTimer>
 #include <QList>
 #include <QProcess>
@@ -61,4 +63,24 @@ StallMeter::StallMeter()
         marked = false;
     });
     ticks.start();
+}
+
+QListView *listOf(const QWidget *window)
+{
+    return window->findChild<QListView *>(QStringLiteral("list"));
+}
+
+int listRows(const QListView *list)
+{
+    return list->model()->rowCount();
+}
+
+void setCurrentRow(QListView *list, int row)
+{
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+bool rowHasIcon(const QListView *list, int row)
+{
+    return !qvariant_cast<QIcon>(list->model()->index(row, 0).data(Qt::DecorationRole)).isNull();
 }

@@ -8,6 +8,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+class QListView;
+class QWidget;
+
 #include <functional>
 
 // What every benchmark case shares: timing, running the reference tools and
@@ -25,6 +28,12 @@ bool runTool(const QString &program, const QStringList &arguments,
 void row(const QString &what, const QString &ours, const QString &theirs, const QString &ratio,
          const QString &target);
 QString ms(double value);
+
+// The window's list: its rows, the current one, and whether a row has its icon.
+QListView *listOf(const QWidget *window);
+int listRows(const QListView *list);
+void setCurrentRow(QListView *list, int row);
+bool rowHasIcon(const QListView *list, int row);
 QString ratio(double value);
 
 // The longest gap between the ticks of a 5 ms timer on the GUI thread; the

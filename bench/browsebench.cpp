@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QProcess>
 #include <QTest>
 
@@ -74,7 +73,7 @@ Turns pageTurns(DlgImageList *window, bool ahead)
     auto *view = window->findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL"));
     auto *label = window->findChild<QLabel *>(QStringLiteral("label"));
     window->setPreparingAhead(ahead);
-    window->findChild<QListWidget *>(QStringLiteral("list"))->setCurrentRow(0);
+    setCurrentRow(listOf(window), 0);
     Turns turns;
     QList<double> times;
     for (int i = 0; i < turnCount; ++i) {
@@ -106,7 +105,7 @@ Hold holdSpace(DlgImageList *window)
     auto *view = window->findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL"));
     auto *label = window->findChild<QLabel *>(QStringLiteral("label"));
     window->setPreparingAhead(true);
-    window->findChild<QListWidget *>(QStringLiteral("list"))->setCurrentRow(0);
+    setCurrentRow(listOf(window), 0);
     QTest::qWait(500);
     const int start = window->currentImageIndex();
     Hold hold;
@@ -190,7 +189,7 @@ Opening openTree(const QString &tree, const QString &photo, int listMode)
         QTest::qWait(50);
         stalls.append(std::max(held, meter.worstOther));
         if (window->imageFiles().size() != listing.size()
-            || window->findChild<QListWidget *>(QStringLiteral("list"))->count() != listing.size()
+            || listRows(listOf(window.get())) != listing.size()
             || window->imageFiles().value(window->currentImageIndex()) != named)
             opening.lastRow = -1;
     }
@@ -231,9 +230,9 @@ Following copyInto(const QString &library, const QString &source)
         QTest::qWait(1);
     QElapsedTimer clock;
     clock.start();
-    auto *list = window->findChild<QListWidget *>(QStringLiteral("list"));
+    QListView *list = listOf(window.get());
     while (clock.elapsed() < 5000 && (window->imageFiles().size() != before + names.size()
-                                      || list->count() != before + names.size()))
+                                      || listRows(list) != before + names.size()))
         QTest::qWait(1);
     if (window->imageFiles().size() == before + names.size())
         following.delay = double(clock.nsecsElapsed()) / 1e6;

@@ -22,10 +22,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QListWidget>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -253,10 +253,10 @@ int measurePeakRss(const QString &root)
     return 0;
 }
 
-bool rowsHaveIcons(QListWidget *list, int first, int last)
+bool rowsHaveIcons(const QListView *list, int first, int last)
 {
     for (int row = first; row <= last; ++row)
-        if (list->item(row)->icon().isNull())
+        if (!rowHasIcon(list, row))
             return false;
     return true;
 }
@@ -277,7 +277,7 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    auto *list = window.findChild<QListWidget *>(QStringLiteral("list"));
+    QListView *list = listOf(&window);
     StallMeter stalls;
     const auto open = [&](const QString &folder) {
         stalls.mark();
@@ -304,10 +304,10 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     QTest::qWait(50);
     const int middle = count / 2;
     // A tree that is still being listed has its middle row soon.
-    if (!QTest::qWaitFor([&] { return list->count() > middle + 4; }, 600000))
+    if (!QTest::qWaitFor([&] { return listRows(list) > middle + 4; }, 600000))
         return 1;
     timer.restart();
-    list->scrollToItem(list->item(middle), QAbstractItemView::PositionAtCenter);
+    list->scrollTo(list->model()->index(middle, 0), QAbstractItemView::PositionAtCenter);
     if (!QTest::qWaitFor([&] { return rowsHaveIcons(list, middle - 4, middle + 4); }, 600000))
         return 1;
     const double jumpMs = double(timer.nsecsElapsed()) / 1e6;
@@ -496,7 +496,7 @@ int runAll(const QString &root, const QString &self)
     zoom->setCurrentIndex(WITHIN_WH - 1);
     auto *view = window.findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL"));
     const double paging = medianMs(3, [&] {
-        window.findChild<QListWidget *>(QStringLiteral("list"))->setCurrentRow(0);
+        setCurrentRow(listOf(&window), 0);
         for (int i = 0; i < 50; ++i)
             Q_EMIT view->sig_nextPage();
     });

@@ -48,6 +48,7 @@ bool ImageFileList::open(const QString &dir, const QString &file)
     stopFollowing();
     folder = dir;
     files.clear();
+    rowIndex.clear();
     order = Order::Walk;
     pending.clear();
     unlisted = UnlistedEntries();
@@ -58,6 +59,7 @@ bool ImageFileList::open(const QString &dir, const QString &file)
         DirectoryWalk::Batch batch = walk->take(INT_MAX);
         walk.reset();
         files = std::move(batch.paths);
+        rowIndex.clear();
         watchFolders(batch.folders);
         noteUnlisted(batch.unlisted);
         // An open that finds nothing leaves the current row as it was.
@@ -95,10 +97,21 @@ void ImageFileList::clear()
     stopFollowing();
     folder.clear();
     files.clear();
+    rowIndex.clear();
     pending.clear();
     currentRow = -1;
     order = Order::Walk;
     systemFolder = false;
+}
+
+int ImageFileList::rowOf(const QString &path) const
+{
+    if (rowIndex.isEmpty() && !files.isEmpty()) {
+        rowIndex.reserve(files.size());
+        for (int row = int(files.size()) - 1; row >= 0; --row)
+            rowIndex.insert(files.at(row), row); // the first row of a path wins
+    }
+    return rowIndex.value(path, -1);
 }
 
 QString ImageFileList::currentPath() const
@@ -149,6 +162,7 @@ void ImageFileList::sort(Order newOrder)
         sortByNumber(&files);
     else if (order == Order::Ascii)
         sortAscii(&files);
+    rowIndex.clear();
     // The first row is shown now; with no row yet, the first to arrive is.
     if (files.isEmpty()) {
         currentRow = -1;
@@ -263,6 +277,7 @@ void ImageFileList::placePaths(QStringList added, ListChange *change)
         for (qsizetype row = files.size(); row < files.size() + added.size(); ++row)
             change->inserted.append(int(row));
         files.append(added);
+        rowIndex.clear();
         return;
     }
 
@@ -292,6 +307,7 @@ void ImageFileList::placePaths(QStringList added, ListChange *change)
     std::sort(earlier.begin(), earlier.end());
     change->inserted = earlier;
     files = std::move(merged);
+    rowIndex.clear();
 }
 
 void ImageFileList::noteChange(const QString &changedFolder, const QString &name)
@@ -442,9 +458,9 @@ void ImageFileList::applyDiskChanges()
     placePaths(added, &change);
     const QString current = currentPath();
     for (const QString &path : std::as_const(rewritten)) {
-        const qsizetype row = files.indexOf(path);
+        const int row = rowOf(path);
         if (row >= 0)
-            change.rewritten.append(int(row));
+            change.rewritten.append(row);
         change.redrawCurrent = change.redrawCurrent || path == current;
     }
     for (auto it = again.cbegin(); it != again.cend(); ++it)
@@ -479,6 +495,7 @@ void ImageFileList::removePaths(const QSet<QString> &gone, ListChange *change)
     }
     currentRow = currentRow >= 0 && currentRow < files.size() ? newCurrent : currentRow;
     files = std::move(kept);
+    rowIndex.clear();
 }
 
 void ImageFileList::forget(const QString &path)

@@ -65,6 +65,9 @@ public:
     const QString &dir() const { return folder; }
     const QStringList &paths() const { return files; }
     int count() const { return int(files.size()); }
+    // The row of `path` (its first, should it be listed twice); -1 when it
+    // is not listed.
+    int rowOf(const QString &path) const;
     bool isListing() const { return walk != nullptr; }
     // Whether the open folder lies on a pseudo file system and so lists
     // nothing (see PseudoFileSystems).
@@ -132,6 +135,8 @@ private:
 
     QString folder;
     QStringList files;
+    // Each path's row, made again on the first rowOf() after the rows changed.
+    mutable QHash<QString, int> rowIndex;
     int currentRow = -1;
     QString pending;
     Order order = Order::Walk;

@@ -4,6 +4,7 @@
 #include "image/picturepreloader.h"
 #include "image/zoom.h"
 #include "imagelist/gridcelldelegate.h"
+#include "imagelist/imagelistmodel.h"
 #include "imagelist/listiconfeeder.h"
 #include "imagelist/slideshow.h"
 #include "settings/settingsstore.h"
@@ -18,7 +19,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -56,7 +57,13 @@ DlgImageList::DlgImageList(QWidget *parent)
         showCurrentImage();
     });
     connect(files, &ImageFileList::sig_listingChanged, this, &DlgImageList::showListingState);
-    iconFeeder = new ListIconFeeder(ui->list, &viewFirst, this);
+    model = new ImageListModel(files, this);
+    ui->list->setModel(model);
+    ui->list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(ui->list->selectionModel(), &QItemSelectionModel::currentChanged, this, &DlgImageList::showRow);
+    iconFeeder = new ListIconFeeder(ui->list, files, &viewFirst, this);
+    model->setIconSource([this](const QString &path) { return iconFeeder->icon(path); });
+    connect(iconFeeder, &ListIconFeeder::sig_iconChanged, model, &ImageListModel::iconChanged);
     preloader = new PicturePreloader(&viewFirst, this);
     connect(preloader, &PicturePreloader::sig_prepared, this, &DlgImageList::showPreparedPicture);
     listIconSize0 = ui->list->iconSize();
@@ -66,9 +73,6 @@ DlgImageList::DlgImageList(QWidget *parent)
     // Names are cut in the middle, so that their ends (numbers, suffixes)
     // tell rows apart; the tool tip gives the whole path.
     ui->list->setTextElideMode(Qt::ElideMiddle);
-    rowDelegate->setToolTips([this](int row) {
-        return row >= 0 && row < files->count() ? QDir::toNativeSeparators(files->paths().at(row)) : QString();
-    });
 
     choices = new ChoiceTable(ui->frmComBtn, this);
     connect(choices, &ChoiceTable::sig_chosen, this, &DlgImageList::applyChoice);
@@ -195,15 +199,15 @@ void DlgImageList::showStripAndStatus()
 // brought back into view once they are.
 void DlgImageList::keepListPlace()
 {
-    QListWidget *list = ui->list;
+    QListView *list = ui->list;
     const QRect shown = list->viewport()->rect();
-    QListWidgetItem *current = list->currentItem();
-    const bool currentShown = current && shown.intersects(list->visualItemRect(current));
-    QListWidgetItem *anchor = currentShown ? current : list->itemAt(QPoint(shown.left() + 2, shown.top() + 2));
-    if (!anchor || listPlaceKept)
+    const QModelIndex current = list->currentIndex();
+    const bool currentShown = current.isValid() && shown.intersects(list->visualRect(current));
+    const QModelIndex anchor = currentShown ? current : list->indexAt(QPoint(shown.left() + 2, shown.top() + 2));
+    if (!anchor.isValid() || listPlaceKept)
         return;
     listPlaceKept = true;
-    const QPersistentModelIndex row = list->indexFromItem(anchor);
+    const QPersistentModelIndex row = anchor;
     QTimer::singleShot(0, this, [this, row, currentShown] {
         listPlaceKept = false;
         if (row.isValid())

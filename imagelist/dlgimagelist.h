@@ -22,6 +22,8 @@ class QMenu;
 class QSplitter;
 class GridCellDelegate;
 class ImageFileList;
+class ImageListModel;
+class QModelIndex;
 class ListIconFeeder;
 class PictureView;
 class PicturePreloader;
@@ -130,11 +132,9 @@ private Q_SLOTS:
     void on_btnBefore_clicked(bool);
     void on_btnNext_clicked(bool);
     void on_btnEnd_clicked(bool);
-    void on_list_itemSelectionChanged();
     void slotOpenDir();
     void slotOpenFile();
     void slotMouseWheelSensitive();
-    void slotTrIconSetIcon(QString fpath, QIcon icon);
 
 private:
     void buildContextMenu();
@@ -173,12 +173,8 @@ private:
     void buildFileMenu();
     void turnPage(bool moved, int direction);
     void selectCurrentRow();
-    void clearList();
-    // The list view's mode, icon and grid sizes for the list view mode;
-    // false when the mode or icon size is outside the tables (an edited
-    // settings file), and the list then shows no rows.
-    bool setUpListView();
-    QStringList rowTexts(const QStringList &paths) const;
+    void showRow(const QModelIndex &current);
+    void setUpListView();
     // The edge of the list's icons; 0 when it shows none.
     int listIconEdge() const;
     void applyListChange(const ListChange &change);
@@ -205,6 +201,10 @@ private:
     bool preparingAhead = true;
     int viewDecodes = 0;
     ChoiceTable *choices = nullptr;
+    ImageListModel *model = nullptr;
+    // Set while the list view is made to follow the file list, whose
+    // current row is already the one to show.
+    bool followingFiles = false;
     PictureView *view = nullptr;
     QSplitter *splitter = nullptr;
     QLabel *listingLabel = nullptr; // under the list: listing, or found nothing

@@ -26,17 +26,14 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
     // The named file's picture is begun while the tree is listed.
     if (preparingAhead && isImageFile(file))
         preloader->prepare({file}, view->settings());
-    clearList();
-    setUpListView();
     // A tree listed in full is shown as one; the rows of a larger one arrive
     // through applyListChange, and the current row is drawn when it is chosen.
     const bool complete = files->open(dir, file);
+    rebuildList();
     showListingState();
-    if (!complete)
-        iconFeeder->reset(files->paths(), listIconEdge(), iconBudgetBytes);
     if (complete) {
-        if (!files->paths().isEmpty())
-            rebuildListAndShow();
+        if (files->count() > 0)
+            showCurrentImage();
     } else if (files->current() < 0 && !files->pendingFile().isEmpty()) {
         // Made in the background, so that the open returns at once.
         showCurrentImageSoon();
@@ -97,22 +94,10 @@ void DlgImageList::sortByNumber()
     rebuildListAndShow();
 }
 
-// Making the row current would redraw through the selection handler, and the
-// caller draws anyway: one decode of the image is enough.
 void DlgImageList::rebuildListAndShow()
 {
-    {
-        const QSignalBlocker quiet(ui->list);
-        rebuildList();
-    }
+    rebuildList();
     showCurrentImage();
-}
-
-// Selects the row without the selection handler's redraw; every caller draws.
-void DlgImageList::selectCurrentRow()
-{
-    const QSignalBlocker quiet(ui->list);
-    ui->list->setCurrentRow(files->current());
 }
 
 // A page turn selects the new row and draws it; a turn by a held key draws
@@ -179,8 +164,3 @@ void DlgImageList::on_btnEnd_clicked(bool)
     goEnd();
 }
 
-void DlgImageList::on_list_itemSelectionChanged()
-{
-    files->setCurrent(ui->list->currentRow());
-    showCurrentImage();
-}

@@ -2,10 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHelpEvent>
 #include <QIcon>
 #include <QListView>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -13,19 +11,6 @@ GridCellDelegate::GridCellDelegate(QListView *list_)
     : QStyledItemDelegate(list_)
     , list(list_)
 {
-}
-
-bool GridCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
-                                 const QStyleOptionViewItem &option, const QModelIndex &index)
-{
-    if (event->type() != QEvent::ToolTip || !toolTips || !index.isValid())
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString text = toolTips(index.row());
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(event->globalPos(), text, view->viewport(), view->visualRect(index));
-    return true;
 }
 
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -4,8 +4,6 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 
-#include <functional>
-
 class QListView;
 class QStyle;
 
@@ -23,19 +21,12 @@ class QStyle;
 // not measure every row again (with tens of thousands of rows that took most
 // of a second each time rows arrived), and a name too long for it is elided
 // as the list says (in the middle, so that its end shows).
-//
-// A row's tool tip is the text `toolTips` gives for its row: the rows hold no
-// tool tips of their own, which would cost memory for every row.
 class GridCellDelegate : public QStyledItemDelegate
 {
 public:
     explicit GridCellDelegate(QListView *list);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override;
-
-    void setToolTips(std::function<QString(int row)> source) { toolTips = std::move(source); }
 
 private:
     const QListView *const list;
@@ -43,5 +34,4 @@ private:
     mutable QHash<quint64, int> heights;
     mutable QFont measuredFont;
     mutable const QStyle *measuredStyle = nullptr;
-    std::function<QString(int row)> toolTips;
 };

@@ -1,9 +1,10 @@
 #include "imagelist/listiconfeeder.h"
 
+#include "files/imagefilelist.h"
 #include "thumbs/threadimglisticon.h"
 #include "thumbs/threadjoin.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -17,9 +18,11 @@ constexpr qint64 restartPauseMs = 500;
 
 } // namespace
 
-ListIconFeeder::ListIconFeeder(QListWidget *listWidget, DecodePriority *viewFirst, QObject *parent)
+ListIconFeeder::ListIconFeeder(QListView *listView, const ImageFileList *fileList, DecodePriority *viewFirst,
+                               QObject *parent)
     : QObject(parent)
-    , list(listWidget)
+    , list(listView)
+    , files(fileList)
     , priority(viewFirst)
     , hintTimer(new QTimer(this))
 {
@@ -41,33 +44,32 @@ ListIconFeeder::~ListIconFeeder()
     stopped.clear();
 }
 
-void ListIconFeeder::reset(const QStringList &listed, int iconEdge, qint64 budgetBytes)
+int ListIconFeeder::rowCount() const
+{
+    return files->count();
+}
+
+void ListIconFeeder::reset(int iconEdge, qint64 budgetBytes)
 {
     stop();
-    paths = listed;
     edge = iconEdge;
-    rowOfPath.clear();
+    icons.clear();
     // Rows that arrive later count against the same budget.
-    budget.reset(int(paths.size()), budgetBytes, qint64(std::max(edge, 1)) * std::max(edge, 1) * 4);
-    if (edge <= 0 || paths.isEmpty())
+    budget.reset(rowCount(), budgetBytes, qint64(std::max(edge, 1)) * std::max(edge, 1) * 4);
+    if (edge <= 0 || rowCount() == 0)
         return;
-    rowOfPath.reserve(paths.size());
-    for (int row = int(paths.size()) - 1; row >= 0; --row)
-        rowOfPath.insert(paths.at(row), row); // the first row of a path wins
     start({});
 }
 
-void ListIconFeeder::rowsChanged(const QStringList &listed, const ListChange &change)
+void ListIconFeeder::rowsChanged(const ListChange &change)
 {
-    const int oldCount = int(paths.size());
-    paths = listed;
     if (edge <= 0)
         return;
-    rowOfPath.clear();
-    rowOfPath.reserve(paths.size());
-    for (int row = int(paths.size()) - 1; row >= 0; --row)
-        rowOfPath.insert(paths.at(row), row);
+    const int oldCount = rowCount() - int(change.inserted.size()) + int(change.removed.size());
     budget.remap(change);
+    // The icons of files no longer listed go.
+    for (auto it = icons.begin(); it != icons.end();)
+        it = files->rowOf(it.key()) < 0 ? icons.erase(it) : std::next(it);
     // A pipeline's rows are the list's first ones while rows are only
     // appended; otherwise its hints would name the wrong rows.
     if (running && !change.onlyAppends(oldCount))
@@ -77,9 +79,10 @@ void ListIconFeeder::rowsChanged(const QStringList &listed, const ListChange &ch
 
 void ListIconFeeder::remake(int row)
 {
-    if (edge <= 0 || row < 0 || row >= paths.size())
+    if (edge <= 0 || row < 0 || row >= rowCount())
         return;
     budget.forget(row);
+    icons.remove(files->paths().at(row));
     if (running && row < runningRows)
         stop(); // it has made the row already, or would make it from the old file
     hintTimer->start();
@@ -93,8 +96,8 @@ bool ListIconFeeder::isWorking() const
 void ListIconFeeder::start(const std::vector<bool> &done, int first, int last, int reach)
 {
     stop();
-    running = new ThreadImgListIcon(paths, QSize(edge, edge), list->devicePixelRatioF());
-    runningRows = int(paths.size());
+    running = new ThreadImgListIcon(files->paths(), QSize(edge, edge), list->devicePixelRatioF());
+    runningRows = rowCount();
     sinceStart.start();
     running->skipRows(done);
     running->setDecodePriority(priority);
@@ -148,30 +151,34 @@ void ListIconFeeder::pipelineEnded()
     delete running;
     running = nullptr;
     // Rows that arrived while it ran have no icons yet.
-    if (runningRows < paths.size())
+    if (runningRows < rowCount())
         hintTimer->start();
 }
 
 void ListIconFeeder::placeIcon(const QString &path, const QIcon &icon)
 {
-    const int row = rowOfPath.value(path, -1);
-    QListWidgetItem *item = list->item(row);
-    if (!item)
+    const int row = files->rowOf(path);
+    if (row < 0 || edge <= 0)
         return;
     ++placed;
-    setRowIcon(item, icon);
+    setRowIcon(row, icon);
     const QSize pixels = icon.isNull() ? QSize() : icon.availableSizes().value(0);
     for (const int dropped : budget.add(row, pixels.isValid() ? qint64(pixels.width()) * pixels.height() * 4 : 0))
-        setRowIcon(list->item(dropped), QIcon());
+        setRowIcon(dropped, QIcon());
 }
 
 // A row's height follows its icon, and the list repaints only the row's new
 // rectangle: a row that shrinks (a panorama's icon arriving) would keep its
 // old text below it. The old rectangle is repainted as well.
-void ListIconFeeder::setRowIcon(QListWidgetItem *item, const QIcon &icon)
+void ListIconFeeder::setRowIcon(int row, const QIcon &icon)
 {
-    const QRect before = list->visualItemRect(item);
-    item->setIcon(icon);
+    const QString &path = files->paths().at(row);
+    if (icon.isNull())
+        icons.remove(path);
+    else
+        icons.insert(path, icon);
+    const QRect before = list->visualRect(list->model()->index(row, 0));
+    Q_EMIT sig_iconChanged(row);
     list->viewport()->update(before);
 }
 
@@ -188,10 +195,10 @@ std::pair<int, int> ListIconFeeder::rowsInView() const
     // of the lines after such a row's line; the row count when none does.
     const auto firstRowWhere = [this](auto below) {
         int low = 0;
-        int high = list->count();
+        int high = list->model()->rowCount();
         while (low < high) {
             const int middle = low + (high - low) / 2;
-            if (below(list->visualItemRect(list->item(middle)).top()))
+            if (below(list->visualRect(list->model()->index(middle, 0)).top()))
                 high = middle;
             else
                 low = middle + 1;
@@ -205,18 +212,19 @@ std::pair<int, int> ListIconFeeder::rowsInView() const
 
 std::vector<bool> ListIconFeeder::madeRows() const
 {
-    std::vector<bool> done(size_t(paths.size()));
-    for (int row = 0; row < paths.size(); ++row)
+    std::vector<bool> done(static_cast<size_t>(rowCount()));
+    for (int row = 0; row < rowCount(); ++row)
         done[size_t(row)] = budget.isMade(row);
     return done;
 }
 
 void ListIconFeeder::hintVisibleRows()
 {
-    if (edge <= 0 || list->count() == 0 || list->count() != paths.size())
+    const int count = list->model() ? list->model()->rowCount() : 0;
+    if (edge <= 0 || count == 0 || count != rowCount())
         return;
     // Rows not laid out yet have no place: every one would seem in view.
-    if (list->visualItemRect(list->item(list->count() - 1)).isEmpty()) {
+    if (list->visualRect(list->model()->index(count - 1, 0)).isEmpty()) {
         hintTimer->start();
         return;
     }
@@ -227,7 +235,7 @@ void ListIconFeeder::hintVisibleRows()
     budget.setVisible(first, last);
     const int reach = budget.reach();
     const int low = reach < 0 ? 0 : std::max(first - reach, 0);
-    const int high = reach < 0 ? list->count() - 1 : std::min(last + reach, list->count() - 1);
+    const int high = reach < 0 ? count - 1 : std::min(last + reach, count - 1);
     // Rows the running pipeline will not make: rows it was not given, and
     // rows that gave their icons up to the budget.
     const int covered = running ? runningRows : 0;

@@ -15,16 +15,16 @@
 #include <vector>
 
 class DecodePriority;
-class QListWidget;
-class QListWidgetItem;
+class ImageFileList;
+class QListView;
 class QTimer;
 class ThreadImgListIcon;
 
-// Puts thumbnails on the rows of the window's list: runs the thumbnail
-// pipeline (ThreadImgListIcon) over the listed paths, places each icon on the
-// row of its path, points the pipeline at the rows in view as the list
-// scrolls, and keeps the icons within the budget (IconBudget), making dropped
-// ones again when their rows come back near the view.
+// Makes the thumbnails of the listed files and holds them by path: runs the
+// thumbnail pipeline (ThreadImgListIcon) over the file list, says which row's
+// icon came (sig_iconChanged), points the pipeline at the rows the list view
+// shows as it scrolls, and keeps the icons within the budget (IconBudget),
+// making dropped ones again when their rows come back near the view.
 //
 // Everything here runs on the GUI thread. At most one pipeline runs; stopped
 // ones finish the images in hand in the background, their icons are dropped,
@@ -37,15 +37,16 @@ class ListIconFeeder : public QObject
 public:
     // Thumbnails wait while the view decodes (`viewFirst`, which must
     // outlive the feeder; may be null).
-    ListIconFeeder(QListWidget *list, DecodePriority *viewFirst, QObject *parent);
+    ListIconFeeder(QListView *list, const ImageFileList *files, DecodePriority *viewFirst, QObject *parent);
     ~ListIconFeeder() override;
 
-    // Row i of the list shows paths[i]; icons fit edge x edge (0: no icons,
-    // and a running pipeline is stopped).
-    void reset(const QStringList &paths, int edge, qint64 budgetBytes);
-    // The list's rows changed as `change` says and now show `paths`: kept
-    // rows keep their icons, new rows get theirs.
-    void rowsChanged(const QStringList &paths, const ListChange &change);
+    // Makes the icons of the files listed now, fitting edge x edge (0: no
+    // icons, and a running pipeline is stopped). Row i of the view shows
+    // the file list's row i.
+    void reset(int edge, qint64 budgetBytes);
+    // The file list's rows changed as `change` says: kept rows keep their
+    // icons, new rows get theirs.
+    void rowsChanged(const ListChange &change);
     // The file of `row` changed: its icon is made again.
     void remake(int row);
     // Stops the running pipeline without waiting for it.
@@ -53,6 +54,8 @@ public:
 
     // The icon made for `path` (the pipeline's sig_icon).
     void placeIcon(const QString &path, const QIcon &icon);
+    // The icon held for `path`; null when none is.
+    QIcon icon(const QString &path) const { return icons.value(path); }
     // The running pipeline has ended (its finished()).
     void pipelineEnded();
 
@@ -65,6 +68,10 @@ public:
     // Icons placed on rows so far (for tests).
     int iconsPlaced() const { return placed; }
 
+Q_SIGNALS:
+    // The icon of the row's file came or went.
+    void sig_iconChanged(int row);
+
 private:
     // Starts a pipeline for the rows not marked in `done`, rows first..last
     // first when that range is not empty.
@@ -73,18 +80,18 @@ private:
     // when rows near them have no icon and it will not make them.
     void hintVisibleRows();
     std::vector<bool> madeRows() const;
-    void setRowIcon(QListWidgetItem *item, const QIcon &icon);
+    void setRowIcon(int row, const QIcon &icon);
+    int rowCount() const;
     // The first and last rows the list shows (first > last: none).
     std::pair<int, int> rowsInView() const;
     void deleteEnded(ThreadImgListIcon *pipeline);
 
-    QListWidget *list;
+    QListView *list;
+    const ImageFileList *files;
     DecodePriority *priority;
     QTimer *hintTimer;
-    QStringList paths;
     int edge = 0;
-    // The row of each listed path (its first row).
-    QHash<QString, int> rowOfPath;
+    QHash<QString, QIcon> icons;
     IconBudget budget;
     ThreadImgListIcon *running = nullptr; // owned; deleted in pipelineEnded() or handed to `stopped`
     int runningRows = 0;                  // the paths it was given: the list's first rows

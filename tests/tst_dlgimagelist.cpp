@@ -386,7 +386,7 @@ void TestDlgImageList::outOfRangeSettingsAreHarmless()
 
     TestSupport::makeImages(dir->path(), {"a.png", "b.png"});
     w->setImagePath(dir->path(), QString());
-    QCOMPARE(p.list->count(), 2);
+    QCOMPARE(p.rows(), 2);
     QCOMPARE(p.pixmapSize(), QSize(40, 30));
     w->saveWindowState();
     QCOMPARE(store.getInt(DLG_IL_LIST_VIEW_MODE), 0);
@@ -449,9 +449,9 @@ void TestDlgImageList::opensFolderAndFile()
     w->setImagePath(d, QString());
     QCOMPARE(w->imageFiles(), (QStringList{d + "/a.png", d + "/b.png", d + "/s/c.png"}));
     QCOMPARE(w->currentImageIndex(), 0);
-    QCOMPARE(p.list->count(), 3);
-    QCOMPARE(p.list->item(2)->text(), QStringLiteral("s/c.png"));
-    QCOMPARE(p.list->currentRow(), 0);
+    QCOMPARE(p.rows(), 3);
+    QCOMPARE(p.text(2), QStringLiteral("s/c.png"));
+    QCOMPARE(p.currentRow(), 0);
     QCOMPARE(p.pixmapSize(), QSize(40, 30));
 
     w->openPath(d + "/s/c.png");
@@ -473,7 +473,7 @@ void TestDlgImageList::folderWithoutImagesChangesNothing()
     const QString empty = dir->filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);
     w->setImagePath(empty, QString());
-    QCOMPARE(p.list->count(), 0);
+    QCOMPARE(p.rows(), 0);
     QCOMPARE(p.pixmapSize(), QSize(20, 10)); // still showing the old image
     QVERIFY(w->imageFiles().isEmpty());
 }
@@ -513,16 +513,16 @@ void TestDlgImageList::largeTreeStreamsIn()
 
     QTRY_VERIFY_WITH_TIMEOUT(!w->imageFileList().isListing(), 10000);
     QVERIFY(listing->isHidden());
-    QCOMPARE(p.list->count(), names.size());
+    QCOMPARE(p.rows(), names.size());
     for (int row = 0; row < names.size(); ++row)
-        QCOMPARE(p.list->item(row)->text(), names.at(row));
+        QCOMPARE(p.text(row), names.at(row));
     QCOMPARE(w->currentImageIndex(), 93);
-    QCOMPARE(p.list->currentRow(), 93);
+    QCOMPARE(p.currentRow(), 93);
     if (mode == 2) {
         const auto withoutIcon = [&] {
             int missing = 0;
-            for (int row = 0; row < p.list->count(); ++row)
-                missing += p.list->item(row)->icon().isNull() ? 1 : 0;
+            for (int row = 0; row < p.rows(); ++row)
+                missing += p.icon(row).isNull() ? 1 : 0;
             return missing;
         };
         QTRY_COMPARE_WITH_TIMEOUT(withoutIcon(), 0, 15000);
@@ -548,9 +548,9 @@ void TestDlgImageList::streamedRowsKeepTheIconBudget()
     w->imageFileList().setBatchLimit(20);
     w->setImagePath(dir->path(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 15000);
-    QCOMPARE(p.list->count(), 300);
-    QVERIFY(!p.list->item(0)->icon().isNull());
-    QVERIFY(p.list->item(299)->icon().isNull());
+    QCOMPARE(p.rows(), 300);
+    QVERIFY(!p.icon(0).isNull());
+    QVERIFY(p.icon(299).isNull());
     QVERIFY2(w->iconsPlaced() < 150, qPrintable(QString::number(w->iconsPlaced())));
     QVERIFY(w->iconBytesHeld() <= 80 * 32 * 32 * 4);
 }
@@ -594,23 +594,23 @@ void TestDlgImageList::windowFollowsTheDisk()
     QCOMPARE(p.pixmapSize(), QSize(20, 10));
 
     QVERIFY(QFile::remove(dir->path() + "/b.png"));
-    QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 2, 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(p.rows(), 2, 1500);
     QCOMPARE(p.pixmapSize(), QSize(30, 10)); // the next one, c.png
-    QCOMPARE(p.list->currentRow(), 1);
+    QCOMPARE(p.currentRow(), 1);
 
     TestSupport::makeImages(dir->path(), {"bb.png"}, QSize(40, 10));
-    QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 3, 1500);
-    QCOMPARE(p.list->item(1)->text(), QStringLiteral("bb.png"));
-    QCOMPARE(p.list->currentRow(), 2); // c.png stays current
+    QTRY_COMPARE_WITH_TIMEOUT(p.rows(), 3, 1500);
+    QCOMPARE(p.text(1), QStringLiteral("bb.png"));
+    QCOMPARE(p.currentRow(), 2); // c.png stays current
     QCOMPARE(p.pixmapSize(), QSize(30, 10));
-    QTRY_VERIFY_WITH_TIMEOUT(!p.list->item(1)->icon().isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.icon(1).isNull(), 5000);
 
     TestSupport::makeImages(dir->path(), {"c.png"}, QSize(50, 10));
     QTRY_COMPARE_WITH_TIMEOUT(p.pixmapSize(), QSize(50, 10), 1500);
 
     for (const char *name : {"a.png", "bb.png", "c.png"})
         QVERIFY(QFile::remove(dir->path() + '/' + name));
-    QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 0, 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(p.rows(), 0, 1500);
     QCOMPARE(p.pixmapSize(), QSize());
     QCOMPARE(w->currentImageIndex(), -1);
 }
@@ -629,22 +629,22 @@ void TestDlgImageList::textRowsAsWideAsTheList()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->setImagePath(dir->path(), QString());
     TestSupport::makeImages(dir->path(), {longName});
-    QTRY_COMPARE_WITH_TIMEOUT(p.list->count(), 3, 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(p.rows(), 3, 1500);
     QCOMPARE(p.list->textElideMode(), Qt::ElideMiddle);
-    const auto rowWidth = [&] { return p.list->visualItemRect(p.list->item(2)).width(); };
+    const auto rowWidth = [&] { return p.rect(2).width(); };
     const auto listWidth = [&] { return p.list->viewport()->width() - 2 * p.list->spacing(); };
     QTRY_COMPARE(rowWidth(), listWidth());
     QVERIFY(rowWidth() < p.list->fontMetrics().horizontalAdvance(longName)); // so it is cut
     QVERIFY(!p.list->horizontalScrollBar()->isVisible());
-    QCOMPARE(p.list->visualItemRect(p.list->item(0)).height(), p.list->visualItemRect(p.list->item(2)).height());
+    QCOMPARE(p.rect(0).height(), p.rect(2).height());
 
     w->resize(900, 300);
     QTRY_COMPARE(rowWidth(), listWidth());
 
     for (const int mode : {0, 2}) {
         p.cmbList->setCurrentIndex(mode);
-        QTRY_VERIFY(p.list->visualItemRect(p.list->item(2)).isValid());
-        const QRect row = p.list->visualItemRect(p.list->item(2));
+        QTRY_VERIFY(p.rect(2).isValid());
+        const QRect row = p.rect(2);
         QHelpEvent help(QEvent::ToolTip, row.center(), p.list->viewport()->mapToGlobal(row.center()));
         QApplication::sendEvent(p.list->viewport(), &help);
         QTRY_COMPARE(QToolTip::text(), dir->filePath(longName));
@@ -854,14 +854,14 @@ void TestDlgImageList::pagingStopsAtEnds()
     QCOMPARE(w->currentImageIndex(), 0);
     QTest::mouseClick(p.button("btnEnd"), Qt::LeftButton);
     QCOMPARE(p.currentName(), QStringLiteral("3.png"));
-    QCOMPARE(p.list->currentRow(), 2);
+    QCOMPARE(p.currentRow(), 2);
     QTest::mouseClick(p.button("btnNext"), Qt::LeftButton);
     QCOMPARE(w->currentImageIndex(), 2);
     QTest::mouseClick(p.button("btnBefore"), Qt::LeftButton);
     QCOMPARE(p.currentName(), QStringLiteral("2.png"));
     QTest::mouseClick(p.button("btnStart"), Qt::LeftButton);
     QCOMPARE(w->currentImageIndex(), 0);
-    p.list->setCurrentRow(1);
+    p.setCurrentRow(1);
     QCOMPARE(w->currentImageIndex(), 1);
 }
 
@@ -907,7 +907,7 @@ void TestDlgImageList::sortsReorderOnce()
     sortNumber->trigger();
     QCOMPARE(w->imageFiles(), (QStringList{d + "/Img1.png", d + "/img9.png", d + "/img10.png"}));
     QCOMPARE(w->currentImageIndex(), 0);
-    QCOMPARE(p.list->item(1)->text(), QStringLiteral("img9.png"));
+    QCOMPARE(p.text(1), QStringLiteral("img9.png"));
 
     w->setImagePath(d, QString()); // the next open comes back in listing order
     QCOMPARE(w->imageFiles().at(1), d + "/img10.png");

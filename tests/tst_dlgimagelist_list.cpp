@@ -6,9 +6,41 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 
+#include "imagelist/gridcelldelegate.h"
+#include "imagelist/imagelistmodel.h"
+#include "imagelist/listiconfeeder.h"
 #include "thumbs/threadimglisticon.h"
 #include "thumbs/iconbudget.h"
 #include "windowfixture.h"
+
+#include <QThread>
+
+namespace {
+
+// The list's parts without the window: the file list of a folder, the model
+// over it, a list view in the icon mode and the feeder of its icons.
+struct IconRig
+{
+    explicit IconRig(const QString &folder, int edge)
+    {
+        files.open(folder, QString());
+        model.setIconSource([this](const QString &path) { return feeder.icon(path); });
+        QObject::connect(&feeder, &ListIconFeeder::sig_iconChanged, &model, &ImageListModel::iconChanged);
+        view.setModel(&model);
+        view.setItemDelegate(new GridCellDelegate(&view));
+        view.setViewMode(QListView::IconMode);
+        view.setUniformItemSizes(true);
+        view.setIconSize(QSize(edge, edge + 20));
+        view.setGridSize(QSize(edge + 6, edge + 26));
+        model.reload();
+    }
+    ImageFileList files;
+    QListView view;
+    ImageListModel model{&files};
+    ListIconFeeder feeder{&view, &files, nullptr, nullptr};
+};
+
+} // namespace
 
 // The window's list in its three view modes, and the thumbnails filling it.
 class TestDlgImageListList : public QObject
@@ -48,13 +80,6 @@ private:
     static bool pipelineDone(DlgImageList *w)
     {
         return QTest::qWaitFor([w] { return !w->iconPipeline(); }, 15000);
-    }
-    static int rowsWithIcon(QListWidget *list)
-    {
-        int n = 0;
-        for (int i = 0; i < list->count(); ++i)
-            n += list->item(i)->icon().isNull() ? 0 : 1;
-        return n;
     }
     QStringList makeFolder(int count, QSize size = QSize(40, 30));
 
@@ -104,7 +129,7 @@ void TestDlgImageListList::rowsAndSizesPerMode()
     auto w = std::make_unique<DlgImageList>();
     WindowParts p(w.get());
     w->setImagePath(dir->path(), QString());
-    QCOMPARE(p.list->item(1)->text(), names.at(1));
+    QCOMPARE(p.text(1), names.at(1));
     QCOMPARE(p.list->viewMode(), QListView::ListMode);
 
     p.cmbIconSize->setCurrentIndex(sizeIndex);
@@ -114,11 +139,11 @@ void TestDlgImageListList::rowsAndSizesPerMode()
     QCOMPARE(p.list->iconSize(), icon);
     QCOMPARE(p.list->gridSize(), grid);
     QCOMPARE(p.list->movement(), QListView::Static);
-    QCOMPARE(p.list->count(), 3);
-    QCOMPARE(p.list->item(2)->text(), texts ? names.at(2) : QString());
-    QCOMPARE(p.list->currentRow(), 0);
+    QCOMPARE(p.rows(), 3);
+    QCOMPARE(p.text(2), texts ? names.at(2) : QString());
+    QCOMPARE(p.currentRow(), 0);
     QVERIFY(pipelineDone(w.get()));
-    QCOMPARE(rowsWithIcon(p.list), 3);
+    QCOMPARE(p.rowsWithIcon(), 3);
 }
 
 void TestDlgImageListList::textModeRestoresDefaults()
@@ -145,7 +170,7 @@ void TestDlgImageListList::textModeRestoresDefaults()
     QCOMPARE(p.list->spacing(), 1);
     QCOMPARE(p.list->viewMode(), QListView::ListMode);
     QCoreApplication::processEvents();
-    QCOMPARE(rowsWithIcon(p.list), 0); // the queued icons found no text row
+    QCOMPARE(p.rowsWithIcon(), 0); // the queued icons found no text row
 }
 
 void TestDlgImageListList::iconSizeInTextModeDoesNotRebuild()
@@ -154,9 +179,9 @@ void TestDlgImageListList::iconSizeInTextModeDoesNotRebuild()
     auto w = std::make_unique<DlgImageList>();
     WindowParts p(w.get());
     w->setImagePath(dir->path(), QString());
-    p.list->item(1)->setText(QStringLiteral("marker"));
+    const QSignalSpy rebuilt(p.list->model(), &QAbstractItemModel::modelReset);
     p.cmbIconSize->setCurrentIndex(2);
-    QCOMPARE(p.list->item(1)->text(), QStringLiteral("marker"));
+    QCOMPARE(rebuilt.count(), 0);
     QVERIFY(!w->iconPipeline());
     p.cmbList->setCurrentIndex(1); // the stored size applies now
     QCOMPARE(p.list->iconSize(), QSize(128, 128));
@@ -175,9 +200,9 @@ void TestDlgImageListList::iconsLandOnTheirRows()
     p.cmbList->setCurrentIndex(2);
     w->setImagePath(dir->path(), QString());
     QVERIFY(pipelineDone(w.get()));
-    QCOMPARE(p.list->item(0)->icon().availableSizes().value(0), QSize(32, 8));
-    QCOMPARE(p.list->item(1)->icon().availableSizes().value(0), QSize(8, 32));
-    QVERIFY(p.list->item(2)->icon().isNull());
+    QCOMPARE(p.icon(0).availableSizes().value(0), QSize(32, 8));
+    QCOMPARE(p.icon(1).availableSizes().value(0), QSize(8, 32));
+    QVERIFY(p.icon(2).isNull());
 }
 
 void TestDlgImageListList::iconAfterResortFollowsPath()
@@ -193,27 +218,39 @@ void TestDlgImageListList::iconAfterResortFollowsPath()
     sortNumber->trigger();
     QVERIFY(pipelineDone(w.get()));
     QCOMPARE(w->imageFiles().first(), dir->filePath(QStringLiteral("x9.png")));
-    QCOMPARE(p.list->item(0)->icon().availableSizes().value(0), QSize(8, 32));
-    QCOMPARE(p.list->item(1)->icon().availableSizes().value(0), QSize(32, 8));
+    QCOMPARE(p.icon(0).availableSizes().value(0), QSize(8, 32));
+    QCOMPARE(p.icon(1).availableSizes().value(0), QSize(32, 8));
 }
 
+// Icons a stopped pipeline has queued land nowhere, and icons of paths
+// that are not listed change no row.
 void TestDlgImageListList::staleIconsAreDropped()
 {
-    makeFolder(2);
-    auto w = std::make_unique<DlgImageList>();
-    WindowParts p(w.get());
-    p.cmbList->setCurrentIndex(1);
-    w->setImagePath(dir->path(), QString());
-    w->stopIconThread(); // what it has queued is dropped; only these calls count
-    QIcon icon(QPixmap(4, 4));
-    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
-                                      Q_ARG(QString, dir->filePath("gone.png")), Q_ARG(QIcon, icon)));
-    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
-                                      Q_ARG(QString, QString()), Q_ARG(QIcon, icon)));
-    QCOMPARE(rowsWithIcon(p.list), 0);
-    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
-                                      Q_ARG(QString, w->imageFiles().at(1)), Q_ARG(QIcon, icon)));
-    QVERIFY(!p.list->item(1)->icon().isNull());
+    makeFolder(4);
+    IconRig rig(dir->filePath(QStringLiteral("sub")), 32);
+    rig.feeder.reset(32, IconBudget::defaultBytes);
+    // Nothing is delivered while the GUI thread waits: every icon, and the
+    // pipeline's end, wait in its queue.
+    const ThreadImgListIcon *pipeline = rig.feeder.pipeline();
+    QDeadlineTimer hang(60000);
+    while (!pipeline->isFinished() && !hang.hasExpired())
+        QThread::msleep(5);
+    QVERIFY(pipeline->isFinished());
+    rig.feeder.stop();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.feeder.iconsPlaced(), 0);
+
+    QPixmap pixmap(4, 4);
+    pixmap.fill(Qt::red);
+    rig.feeder.placeIcon(dir->filePath(QStringLiteral("gone.png")), QIcon(pixmap));
+    rig.feeder.placeIcon(QString(), QIcon(pixmap));
+    QCOMPARE(rig.feeder.iconsPlaced(), 0);
+    rig.feeder.placeIcon(rig.files.paths().at(1), QIcon(pixmap));
+    QVERIFY(!qvariant_cast<QIcon>(rig.model.index(1).data(Qt::DecorationRole)).isNull());
+
+    const int placed = rig.feeder.iconsPlaced();
+    rig.feeder.reset(32, IconBudget::defaultBytes); // a running pipeline's icons do land
+    QTRY_COMPARE_WITH_TIMEOUT(rig.feeder.iconsPlaced(), placed + 4, 60000);
 }
 
 void TestDlgImageListList::switchingModesMidRun()
@@ -228,8 +265,8 @@ void TestDlgImageListList::switchingModesMidRun()
     p.cmbIconSize->setCurrentIndex(1);
     QVERIFY(pipelineDone(w.get()));
     QCOMPARE(p.list->iconSize(), QSize(64, 84));
-    QCOMPARE(rowsWithIcon(p.list), 60);
-    QCOMPARE(p.list->item(59)->icon().availableSizes().value(0), QSize(64, 42));
+    QCOMPARE(p.rowsWithIcon(), 60);
+    QCOMPARE(p.icon(59).availableSizes().value(0), QSize(64, 42));
 }
 
 void TestDlgImageListList::openingAnotherFolderMidRun()
@@ -244,8 +281,8 @@ void TestDlgImageListList::openingAnotherFolderMidRun()
     w->setImagePath(other, QString());
     QVERIFY(pipelineDone(w.get()));
     QTest::qWait(50); // late icons of the first folder find no row
-    QCOMPARE(p.list->count(), 2);
-    QCOMPARE(rowsWithIcon(p.list), 2);
+    QCOMPARE(p.rows(), 2);
+    QCOMPARE(p.rowsWithIcon(), 2);
 }
 
 void TestDlgImageListList::closingMidRun()
@@ -309,7 +346,7 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
     QTRY_COMPARE_WITH_TIMEOUT(w->stoppingPipelines(), 0, 30000);
     if (change == QLatin1String("folder")) {
         QVERIFY(pipelineDone(w.get()));
-        QCOMPARE(rowsWithIcon(p.list), 2);
+        QCOMPARE(p.rowsWithIcon(), 2);
     }
 }
 
@@ -325,10 +362,10 @@ void TestDlgImageListList::visibleRowsGetIconsFirst()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
-    p.list->scrollToItem(p.list->item(300), QAbstractItemView::PositionAtCenter);
-    QTRY_VERIFY_WITH_TIMEOUT(!p.list->item(300)->icon().isNull(), 20000);
-    QVERIFY2(rowsWithIcon(p.list) < 200, qPrintable(QString::number(rowsWithIcon(p.list))));
-    QVERIFY(p.list->item(150)->icon().isNull());
+    p.list->scrollTo(p.index(300), QAbstractItemView::PositionAtCenter);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.icon(300).isNull(), 20000);
+    QVERIFY2(p.rowsWithIcon() < 200, qPrintable(QString::number(p.rowsWithIcon())));
+    QVERIFY(p.icon(150).isNull());
 }
 
 void TestDlgImageListList::budgetDropsFarthest_data()
@@ -378,21 +415,21 @@ void TestDlgImageListList::budgetDropsAndRestoresIcons()
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
     QVERIFY(pipelineDone(w.get()));
-    QVERIFY(!p.list->item(0)->icon().isNull());
-    QVERIFY(p.list->item(299)->icon().isNull());
-    QVERIFY(rowsWithIcon(p.list) <= 60);
+    QVERIFY(!p.icon(0).isNull());
+    QVERIFY(p.icon(299).isNull());
+    QVERIFY(p.rowsWithIcon() <= 60);
     QVERIFY(w->iconBytesHeld() <= 60 * 32 * 32 * 4);
 
     p.list->scrollToBottom();
-    QTRY_VERIFY_WITH_TIMEOUT(!p.list->item(299)->icon().isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.icon(299).isNull(), 10000);
     QVERIFY(pipelineDone(w.get()));
-    QVERIFY(p.list->item(0)->icon().isNull());
-    QVERIFY(rowsWithIcon(p.list) <= 60);
+    QVERIFY(p.icon(0).isNull());
+    QVERIFY(p.rowsWithIcon() <= 60);
 
     p.list->scrollToTop();
-    QTRY_VERIFY_WITH_TIMEOUT(!p.list->item(0)->icon().isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.icon(0).isNull(), 10000);
     QVERIFY(pipelineDone(w.get()));
-    QVERIFY(rowsWithIcon(p.list) <= 60);
+    QVERIFY(p.rowsWithIcon() <= 60);
     QVERIFY(w->iconBytesHeld() <= 60 * 32 * 32 * 4);
 }
 
@@ -401,9 +438,9 @@ void TestDlgImageListList::emptyFolderStartsNoPipeline()
     auto w = std::make_unique<DlgImageList>();
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(2);
-    QCOMPARE(p.list->count(), 0);
+    QCOMPARE(p.rows(), 0);
     QVERIFY(!w->iconPipeline());
-    QCOMPARE(p.list->currentRow(), -1);
+    QCOMPARE(p.currentRow(), -1);
 }
 
 // In the icon modes a row is as wide as its grid cell, and a row without an
@@ -432,11 +469,11 @@ void TestDlgImageListList::rowsWithoutIconsFillTheirCells()
     p.cmbList->setCurrentIndex(mode);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
     // Before any icon has come, every row already has its full size.
-    const QRect waiting = p.list->visualItemRect(p.list->item(2));
+    const QRect waiting = p.rect(2);
     QVERIFY(pipelineDone(w.get()));
-    QVERIFY(!p.list->item(0)->icon().isNull());
-    const QRect made = p.list->visualItemRect(p.list->item(0));
-    const QRect failed = p.list->visualItemRect(p.list->item(2));
+    QVERIFY(!p.icon(0).isNull());
+    const QRect made = p.rect(0);
+    const QRect failed = p.rect(2);
     QCOMPARE(made.width(), p.list->gridSize().width());
     QVERIFY(made.height() > p.list->iconSize().height() / 2);
     for (const QRect &row : {waiting, failed}) {
@@ -468,24 +505,20 @@ protected:
 void TestDlgImageListList::shrinkingRowIsRepainted()
 {
     makeFolder(2);
-    auto w = std::make_unique<DlgImageList>();
-    WindowParts p(w.get());
-    w->resize(600, 400);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    p.cmbList->setCurrentIndex(2);
-    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
-    w->stopIconThread(); // only the icon below counts
-    QTest::qWait(50);    // the list has laid out and painted its rows
-    const QRect before = p.list->visualItemRect(p.list->item(1));
+    IconRig rig(dir->filePath(QStringLiteral("sub")), 64);
+    rig.view.resize(400, 300);
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    QTest::qWait(50); // the list has laid out and painted its rows
+    const QRect before = rig.view.visualRect(rig.model.index(1));
     PaintRecorder recorder;
-    p.list->viewport()->installEventFilter(&recorder);
-    QPixmap panorama(p.list->iconSize().width(), 4);
+    rig.view.viewport()->installEventFilter(&recorder);
+    rig.feeder.reset(64, IconBudget::defaultBytes);
+    rig.feeder.stop(); // only the icon below counts
+    QPixmap panorama(64, 4);
     panorama.fill(Qt::darkGreen);
-    QVERIFY(QMetaObject::invokeMethod(w.get(), "slotTrIconSetIcon",
-                                      Q_ARG(QString, w->imageFiles().at(1)), Q_ARG(QIcon, QIcon(panorama))));
-    const QRect after = p.list->visualItemRect(p.list->item(1));
-    QCOMPARE(after, before);
+    rig.feeder.placeIcon(rig.files.paths().at(1), QIcon(panorama));
+    QCOMPARE(rig.view.visualRect(rig.model.index(1)), before);
     // The repaint the icon asks for, and nothing later that might cover it.
     QVERIFY(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 1000));
     QVERIFY((QRegion(before) - recorder.painted).isEmpty()); // QRegion::contains() means overlaps
@@ -511,26 +544,26 @@ void TestDlgImageListList::resizeKeepsTheListsPlace()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     p.cmbList->setCurrentIndex(1); // icon only, 32
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
-    p.list->setCurrentRow(250);
+    p.setCurrentRow(250);
     if (!currentInView)
-        p.list->scrollToItem(p.list->item(120), QAbstractItemView::PositionAtTop);
+        p.list->scrollTo(p.index(120), QAbstractItemView::PositionAtTop);
     const QRect view = p.list->viewport()->rect();
     for (const int width : {500, 900, 640}) {
-        QListWidgetItem *first = p.list->itemAt(view.topLeft() + QPoint(2, 2));
-        QVERIFY(first);
+        const QModelIndex first = p.list->indexAt(view.topLeft() + QPoint(2, 2));
+        QVERIFY(first.isValid());
         w->resize(width, 500);
         QTest::qWait(50);
         if (currentInView) {
-            QTRY_VERIFY(view.intersects(p.list->visualItemRect(p.list->item(250))));
+            QTRY_VERIFY(view.intersects(p.rect(250)));
         } else { // in the first line in view, wherever the line breaks now
-            QTRY_VERIFY(p.list->visualItemRect(first).top() >= 0
-                        && p.list->visualItemRect(first).top() < p.list->gridSize().height());
+            QTRY_VERIFY(p.list->visualRect(first).top() >= 0
+                        && p.list->visualRect(first).top() < p.list->gridSize().height());
         }
     }
     // A switch of the list's mode keeps the current row in view.
     for (const int mode : {0, 2, 1}) {
         p.cmbList->setCurrentIndex(mode);
-        QTRY_VERIFY2(view.intersects(p.list->visualItemRect(p.list->item(250))), qPrintable(QString::number(mode)));
+        QTRY_VERIFY2(view.intersects(p.rect(250)), qPrintable(QString::number(mode)));
     }
 }
 

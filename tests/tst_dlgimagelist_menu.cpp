@@ -189,7 +189,7 @@ void TestDlgImageListMenu::groupsActThroughCombos()
     if (combo == "cmbList") {
         QCOMPARE(p.cmbIconSize->isEnabled(), text != "text only");
         QCOMPARE(p.list->viewMode(), text == "text only" ? QListView::ListMode : QListView::IconMode);
-        QCOMPARE(p.list->count(), 1);
+        QCOMPARE(p.rows(), 1);
     }
     window->saveWindowState();
     if (combo == "cmbList")

@@ -342,7 +342,7 @@ void TestDlgImageListView::heldKeyBuildsNoBacklog()
         QApplication::sendEvent(p.viewArea, &press);
     }
     QCOMPARE(w->currentImageIndex(), 20);
-    QCOMPARE(p.list->currentRow(), 20);
+    QCOMPARE(p.currentRow(), 20);
     // Only the first press, which is no repeat, may have decoded here (a
     // picture still being made ahead when the preparation was turned off
     // may have served it).

@@ -110,7 +110,7 @@ void TestFaults::nameNotValidUtf8()
     // Qt cannot open it by name: left out, and said.
     QCOMPARE(window.imageFiles().size(), 2);
     for (int row = 0; row < window.imageFiles().size(); ++row)
-        p.list->setCurrentRow(row);
+        p.setCurrentRow(row);
     QVERIFY(QTest::qWaitFor([&] { return !window.iconPipeline(); }, 20000));
     const auto *notice = window.findChild<QLabel *>(QStringLiteral("lblNotice"));
     QVERIFY(notice && notice->isVisibleTo(&window));
@@ -156,7 +156,7 @@ void TestFaults::folderOf100000Files()
     window.setImagePath(big, QString());
     QTRY_VERIFY_WITH_TIMEOUT(!window.imageFileList().isListing(), 30000);
     QCOMPARE(window.imageFiles().size(), 50000);
-    QCOMPARE(WindowParts(&window).list->count(), 50000);
+    QCOMPARE(WindowParts(&window).rows(), 50000);
 }
 
 // A user who never waits for the thumbnails: 50 folders in a row, modes and
@@ -196,11 +196,11 @@ void TestFaults::stressOpenSwitchSortClose()
         sortNumber->trigger();
         QVERIFY(QTest::qWaitFor([&] { return !window.iconPipeline(); }, 30000));
         QCoreApplication::processEvents();
-        QCOMPARE(p.list->count(), 6);
+        QCOMPARE(p.rows(), 6);
         const QSize expected = QSize(349, 347).scaled(p.list->iconSize(), Qt::KeepAspectRatio);
         for (int row = 0; row < 6; ++row) {
             QCOMPARE(window.imageFiles().at(row), folders.last() + QStringLiteral("/p%1.png").arg(5 + row));
-            QCOMPARE(p.list->item(row)->icon().availableSizes().value(0), expected);
+            QCOMPARE(p.icon(row).availableSizes().value(0), expected);
         }
         // Close in the middle of a run, on pictures large enough to be caught at it.
         const QString large = dir->filePath(QStringLiteral("large"));

@@ -95,7 +95,7 @@ void TestFileActions::deleteTrashesAndCtrlZPutsBack()
     const QString trashed = dataHome->filePath(QStringLiteral("Trash/files/2.png"));
     QCOMPARE(TestSupport::fileBytes(trashed), bytes);
     QCOMPARE(w->imageFiles(), (QStringList{dir->filePath(QStringLiteral("1.png")), dir->filePath(QStringLiteral("3.png"))}));
-    QCOMPARE(p.list->count(), 2);
+    QCOMPARE(p.rows(), 2);
     QCOMPARE(p.currentName(), QStringLiteral("3.png"));
     QTRY_COMPARE(statusPath(w.get()), QStringLiteral("3.png"));
     // The key held down trashes nothing more.
@@ -105,7 +105,7 @@ void TestFileActions::deleteTrashesAndCtrlZPutsBack()
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(TestSupport::fileBytes(path), bytes);
     QVERIFY(!QFile::exists(trashed));
-    QCOMPARE(p.list->count(), 3);
+    QCOMPARE(p.rows(), 3);
     QCOMPARE(p.currentName(), QStringLiteral("2.png"));
     QTRY_COMPARE(statusPath(w.get()), QStringLiteral("2.png"));
     QVERIFY(noticeText(w.get()).isEmpty());
@@ -120,7 +120,7 @@ void TestFileActions::putBackNeverTakesATakenPath()
     WindowParts p(w.get());
     QTest::keyClick(p.list, Qt::Key_Delete); // 2.png
     QTest::keyClick(p.list, Qt::Key_Delete); // 3.png
-    QCOMPARE(p.list->count(), 1);
+    QCOMPARE(p.rows(), 1);
     TestSupport::makeImage(dir->filePath(QStringLiteral("3.png")), 10, 10);
     const QByteArray taker = TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png")));
 
@@ -149,7 +149,7 @@ void TestFileActions::withoutTrashTheFileStays()
     WindowParts p(w.get());
     QTest::keyClick(p.list, Qt::Key_Delete);
     QVERIFY(QFile::exists(dir->filePath(QStringLiteral("2.png"))));
-    QCOMPARE(p.list->count(), 3);
+    QCOMPARE(p.rows(), 3);
     QCOMPARE(p.currentName(), QStringLiteral("2.png"));
     QVERIFY2(noticeText(w.get()).contains(QLatin1String("was not moved to the trash")), qPrintable(noticeText(w.get())));
 }

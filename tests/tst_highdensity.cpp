@@ -53,10 +53,10 @@ void TestHighDensity::iconsAtDevicePixels()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.setImagePath(dir.path(), QString());
-    QTRY_VERIFY(!p.list->item(0)->icon().isNull());
-    const QPixmap icon = p.list->item(0)->icon().pixmap(QSize(64, 64), 2.0);
+    QTRY_VERIFY(!p.icon(0).isNull());
+    const QPixmap icon = p.icon(0).pixmap(QSize(64, 64), 2.0);
     QCOMPARE(icon.size(), QSize(128, 64));
-    QCOMPARE(TestSupport::iconPixelSize(p.list->item(0)->icon()), QSize(128, 64));
+    QCOMPARE(TestSupport::iconPixelSize(p.icon(0)), QSize(128, 64));
 }
 
 QTEST_MAIN(TestHighDensity)

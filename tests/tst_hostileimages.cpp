@@ -127,7 +127,7 @@ void TestHostileImages::drawEveryFile()
     for (int row = 0; row < files.size(); ++row) {
         QElapsedTimer timer;
         timer.start();
-        p.list->setCurrentRow(row);
+        p.setCurrentRow(row);
         const qint64 elapsed = timer.elapsed();
         QVERIFY2(elapsed < 20000, qPrintable(files.at(row)));
         if (elapsed > slowest) {

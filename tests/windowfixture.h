@@ -2,7 +2,8 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QIcon>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -23,7 +24,7 @@ struct WindowParts
 {
     explicit WindowParts(DlgImageList *w)
         : window(w)
-        , list(w->findChild<QListWidget *>(QStringLiteral("list")))
+        , list(w->findChild<QListView *>(QStringLiteral("list")))
         , label(w->findChild<QLabel *>(QStringLiteral("label")))
         , viewArea(w->findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL")))
         , cmbList(combo(QStringLiteral("cmbList")))
@@ -44,10 +45,29 @@ struct WindowParts
             ? window->imageFiles().at(i).section(QLatin1Char('/'), -1)
             : QString();
     }
+    // The list's rows, as the view shows them.
+    int rows() const { return list->model()->rowCount(); }
+    QModelIndex index(int row) const { return list->model()->index(row, 0); }
+    QString text(int row) const { return index(row).data().toString(); }
+    QIcon icon(int row) const { return qvariant_cast<QIcon>(index(row).data(Qt::DecorationRole)); }
+    QRect rect(int row) const { return list->visualRect(index(row)); }
+    int currentRow() const { return list->currentIndex().row(); }
+    // As a click on the row does.
+    void setCurrentRow(int row) const
+    {
+        list->selectionModel()->setCurrentIndex(index(row), QItemSelectionModel::ClearAndSelect);
+    }
+    int rowsWithIcon() const
+    {
+        int n = 0;
+        for (int row = 0; row < rows(); ++row)
+            n += icon(row).isNull() ? 0 : 1;
+        return n;
+    }
     QSize pixmapSize() const { return label->pixmap().isNull() ? QSize() : label->pixmap().size(); }
 
     DlgImageList *window;
-    QListWidget *list;
+    QListView *list;
     QLabel *label;
     ScrollAreaDIL *viewArea;
     QComboBox *cmbList;

@@ -1,0 +1,101 @@
+#include "imagelist/imagelistmodel.h"
+
+#include "files/imagefilelist.h"
+#include "files/imagefiles.h"
+
+#include <QDir>
+
+ImageListModel::ImageListModel(const ImageFileList *fileList, QObject *parent)
+    : QAbstractListModel(parent)
+    , files(fileList)
+{
+}
+
+void ImageListModel::setIconSource(std::function<QIcon(const QString &)> source)
+{
+    icons = std::move(source);
+}
+
+void ImageListModel::setShowsNames(bool shows)
+{
+    showsNames = shows;
+}
+
+void ImageListModel::reload()
+{
+    beginResetModel();
+    rows = files->count();
+    endResetModel();
+}
+
+// Runs of neighbouring rows go and come at once: removals from the last
+// run, so that the rows named before them stay where they were, then
+// insertions from the first.
+void ImageListModel::apply(const ListChange &change)
+{
+    const QList<int> &removed = change.removed;
+    for (qsizetype end = removed.size(); end > 0;) {
+        qsizetype begin = end - 1;
+        while (begin > 0 && removed.at(begin - 1) == removed.at(begin) - 1)
+            --begin;
+        beginRemoveRows(QModelIndex(), removed.at(begin), removed.at(end - 1));
+        rows -= int(end - begin);
+        endRemoveRows();
+        end = begin;
+    }
+    const QList<int> &inserted = change.inserted;
+    for (qsizetype begin = 0; begin < inserted.size();) {
+        qsizetype end = begin + 1;
+        while (end < inserted.size() && inserted.at(end) == inserted.at(end - 1) + 1)
+            ++end;
+        beginInsertRows(QModelIndex(), inserted.at(begin), inserted.at(end - 1));
+        rows += int(end - begin);
+        endInsertRows();
+        begin = end;
+    }
+    // A list changed otherwise than the change says is shown anew.
+    if (rows != files->count())
+        reload();
+    for (const int row : change.rewritten)
+        iconChanged(row);
+}
+
+void ImageListModel::iconChanged(int row)
+{
+    if (row >= 0 && row < rows)
+        Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole});
+}
+
+int ImageListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows;
+}
+
+QVariant ImageListModel::data(const QModelIndex &index, int role) const
+{
+    const int row = index.row();
+    if (!index.isValid() || row >= rows || row >= files->count())
+        return QVariant();
+    const QString &path = files->paths().at(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        return showsNames ? rowText(path) : QString();
+    case Qt::ToolTipRole:
+        return QDir::toNativeSeparators(path);
+    case Qt::DecorationRole: {
+        // A row without an icon has no decoration, not an empty one.
+        const QIcon icon = icons ? icons(path) : QIcon();
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+// Listed paths are the folder's own part and the path below it; the text is
+// that path, cut off without QDir's cleaning of each one.
+QString ImageListModel::rowText(const QString &path) const
+{
+    const QString prefix = pathIn(files->dir(), QString());
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : QDir(files->dir()).relativeFilePath(path);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QIcon>
+
+#include <functional>
+
+class ImageFileList;
+struct ListChange;
+
+// The window's list as a model over the file list: row i is the file list's
+// row i. A row's text is its path below the open folder (none in the icon-only
+// mode), its tool tip the whole path, made when asked, and its icon whatever
+// the icon source has for its path. Rows go and come through the model's own
+// signals as the file list changes; nothing is copied per row.
+class ImageListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    explicit ImageListModel(const ImageFileList *files, QObject *parent = nullptr);
+
+    // The icon of a path; none unless set.
+    void setIconSource(std::function<QIcon(const QString &path)> source);
+    void setShowsNames(bool shows);
+
+    // The file list was refilled (opened, sorted) or the rows are to be
+    // shown anew (another list mode).
+    void reload();
+    // The file list changed as `change` says.
+    void apply(const ListChange &change);
+    // The icon of the row's path changed.
+    void iconChanged(int row);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    QString rowText(const QString &path) const;
+
+    const ImageFileList *files;
+    // The rows the views know of: the file list's count, except while a
+    // change is being announced run by run.
+    int rows = 0;
+    bool showsNames = true;
+    std::function<QIcon(const QString &)> icons;
+};
