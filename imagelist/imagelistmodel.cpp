@@ -24,7 +24,7 @@ void ImageListModel::setShowsNames(bool shows)
 void ImageListModel::reload()
 {
     beginResetModel();
-    rows = files->count();
+    shown = files->paths();
     endResetModel();
 }
 
@@ -39,7 +39,7 @@ void ImageListModel::apply(const ListChange &change)
         while (begin > 0 && removed.at(begin - 1) == removed.at(begin) - 1)
             --begin;
         beginRemoveRows(QModelIndex(), removed.at(begin), removed.at(end - 1));
-        rows -= int(end - begin);
+        shown.remove(removed.at(begin), end - begin);
         endRemoveRows();
         end = begin;
     }
@@ -48,35 +48,38 @@ void ImageListModel::apply(const ListChange &change)
         qsizetype end = begin + 1;
         while (end < inserted.size() && inserted.at(end) == inserted.at(end - 1) + 1)
             ++end;
-        beginInsertRows(QModelIndex(), inserted.at(begin), inserted.at(end - 1));
-        rows += int(end - begin);
+        const int first = inserted.at(begin);
+        beginInsertRows(QModelIndex(), first, inserted.at(end - 1));
+        for (int row = first; row <= inserted.at(end - 1); ++row)
+            shown.insert(row, files->paths().value(row));
         endInsertRows();
         begin = end;
     }
     // A list changed otherwise than the change says is shown anew.
-    if (rows != files->count())
+    if (shown.size() != files->paths().size())
         reload();
+    shown = files->paths(); // one copy again
     for (const int row : change.rewritten)
         iconChanged(row);
 }
 
 void ImageListModel::iconChanged(int row)
 {
-    if (row >= 0 && row < rows)
+    if (row >= 0 && row < shown.size())
         Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole});
 }
 
 int ImageListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : rows;
+    return parent.isValid() ? 0 : int(shown.size());
 }
 
 QVariant ImageListModel::data(const QModelIndex &index, int role) const
 {
     const int row = index.row();
-    if (!index.isValid() || row >= rows || row >= files->count())
+    if (!index.isValid() || row >= shown.size())
         return QVariant();
-    const QString &path = files->paths().at(row);
+    const QString &path = shown.at(row);
     switch (role) {
     case Qt::DisplayRole:
         return showsNames ? rowText(path) : QString();

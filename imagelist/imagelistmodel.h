@@ -39,9 +39,9 @@ private:
     QString rowText(const QString &path) const;
 
     const ImageFileList *files;
-    // The rows the views know of: the file list's count, except while a
-    // change is being announced run by run.
-    int rows = 0;
+    // The rows the views know of: the file list's paths (sharing their
+    // storage), except while a change is being announced run by run.
+    QStringList shown;
     bool showsNames = true;
     std::function<QIcon(const QString &)> icons;
 };
