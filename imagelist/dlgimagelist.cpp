@@ -107,8 +107,6 @@ bool DlgImageList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->list && event->type() == QEvent::Resize)
         keepListPlace();
-    if (watched == statusLabel && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        updateStatusLine();
     if (event->type() == QEvent::KeyPress && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
         QCoreApplication::sendEvent(view->area(), event);
         return true;
@@ -174,14 +172,9 @@ QWidget *DlgImageList::buildViewPane()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(view);
-    statusLabel = new QLabel(pane);
-    statusLabel->setObjectName(QStringLiteral("lblStatus"));
-    statusLabel->setTextFormat(Qt::PlainText);
-    // Long paths must not widen the window: the label takes what it is given.
-    statusLabel->setMinimumWidth(1);
-    statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    statusLabel->installEventFilter(this); // its text is fitted to its width
-    layout->addWidget(statusLabel);
+    statusLine = new StatusLine(pane);
+    statusLine->setObjectName(QStringLiteral("lblStatus"));
+    layout->addWidget(statusLine);
     return pane;
 }
 
@@ -191,7 +184,7 @@ void DlgImageList::showStripAndStatus()
 {
     const bool shown = actViewButtonFrame->isChecked() && !pictureAlone;
     ui->frmComBtn->setVisible(shown);
-    statusLabel->setVisible(shown);
+    statusLine->setVisible(shown);
 }
 
 // A resize lays the rows out again (in the icon modes, so many to a line):

@@ -6,7 +6,6 @@
 #include <QSize>
 #include <QStringList>
 
-#include "files/desktoptrash.h"
 #include "files/listchange.h"
 #include "image/decodepriority.h"
 #include "imagelist/choicetable.h"
@@ -20,6 +19,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class FileActions;
 class GridCellDelegate;
 class ImageFileList;
 class ImageListModel;
@@ -47,7 +47,6 @@ class DlgImageListBase;
 //   dlgimagelist_files.cpp  opening, listing, sorting and paging
 //   dlgimagelist_view.cpp   the picture the view shows, made here or ahead
 //   dlgimagelist_list.cpp   filling the list and its thumbnails
-//   dlgimagelist_fileactions.cpp  trash, put back, copy, open elsewhere
 // The file list (ImageFileList), the picture view (PictureView), the strip's
 // choices (ChoiceTable) and the thumbnails (ListIconFeeder) are classes of
 // their own that the window puts together.
@@ -141,12 +140,9 @@ private:
     QWidget *buildListPane();
     QWidget *buildViewPane();
     void updateStatusLine();
+    // Shows the picture's facts with the list's.
+    void updateStatusLine(StatusFacts facts);
     void showStripAndStatus();
-    void buildFileActions();
-    void updateFileActions();
-    void copyCurrentFile();
-    void moveCurrentToTrash();
-    void putBackFromTrash();
     void showPictureAlone(bool alone);
     void keepListPlace();
     void saveWindowGeometry();
@@ -209,26 +205,18 @@ private:
     QSplitter *splitter = nullptr;
     QLabel *listingLabel = nullptr; // under the list: listing, or found nothing
     QLabel *noticeLabel = nullptr;  // under that: what went wrong
-    QLabel *statusLabel = nullptr;  // under the view: what is shown
+    StatusLine *statusLine = nullptr;
     bool pictureAlone = false;      // full screen: the view area only
     bool defaultSizeGiven = false;  // the first start's size, given once
     bool listPlaceKept = false;     // a row is to be brought back into view
     QMargins layoutMargins;         // the window's own, outside full screen
-    StatusFacts statusFacts;
     bool unlistedNoticed = false;   // the open's unlisted names are among the notices
     GridCellDelegate *rowDelegate = nullptr;
-    // Files this window moved to the trash, the last one last: what the
-    // put-back key brings back, one per press.
-    std::vector<DesktopTrash::Trashed> trashed;
     QSize listIconSize0 = QSize(-1, -1);
     QSize listGridSize0 = QSize(-1, -1);
 
     QMenu *popupMenu = nullptr;
-    QAction *actTrash = nullptr;
-    QAction *actPutBack = nullptr;
-    QAction *actCopy = nullptr;
-    QAction *actOpenFolder = nullptr;
-    QAction *actOpenWith = nullptr;
+    FileActions *fileActions = nullptr;
     QAction *actOpenDir = nullptr;
     QAction *actOpenFile = nullptr;
     QAction *actViewButtonFrame = nullptr;

@@ -4,6 +4,7 @@
 
 #include "imagelist/dlgimagelist.h"
 
+#include "imagelist/fileactions.h"
 #include "imagelist/slideshow.h"
 #include "view/pictureview.h"
 #include "ui_dlgimagelistbase.h"
@@ -44,7 +45,8 @@ void DlgImageList::buildContextMenu()
     popupMenu->addAction(tr("Mouse Wheel Sensitive"), this, &DlgImageList::slotMouseWheelSensitive)
         ->setStatusTip(tr("Set Mouse Wheel Sensitive"));
 
-    buildFileActions();
+    fileActions = new FileActions(this, popupMenu, files);
+    connect(fileActions, &FileActions::sig_notice, this, &DlgImageList::addNotice);
 }
 
 // Paging and sorting. The entries show the keys that do the same anywhere

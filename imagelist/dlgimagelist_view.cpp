@@ -8,6 +8,7 @@
 #include "image/picturemaker.h"
 #include "image/picturepreloader.h"
 #include "imagelist/busycursor.h"
+#include "imagelist/fileactions.h"
 #include "view/pictureview.h"
 
 #include <QDir>
@@ -62,14 +63,15 @@ void DlgImageList::showMade(const QString &path, const ViewPicture &made)
     const ViewSettings settings = view->settings();
     const QFileInfo file(path);
     const QString folder = pathIn(files->dir(), QString());
-    statusFacts.relativePath = QDir::toNativeSeparators(path.startsWith(folder) ? path.mid(folder.size()) : path);
-    statusFacts.pictureSize = made.pictureSize;
-    statusFacts.fileBytes = file.exists() ? file.size() : -1;
-    statusFacts.modified = file.exists() ? file.lastModified() : QDateTime();
-    statusFacts.zoom = made.image.isNull() ? 0 : made.scale;
-    statusFacts.rotation = settings.rotation;
+    StatusFacts facts;
+    facts.relativePath = QDir::toNativeSeparators(path.startsWith(folder) ? path.mid(folder.size()) : path);
+    facts.pictureSize = made.pictureSize;
+    facts.fileBytes = file.exists() ? file.size() : -1;
+    facts.modified = file.exists() ? file.lastModified() : QDateTime();
+    facts.zoom = made.image.isNull() ? 0 : made.scale;
+    facts.rotation = settings.rotation;
     view->showPicture(made);
-    updateStatusLine();
+    updateStatusLine(facts);
     if (preparingAhead)
         preloader->setShown(path, settings, made);
     else
@@ -99,24 +101,23 @@ void DlgImageList::prepareNeighbours()
 void DlgImageList::clearView()
 {
     view->clear();
-    statusFacts = StatusFacts();
-    updateStatusLine();
+    updateStatusLine(StatusFacts());
 }
 
 // The row's place is read from the list as it stands: rows may have come or
 // gone since the picture was drawn.
 void DlgImageList::updateStatusLine()
 {
-    statusFacts.row = files->current();
-    statusFacts.rows = files->count();
-    statusFacts.listing = files->isListing();
-    // A label not laid out yet has no width to fit to.
-    statusLabel->setText(statusLabel->isVisible()
-                             ? statusTextFitted(statusFacts, locale(), statusLabel->fontMetrics(),
-                                                statusLabel->contentsRect().width())
-                             : statusText(statusFacts, locale()));
-    statusLabel->setToolTip(statusFacts.relativePath);
-    if (actCopy)
-        updateFileActions();
+    updateStatusLine(statusLine->facts());
+}
+
+void DlgImageList::updateStatusLine(StatusFacts facts)
+{
+    facts.row = files->current();
+    facts.rows = files->count();
+    facts.listing = files->isListing();
+    statusLine->setFacts(facts);
+    if (fileActions)
+        fileActions->update();
 }
 

@@ -60,3 +60,38 @@ QString statusTextFitted(const StatusFacts &facts, const QLocale &locale, const 
     const QString path = metrics.elidedText(facts.relativePath, Qt::ElideMiddle, room);
     return (path.isEmpty() ? QStringLiteral("…") : path) + after;
 }
+
+StatusLine::StatusLine(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    // Long paths must not widen the window: the line takes what it is given.
+    setMinimumWidth(1);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void StatusLine::setFacts(const StatusFacts &facts)
+{
+    shown = facts;
+    setToolTip(shown.relativePath);
+    refit();
+}
+
+// A line not laid out yet has no width to fit to.
+void StatusLine::refit()
+{
+    setText(isVisible() ? statusTextFitted(shown, locale(), fontMetrics(), contentsRect().width())
+                        : statusText(shown, locale()));
+}
+
+void StatusLine::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    refit();
+}
+
+void StatusLine::showEvent(QShowEvent *event)
+{
+    QLabel::showEvent(event);
+    refit();
+}

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLocale>
 #include <QSize>
 #include <QString>
@@ -28,3 +29,23 @@ QString statusText(const StatusFacts &facts, const QLocale &locale);
 // The same, fitted into `width` pixels of `metrics`: the path is cut in its
 // middle, so that the file name's end and every fact after it stay in view.
 QString statusTextFitted(const StatusFacts &facts, const QLocale &locale, const QFontMetrics &metrics, int width);
+
+// The line under the view: the facts, fitted to its width whenever that
+// changes; the tool tip gives the whole path.
+class StatusLine : public QLabel
+{
+public:
+    explicit StatusLine(QWidget *parent = nullptr);
+
+    const StatusFacts &facts() const { return shown; }
+    void setFacts(const StatusFacts &facts);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refit();
+
+    StatusFacts shown;
+};

@@ -1,0 +1,120 @@
+#include "imagelist/fileactions.h"
+
+#include "files/imagefilelist.h"
+#include "files/imagefiles.h"
+#include "image/imageloader.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
+    : QObject(owner)
+    , window(owner)
+    , files(fileList)
+{
+    menu->addSeparator();
+    trash = add(menu, QCoreApplication::translate("DlgImageList", "Move to Trash"), QKeySequence(Qt::Key_Delete));
+    // A held key trashes one file, not every file it repeats over.
+    trash->setAutoRepeat(false);
+    connect(trash, &QAction::triggered, this, &FileActions::moveCurrentToTrash);
+    putBack = add(menu, QCoreApplication::translate("DlgImageList", "Put Back from Trash"),
+                  QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(putBack, &QAction::triggered, this, &FileActions::putBackFromTrash);
+    copy = add(menu, QCoreApplication::translate("DlgImageList", "Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(copy, &QAction::triggered, this, &FileActions::copyCurrentFile);
+    openFolder = add(menu, QCoreApplication::translate("DlgImageList", "Open Containing Folder"), QKeySequence());
+    connect(openFolder, &QAction::triggered, this, [this] { openCurrent(true); });
+    openWith = add(menu, QCoreApplication::translate("DlgImageList", "Open With Default Application"),
+                   QKeySequence());
+    connect(openWith, &QAction::triggered, this, [this] { openCurrent(false); });
+    update();
+}
+
+QAction *FileActions::add(QMenu *menu, const QString &text, const QKeySequence &key)
+{
+    auto *action = new QAction(text, window);
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        window->addAction(action);
+    }
+    menu->addAction(action);
+    return action;
+}
+
+void FileActions::update()
+{
+    const bool shown = !files->currentPath().isEmpty();
+    for (QAction *action : {trash, copy, openFolder, openWith})
+        action->setEnabled(shown);
+    putBack->setEnabled(!trashed.empty());
+}
+
+void FileActions::openCurrent(bool itsFolder)
+{
+    const QString path = files->currentPath();
+    if (!path.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(itsFolder ? parentDirPath(path) : path));
+}
+
+// The current row's file goes to the trash and its row with it; the next
+// picture is shown. Where there is no trash, the file stays and a notice
+// says why.
+void FileActions::moveCurrentToTrash()
+{
+    const int row = files->current();
+    if (row < 0 || row >= files->count())
+        return;
+    const QString path = files->paths().at(row);
+    const DesktopTrash::Outcome outcome = DesktopTrash::moveToTrash(path);
+    if (!outcome.done) {
+        Q_EMIT sig_notice(QCoreApplication::translate("DlgImageList", "%1 was not moved to the trash: %2. It stays where it is.")
+                      .arg(QDir::toNativeSeparators(path), outcome.error));
+        return;
+    }
+    trashed.push_back(outcome.file);
+    files->forget(path);
+    update();
+}
+
+// The file trashed last goes back to its own path, and is shown when it lies
+// in the open tree. A file that cannot go back leaves the list of files to
+// put back, so that the next press reaches the one before it.
+void FileActions::putBackFromTrash()
+{
+    if (trashed.empty())
+        return;
+    const DesktopTrash::Trashed last = trashed.back();
+    trashed.pop_back();
+    const DesktopTrash::Outcome outcome = DesktopTrash::putBack(last);
+    const QString path = QDir::toNativeSeparators(last.originalPath);
+    if (outcome.pathTaken) {
+        Q_EMIT sig_notice(QCoreApplication::translate("DlgImageList", "%1 was not put back: %2. It stays in the trash as %3.")
+                      .arg(path, outcome.error, QDir::toNativeSeparators(last.trashedPath)));
+    } else if (!outcome.done) {
+        Q_EMIT sig_notice(QCoreApplication::translate("DlgImageList", "%1 was not put back: %2.").arg(path, outcome.error));
+    } else {
+        files->adopt(last.originalPath);
+    }
+    update();
+}
+
+// The picture's pixels, for programs that paste pictures, and the file, as
+// file managers paste it.
+void FileActions::copyCurrentFile()
+{
+    const QString path = files->currentPath();
+    if (path.isEmpty())
+        return;
+    auto *copied = new QMimeData;
+    copied->setUrls({QUrl::fromLocalFile(path)});
+    const QImage picture = loadImageFile(path);
+    if (!picture.isNull())
+        copied->setImageData(picture);
+    QApplication::clipboard()->setMimeData(copied);
+}
