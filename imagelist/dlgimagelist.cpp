@@ -3,9 +3,7 @@
 #include "files/imagefilelist.h"
 #include "image/picturepreloader.h"
 #include "image/zoom.h"
-#include "imagelist/gridcelldelegate.h"
-#include "imagelist/imagelistmodel.h"
-#include "imagelist/listiconfeeder.h"
+#include "imagelist/listpane.h"
 #include "imagelist/slideshow.h"
 #include "settings/settingsstore.h"
 #include "view/pictureview.h"
@@ -53,34 +51,22 @@ DlgImageList::DlgImageList(QWidget *parent)
     files = new ImageFileList(this);
     connect(files, &ImageFileList::sig_changed, this, &DlgImageList::applyListChange);
     connect(files, &ImageFileList::sig_currentChosen, this, [this] {
-        selectCurrentRow();
+        listPane->selectCurrentRow();
         showCurrentImage();
     });
     connect(files, &ImageFileList::sig_listingChanged, this, &DlgImageList::showListingState);
-    model = new ImageListModel(files, this);
-    ui->list->setModel(model);
-    ui->list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(ui->list->selectionModel(), &QItemSelectionModel::currentChanged, this, &DlgImageList::showRow);
-    iconFeeder = new ListIconFeeder(ui->list, files, &viewFirst, this);
-    model->setIconSource([this](const QString &path) { return iconFeeder->icon(path); });
-    connect(iconFeeder, &ListIconFeeder::sig_iconChanged, model, &ImageListModel::iconChanged);
+    ui->hLayoutSplit->removeWidget(ui->list);
+    listPane = new ListPane(ui->list, files, &viewFirst, this);
+    connect(listPane, &ListPane::sig_rowChosen, this, &DlgImageList::showCurrentImage);
     preloader = new PicturePreloader(&viewFirst, this);
     connect(preloader, &PicturePreloader::sig_prepared, this, &DlgImageList::showPreparedPicture);
-    listIconSize0 = ui->list->iconSize();
-    listGridSize0 = ui->list->gridSize();
-    rowDelegate = new GridCellDelegate(ui->list);
-    ui->list->setItemDelegate(rowDelegate);
-    // Names are cut in the middle, so that their ends (numbers, suffixes)
-    // tell rows apart; the tool tip gives the whole path.
-    ui->list->setTextElideMode(Qt::ElideMiddle);
 
     choices = new ChoiceTable(ui->frmComBtn, this);
     connect(choices, &ChoiceTable::sig_chosen, this, &DlgImageList::applyChoice);
     buildView();
 
     splitter = new QSplitter(Qt::Horizontal, this);
-    ui->hLayoutSplit->removeWidget(ui->list);
-    splitter->addWidget(buildListPane());
+    splitter->addWidget(listPane);
     splitter->addWidget(buildViewPane());
     ui->hLayoutSplit->addWidget(splitter);
     splitter->setSizes({50, 100});
@@ -105,8 +91,6 @@ DlgImageList::DlgImageList(QWidget *parent)
 
 bool DlgImageList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->list && event->type() == QEvent::Resize)
-        keepListPlace();
     if (event->type() == QEvent::KeyPress && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
         QCoreApplication::sendEvent(view->area(), event);
         return true;
@@ -119,8 +103,8 @@ bool DlgImageList::eventFilter(QObject *watched, QEvent *event)
 DlgImageList::~DlgImageList()
 {
     files->clear();
-    delete iconFeeder;
-    iconFeeder = nullptr;
+    delete listPane; // before the priority its thumbnails wait on
+    listPane = nullptr;
     delete preloader;
     preloader = nullptr;
 }
@@ -140,28 +124,6 @@ void DlgImageList::setPreparingAhead(bool on)
     preparingAhead = on;
     if (!on)
         preloader->clear();
-}
-
-// The list with a line under it that says while the tree is being listed,
-// and when it holds no images.
-QWidget *DlgImageList::buildListPane()
-{
-    auto *pane = new QWidget(this);
-    auto *layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(ui->list);
-    listingLabel = new QLabel(pane);
-    listingLabel->setObjectName(QStringLiteral("lblListing"));
-    listingLabel->hide();
-    layout->addWidget(listingLabel);
-    noticeLabel = new QLabel(pane);
-    noticeLabel->setObjectName(QStringLiteral("lblNotice"));
-    noticeLabel->setWordWrap(true);
-    noticeLabel->setTextFormat(Qt::PlainText);
-    noticeLabel->hide();
-    layout->addWidget(noticeLabel);
-    return pane;
 }
 
 // The view area with the status line under it.
@@ -187,40 +149,14 @@ void DlgImageList::showStripAndStatus()
     statusLine->setVisible(shown);
 }
 
-// A resize lays the rows out again (in the icon modes, so many to a line):
-// the current row, when it was in view, or else the first row in view, is
-// brought back into view once they are.
-void DlgImageList::keepListPlace()
-{
-    QListView *list = ui->list;
-    const QRect shown = list->viewport()->rect();
-    const QModelIndex current = list->currentIndex();
-    const bool currentShown = current.isValid() && shown.intersects(list->visualRect(current));
-    const QModelIndex anchor = currentShown ? current : list->indexAt(QPoint(shown.left() + 2, shown.top() + 2));
-    if (!anchor.isValid() || listPlaceKept)
-        return;
-    listPlaceKept = true;
-    const QPersistentModelIndex row = anchor;
-    QTimer::singleShot(0, this, [this, row, currentShown] {
-        listPlaceKept = false;
-        if (row.isValid())
-            ui->list->scrollTo(row, currentShown ? QAbstractItemView::EnsureVisible
-                                                 : QAbstractItemView::PositionAtTop);
-    });
-}
-
 void DlgImageList::addNotice(const QString &text)
 {
-    const QString shown = noticeLabel->text();
-    noticeLabel->setText(shown.isEmpty() ? text : shown + QLatin1Char('\n') + text);
-    noticeLabel->show();
+    listPane->addNotice(text);
 }
 
 void DlgImageList::clearNotices()
 {
-    unlistedNoticed = false;
-    noticeLabel->clear();
-    noticeLabel->hide();
+    listPane->clearNotices();
 }
 
 // The view asks for its picture and turns input into requests: zoom steps
@@ -370,7 +306,6 @@ void DlgImageList::loadWindowState()
 {
     const SettingsStore &store = SettingsStore::instance();
     files->clear();
-    listingLabel->hide();
 
     actViewButtonFrame->setChecked(store.getBool(DLG_IL_VIEW_BUTTON_FRAME));
     showStripAndStatus();

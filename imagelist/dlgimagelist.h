@@ -20,11 +20,8 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class FileActions;
-class GridCellDelegate;
 class ImageFileList;
-class ImageListModel;
-class QModelIndex;
-class ListIconFeeder;
+class ListPane;
 class PictureView;
 class PicturePreloader;
 class Slideshow;
@@ -110,7 +107,7 @@ public:
     int stoppingPipelines() const;
     // The bytes the list's icons may take (256 MB unless set); applies from
     // the next rebuild.
-    void setIconBudget(qint64 bytes) { iconBudgetBytes = bytes; }
+    void setIconBudget(qint64 bytes);
     qint64 iconBytesHeld() const;
     int iconsPlaced() const;
 
@@ -137,14 +134,12 @@ private Q_SLOTS:
 
 private:
     void buildContextMenu();
-    QWidget *buildListPane();
     QWidget *buildViewPane();
     void updateStatusLine();
     // Shows the picture's facts with the list's.
     void updateStatusLine(StatusFacts facts);
     void showStripAndStatus();
     void showPictureAlone(bool alone);
-    void keepListPlace();
     void saveWindowGeometry();
     void toggleFullScreen();
     void writeSettingsFile();
@@ -154,7 +149,6 @@ private:
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);
     void buildView();
-    void buildChoiceMenus();
     void showMade(const QString &path, const ViewPicture &made);
     void prepareNeighbours();
     void clearView();
@@ -168,11 +162,6 @@ private:
     void buildSlideshowActions();
     void buildFileMenu();
     void turnPage(bool moved, int direction);
-    void selectCurrentRow();
-    void showRow(const QModelIndex &current);
-    void setUpListView();
-    // The edge of the list's icons; 0 when it shows none.
-    int listIconEdge() const;
     void applyListChange(const ListChange &change);
     void showListingState();
     static bool titleOnAScreen(const QRect &frame);
@@ -197,23 +186,13 @@ private:
     bool preparingAhead = true;
     int viewDecodes = 0;
     ChoiceTable *choices = nullptr;
-    ImageListModel *model = nullptr;
-    // Set while the list view is made to follow the file list, whose
-    // current row is already the one to show.
-    bool followingFiles = false;
+    ListPane *listPane = nullptr;
     PictureView *view = nullptr;
     QSplitter *splitter = nullptr;
-    QLabel *listingLabel = nullptr; // under the list: listing, or found nothing
-    QLabel *noticeLabel = nullptr;  // under that: what went wrong
     StatusLine *statusLine = nullptr;
     bool pictureAlone = false;      // full screen: the view area only
     bool defaultSizeGiven = false;  // the first start's size, given once
-    bool listPlaceKept = false;     // a row is to be brought back into view
     QMargins layoutMargins;         // the window's own, outside full screen
-    bool unlistedNoticed = false;   // the open's unlisted names are among the notices
-    GridCellDelegate *rowDelegate = nullptr;
-    QSize listIconSize0 = QSize(-1, -1);
-    QSize listGridSize0 = QSize(-1, -1);
 
     QMenu *popupMenu = nullptr;
     FileActions *fileActions = nullptr;
@@ -223,8 +202,6 @@ private:
     QAction *actSlideshow = nullptr;
     Slideshow *slideshow = nullptr;
 
-    ListIconFeeder *iconFeeder = nullptr;
-    qint64 iconBudgetBytes = IconBudget::defaultBytes;
     // Set while closeEvent runs, whose base handler rejects the dialog.
     bool closing = false;
 };

@@ -4,7 +4,7 @@
 
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
-#include "imagelist/listiconfeeder.h"
+#include "imagelist/listpane.h"
 #include "image/picturepreloader.h"
 #include "view/pictureview.h"
 #include "imagelist/slideshow.h"
@@ -107,7 +107,7 @@ void DlgImageList::turnPage(bool moved, int direction)
     if (!moved)
         return;
     pagingDirection = direction;
-    selectCurrentRow();
+    listPane->selectCurrentRow();
     if (view->isRepeatingKey())
         showCurrentImageSoon();
     else

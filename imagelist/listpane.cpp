@@ -1,0 +1,204 @@
+#include "imagelist/listpane.h"
+
+#include "files/imagefilelist.h"
+#include "imagelist/gridcelldelegate.h"
+#include "imagelist/imagelistmodel.h"
+#include "imagelist/listiconfeeder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QListView>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+ListPane::ListPane(QListView *listView, ImageFileList *fileList, DecodePriority *viewFirst, QWidget *parent)
+    : QWidget(parent)
+    , list(listView)
+    , files(fileList)
+    , model(new ImageListModel(fileList, this))
+    , feeder(new ListIconFeeder(listView, fileList, viewFirst, this))
+    , listingLabel(new QLabel(this))
+    , noticeLabel(new QLabel(this))
+    , textIconSize(listView->iconSize())
+    , textGridSize(listView->gridSize())
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(list);
+    listingLabel->setObjectName(QStringLiteral("lblListing"));
+    listingLabel->hide();
+    layout->addWidget(listingLabel);
+    noticeLabel->setObjectName(QStringLiteral("lblNotice"));
+    noticeLabel->setWordWrap(true);
+    noticeLabel->setTextFormat(Qt::PlainText);
+    noticeLabel->hide();
+    layout->addWidget(noticeLabel);
+
+    list->setModel(model);
+    list->setItemDelegate(new GridCellDelegate(list));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Names are cut in the middle, so that their ends (numbers, suffixes)
+    // tell rows apart; the tool tip gives the whole path.
+    list->setTextElideMode(Qt::ElideMiddle);
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, &ListPane::showRow);
+    model->setIconSource([this](const QString &path) { return feeder->icon(path); });
+    connect(feeder, &ListIconFeeder::sig_iconChanged, model, &ImageListModel::iconChanged);
+    list->installEventFilter(this);
+}
+
+// No thumbnail thread outlives the pane: the feeder waits for them.
+ListPane::~ListPane()
+{
+    delete feeder;
+}
+
+void ListPane::setMode(int listMode, int iconEdge)
+{
+    mode = listMode;
+    edge = iconEdge;
+}
+
+int ListPane::iconEdge() const
+{
+    return (mode == IconOnly || mode == IconAndText) && edge > 0 ? edge : 0;
+}
+
+// The list view's mode, icon and grid sizes for the mode.
+void ListPane::setUpView()
+{
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    // Rows are all of one size, so that a layout does not measure each; see
+    // GridCellDelegate.
+    list->setUniformItemSizes(true);
+    const int s = iconEdge();
+    if (s == 0) {
+        list->setViewMode(QListView::ListMode);
+        list->setIconSize(textIconSize);
+        list->setGridSize(textGridSize);
+        list->setSpacing(1);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        return;
+    }
+    list->setViewMode(QListView::IconMode);
+    list->setIconSize(mode == IconOnly ? QSize(s, s) : QSize(s, s + 20));
+    list->setGridSize(mode == IconOnly ? QSize(s + 6, s + 6) : QSize(s + 6, s + 26));
+    // A wheel notch scrolls by rows (the style's three), however the mode
+    // was reached.
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->verticalScrollBar()->setSingleStep(list->gridSize().height());
+}
+
+void ListPane::rebuild()
+{
+    setUpView();
+    model->setShowsNames(mode != IconOnly);
+    {
+        const QScopedValueRollback<bool> following(followingFiles, true);
+        model->reload();
+    }
+    feeder->reset(iconEdge(), budgetBytes);
+    selectCurrentRow();
+}
+
+void ListPane::applyChange(const ListChange &change)
+{
+    {
+        const QScopedValueRollback<bool> following(followingFiles, true);
+        model->apply(change);
+    }
+    selectCurrentRow();
+    feeder->rowsChanged(change);
+    for (const int row : change.rewritten)
+        feeder->remake(row);
+}
+
+void ListPane::selectCurrentRow()
+{
+    const QScopedValueRollback<bool> following(followingFiles, true);
+    const QModelIndex current = model->index(files->current());
+    list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    if (!current.isValid())
+        list->selectionModel()->clear();
+}
+
+void ListPane::showRow(const QModelIndex &current)
+{
+    if (followingFiles || !current.isValid() || current.row() == files->current())
+        return;
+    files->setCurrent(current.row());
+    Q_EMIT sig_rowChosen();
+}
+
+void ListPane::showListingState()
+{
+    if (files->isListing()) {
+        listingLabel->setText(QCoreApplication::translate("DlgImageList", "Listing... %1 images").arg(files->count()));
+        listingLabel->show();
+        list->setCursor(Qt::BusyCursor);
+        return;
+    }
+    list->unsetCursor();
+    const UnlistedEntries &unlisted = files->unlistedEntries();
+    if (unlisted.count > 0 && !unlistedNoticed) {
+        unlistedNoticed = true;
+        addNotice(QCoreApplication::translate("DlgImageList", "Names not listed: %1 (not valid in the file system's encoding, or a path too "
+                     "long), the first in %2")
+                      .arg(unlisted.count)
+                      .arg(QDir::toNativeSeparators(unlisted.firstFolder)));
+    }
+    if (files->count() > 0) {
+        listingLabel->hide();
+    } else {
+        listingLabel->setText(files->isSystemFolder() ? QCoreApplication::translate("DlgImageList", "Not listed: a system folder") : QCoreApplication::translate("DlgImageList", "No images found"));
+        listingLabel->show();
+    }
+}
+
+void ListPane::addNotice(const QString &text)
+{
+    const QString shown = noticeLabel->text();
+    noticeLabel->setText(shown.isEmpty() ? text : shown + QLatin1Char('\n') + text);
+    noticeLabel->show();
+}
+
+void ListPane::clearNotices()
+{
+    unlistedNoticed = false;
+    noticeLabel->clear();
+    noticeLabel->hide();
+}
+
+bool ListPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == list && event->type() == QEvent::Resize)
+        keepPlace();
+    return QWidget::eventFilter(watched, event);
+}
+
+// A resize lays the rows out again (in the icon modes, so many to a line):
+// the current row, when it was in view, or else the first row in view, is
+// brought back into view once they are.
+void ListPane::keepPlace()
+{
+    const QRect shown = list->viewport()->rect();
+    const QModelIndex current = list->currentIndex();
+    const bool currentShown = current.isValid() && shown.intersects(list->visualRect(current));
+    const QModelIndex anchor = currentShown ? current : list->indexAt(QPoint(shown.left() + 2, shown.top() + 2));
+    if (!anchor.isValid() || placeKept)
+        return;
+    placeKept = true;
+    const QPersistentModelIndex row = anchor;
+    QTimer::singleShot(0, this, [this, row, currentShown] {
+        placeKept = false;
+        if (row.isValid())
+            list->scrollTo(row, currentShown ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtTop);
+    });
+}
