@@ -1,7 +1,7 @@
 #include "imagelist/dlgimagelist.h"
 
 #include "files/imagefilelist.h"
-#include "image/picturepreloader.h"
+#include "imagelist/picturefeed.h"
 #include "image/zoom.h"
 #include "imagelist/listpane.h"
 #include "imagelist/slideshow.h"
@@ -58,12 +58,12 @@ DlgImageList::DlgImageList(QWidget *parent)
     ui->hLayoutSplit->removeWidget(ui->list);
     listPane = new ListPane(ui->list, files, &viewFirst, this);
     connect(listPane, &ListPane::sig_rowChosen, this, &DlgImageList::showCurrentImage);
-    preloader = new PicturePreloader(&viewFirst, this);
-    connect(preloader, &PicturePreloader::sig_prepared, this, &DlgImageList::showPreparedPicture);
 
     choices = new ChoiceTable(ui->frmComBtn, this);
     connect(choices, &ChoiceTable::sig_chosen, this, &DlgImageList::applyChoice);
     buildView();
+    feed = new PictureFeed(files, view, &viewFirst, this);
+    connect(feed, &PictureFeed::sig_shown, this, &DlgImageList::showPictureFacts);
 
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(listPane);
@@ -105,25 +105,28 @@ DlgImageList::~DlgImageList()
     files->clear();
     delete listPane; // before the priority its thumbnails wait on
     listPane = nullptr;
-    delete preloader;
-    preloader = nullptr;
+    delete feed;
+    feed = nullptr;
+}
+
+int DlgImageList::viewDecodeCount() const
+{
+    return feed->decodes();
 }
 
 int DlgImageList::preparedPictureCount() const
 {
-    return preloader->made();
+    return feed->prepared();
 }
 
 qint64 DlgImageList::preparedPictureBytes() const
 {
-    return preloader->preparedBytes();
+    return feed->preparedBytes();
 }
 
 void DlgImageList::setPreparingAhead(bool on)
 {
-    preparingAhead = on;
-    if (!on)
-        preloader->clear();
+    feed->setPreparingAhead(on);
 }
 
 // The view area with the status line under it.

@@ -23,7 +23,7 @@ class FileActions;
 class ImageFileList;
 class ListPane;
 class PictureView;
-class PicturePreloader;
+class PictureFeed;
 class Slideshow;
 class ThreadImgListIcon;
 struct ViewPicture;
@@ -97,7 +97,7 @@ public:
     bool isBusy() const;
     // Pictures the view decoded when it drew them, and pictures made ahead
     // in the background (for tests and benchmarks).
-    int viewDecodeCount() const { return viewDecodes; }
+    int viewDecodeCount() const;
     int preparedPictureCount() const;
     qint64 preparedPictureBytes() const;
     // Whether pictures are made ahead and the shown one kept (on unless
@@ -144,13 +144,10 @@ private:
     void toggleFullScreen();
     void writeSettingsFile();
 
-    void showCurrentImageSoon();
-    void showPreparedPicture(const QString &path);
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);
     void buildView();
-    void showMade(const QString &path, const ViewPicture &made);
-    void prepareNeighbours();
+    void showPictureFacts(const QString &path, const ViewPicture &made);
     void clearView();
 
     // Paging: each moves currentIndex, selects its row and redraws.
@@ -178,13 +175,7 @@ private:
     // Declared before the parts that use it, so that it outlives them.
     DecodePriority viewFirst;
     ImageFileList *files = nullptr;
-    PicturePreloader *preloader = nullptr;
-    // The picture a repeating paging key waits for.
-    QString awaitedPath;
-    // +1 paging forward, -1 back: where the pictures made ahead lie.
-    int pagingDirection = 1;
-    bool preparingAhead = true;
-    int viewDecodes = 0;
+    PictureFeed *feed = nullptr;
     ChoiceTable *choices = nullptr;
     ListPane *listPane = nullptr;
     PictureView *view = nullptr;

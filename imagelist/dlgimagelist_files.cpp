@@ -5,7 +5,7 @@
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
 #include "imagelist/listpane.h"
-#include "image/picturepreloader.h"
+#include "imagelist/picturefeed.h"
 #include "view/pictureview.h"
 #include "imagelist/slideshow.h"
 #include "ui_dlgimagelistbase.h"
@@ -21,11 +21,8 @@
 void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
     stopIconThread();
-    preloader->clear();
     clearNotices();
-    // The named file's picture is begun while the tree is listed.
-    if (preparingAhead && isImageFile(file))
-        preloader->prepare({file}, view->settings());
+    feed->restart(file);
     // A tree listed in full is shown as one; the rows of a larger one arrive
     // through applyListChange, and the current row is drawn when it is chosen.
     const bool complete = files->open(dir, file);
@@ -36,7 +33,7 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
             showCurrentImage();
     } else if (files->current() < 0 && !files->pendingFile().isEmpty()) {
         // Made in the background, so that the open returns at once.
-        showCurrentImageSoon();
+        feed->showSoon();
     }
 }
 
@@ -101,17 +98,17 @@ void DlgImageList::rebuildListAndShow()
 }
 
 // A page turn selects the new row and draws it; a turn by a held key draws
-// without waiting (see showCurrentImageSoon).
+// without waiting (see PictureFeed::showSoon).
 void DlgImageList::turnPage(bool moved, int direction)
 {
     if (!moved)
         return;
-    pagingDirection = direction;
+    feed->setPagingDirection(direction);
     listPane->selectCurrentRow();
     if (view->isRepeatingKey())
-        showCurrentImageSoon();
+        feed->showSoon();
     else
-        showCurrentImage();
+        feed->show();
 }
 
 void DlgImageList::goStart()

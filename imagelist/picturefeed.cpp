@@ -1,0 +1,110 @@
+#include "imagelist/picturefeed.h"
+
+#include "files/imagefilelist.h"
+#include "files/imagefiles.h"
+#include "image/picturemaker.h"
+#include "image/picturepreloader.h"
+#include "imagelist/busycursor.h"
+#include "view/pictureview.h"
+
+PictureFeed::PictureFeed(const ImageFileList *fileList, PictureView *pictureView, DecodePriority *viewFirst,
+                         QObject *parent)
+    : QObject(parent)
+    , files(fileList)
+    , view(pictureView)
+    , priority(viewFirst)
+    , preloader(new PicturePreloader(viewFirst, this))
+{
+    connect(preloader, &PicturePreloader::sig_prepared, this, &PictureFeed::showPrepared);
+}
+
+// The preloader's thread ends with it: it finishes the picture in hand.
+PictureFeed::~PictureFeed()
+{
+    delete preloader;
+}
+
+void PictureFeed::restart(const QString &file)
+{
+    awaitedPath.clear();
+    preloader->clear();
+    if (preparingAhead && isImageFile(file))
+        preloader->prepare({file}, view->settings());
+}
+
+void PictureFeed::show()
+{
+    const QString path = files->currentPath();
+    if (path.isEmpty())
+        return;
+    awaitedPath.clear();
+    const ViewSettings settings = view->settings();
+    ViewPicture made;
+    if (!preloader->take(path, settings, &made, true)) {
+        BusyCursor busy;
+        const DecodePriority::ViewDecode first(priority);
+        made = makeViewPicture(path, settings);
+        ++decodeCount;
+    }
+    view->showPicture(made);
+    Q_EMIT sig_shown(path, made);
+    if (preparingAhead)
+        preloader->setShown(path, settings, made);
+    else
+        preloader->clear();
+    prepareNeighbours();
+}
+
+void PictureFeed::showSoon()
+{
+    const QString path = files->currentPath();
+    ViewPicture made;
+    if (path.isEmpty() || preloader->take(path, view->settings(), &made, false)) {
+        show();
+        return;
+    }
+    awaitedPath = path;
+    preloader->prepare({path}, view->settings());
+}
+
+void PictureFeed::showPrepared(const QString &path)
+{
+    if (path.isEmpty() || path != awaitedPath || path != files->currentPath())
+        return;
+    show();
+}
+
+// The next picture, the previous one, and one more in the direction the user
+// is paging.
+void PictureFeed::prepareNeighbours()
+{
+    if (!preparingAhead)
+        return;
+    const int current = files->current();
+    QStringList wanted;
+    if (current >= 0) {
+        for (const int step : {pagingDirection, -pagingDirection, 2 * pagingDirection}) {
+            const int row = current + step;
+            if (row >= 0 && row < files->count())
+                wanted.append(files->paths().at(row));
+        }
+    }
+    preloader->prepare(wanted, view->settings());
+}
+
+void PictureFeed::setPreparingAhead(bool on)
+{
+    preparingAhead = on;
+    if (!on)
+        preloader->clear();
+}
+
+int PictureFeed::prepared() const
+{
+    return preloader->made();
+}
+
+qint64 PictureFeed::preparedBytes() const
+{
+    return preloader->preparedBytes();
+}
