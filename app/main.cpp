@@ -73,6 +73,7 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(programTranslator);
 
     configureImageReading();
+    QApplication::setFont(storedFont(store));
 
     DlgImageList window;
     window.setWindowTitle(QCoreApplication::translate("QObject", "Tembrisk %1")

@@ -5,6 +5,7 @@
 #include "image/zoom.h"
 #include "imagelist/listpane.h"
 #include "imagelist/slideshow.h"
+#include "imagelist/windowgeometry.h"
 #include "settings/settingsstore.h"
 #include "view/pictureview.h"
 #include "view/scrollareadil.h"
@@ -42,8 +43,9 @@ bool acceptsDrag(const QDropEvent *event)
 
 } // namespace
 
-DlgImageList::DlgImageList(QWidget *parent)
+DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings)
     : QDialog(parent)
+    , store(settings)
     , ui(std::make_unique<Ui::DlgImageListBase>())
 {
     ui->setupUi(this);
@@ -56,7 +58,7 @@ DlgImageList::DlgImageList(QWidget *parent)
     });
     connect(files, &ImageFileList::sig_listingChanged, this, &DlgImageList::showListingState);
     ui->hLayoutSplit->removeWidget(ui->list);
-    listPane = new ListPane(ui->list, files, &viewFirst, this);
+    listPane = new ListPane(ui->list, files, &viewFirst, store, this);
     connect(listPane, &ListPane::sig_rowChosen, this, &DlgImageList::showCurrentImage);
 
     choices = new ChoiceTable(ui->frmComBtn, this);
@@ -186,41 +188,12 @@ void DlgImageList::setStandalone(bool standalone, const QString &path)
     settingsPath = path;
     actOpenDir->setVisible(standalone);
     actOpenFile->setVisible(standalone);
-    if (standalone) {
-        const SettingsStore &store = SettingsStore::instance();
-        QApplication::setFont(QFont(store.getString(OPT_FONT_FAMILY),
-                                    store.getInt(OPT_FONT_POINTSIZE),
-                                    qtFontWeight(store.getInt(OPT_FONT_WEIGHT)),
-                                    store.getBool(OPT_FONT_ITALIC)));
-    }
 }
 
-// Without a saved size (the first start), the window takes two thirds of
-// the primary screen's available area, centred unless a place was saved;
-// once only, so that a size given before the window is shown stands.
 void DlgImageList::restoreWindowGeometry()
 {
-    if (isFullScreen())
-        return; // shown again in full screen: its geometry is the screen's
-    const SettingsStore &store = SettingsStore::instance();
-    const int x = store.getInt(DLG_IMAGE_LIST_X);
-    const int y = store.getInt(DLG_IMAGE_LIST_Y);
-    const bool placed = x != -1 && y != -1;
-    if (placed)
-        move(x, y);
-    const int w = store.getInt(DLG_IMAGE_LIST_W);
-    const int h = store.getInt(DLG_IMAGE_LIST_H);
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    if (w > 0 && h > 0) {
-        resize(QSize(w, h).boundedTo(screenAreaSize()));
-    } else if (primary && !defaultSizeGiven) {
-        defaultSizeGiven = true;
-        resize(primary->availableGeometry().size() * 2 / 3);
-        if (!placed)
-            centreOnPrimaryScreen();
-    }
-    if (placed && !titleOnAScreen(QRect(pos(), size())))
-        centreOnPrimaryScreen();
+    if (!isFullScreen()) // shown again in full screen: its geometry is the screen's
+        WindowGeometry::restore(this, store, &defaultSizeGiven);
 }
 
 // The strip's combos and buttons may narrow below their texts (which are
@@ -233,64 +206,18 @@ void DlgImageList::letStripShrink()
         button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 8);
 }
 
-// The most a window can use: the available area of the desktop it is on
-// (every screen of it, so that a window may span two). A size beyond it was
-// never the user's, and a window of it would cost gigabytes.
-QSize DlgImageList::screenAreaSize() const
-{
-    const QScreen *at = screen() ? screen() : QGuiApplication::primaryScreen();
-    return at ? at->availableVirtualGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-}
-
-// Whether a window at `frame` can be reached: at least 48 by 16 pixels of its
-// top edge, where the title bar is, lie on a connected screen.
-bool DlgImageList::titleOnAScreen(const QRect &frame)
-{
-    const QRect title(frame.topLeft(), QSize(frame.width(), 32));
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect visible = screen->availableGeometry().intersected(title);
-        if (visible.width() >= std::min(title.width(), 48) && visible.height() >= 16)
-            return true;
-    }
-    return false;
-}
-
-// A window saved on a monitor that is gone opens in the middle of the primary
-// screen, no larger than that screen.
-void DlgImageList::centreOnPrimaryScreen()
-{
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return;
-    const QRect area = primary->availableGeometry();
-    resize(size().boundedTo(area.size())); // never below the window's minimum size
-    const QPoint centred = area.center() - QPoint(width() / 2, height() / 2);
-    move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
-}
-
-void DlgImageList::saveWindowGeometry()
-{
-    SettingsStore &store = SettingsStore::instance();
-    store.setInt(DLG_IMAGE_LIST_X, pos().x());
-    store.setInt(DLG_IMAGE_LIST_Y, pos().y());
-    const QSize saved = size().boundedTo(screenAreaSize());
-    store.setInt(DLG_IMAGE_LIST_W, saved.width());
-    store.setInt(DLG_IMAGE_LIST_H, saved.height());
-}
-
 // Full screen keeps the geometry the window had before it, for the next start.
 void DlgImageList::toggleFullScreen()
 {
     if (!isFullScreen())
-        saveWindowGeometry();
+        WindowGeometry::save(this, store);
     setWindowState(windowState() ^ Qt::WindowFullScreen);
 }
 
 void DlgImageList::saveWindowState()
 {
-    SettingsStore &store = SettingsStore::instance();
     if (!isFullScreen())
-        saveWindowGeometry();
+        WindowGeometry::save(this, store);
     store.setBool(DLG_IL_VIEW_BUTTON_FRAME, actViewButtonFrame->isChecked());
     choices->save(store);
     // Stored as a whole number, the fraction cut off; a positive sensitivity
@@ -307,7 +234,6 @@ void DlgImageList::saveWindowState()
 
 void DlgImageList::loadWindowState()
 {
-    const SettingsStore &store = SettingsStore::instance();
     files->clear();
 
     actViewButtonFrame->setChecked(store.getBool(DLG_IL_VIEW_BUTTON_FRAME));
@@ -329,7 +255,7 @@ void DlgImageList::writeSettingsFile()
     if (settingsPath.isEmpty())
         return; // something else is in the settings file's place
     QString reason;
-    if (SettingsStore::instance().save(settingsPath, &reason))
+    if (store.save(settingsPath, &reason))
         return;
     const QString file = QDir::toNativeSeparators(settingsPath);
     std::fprintf(stderr, "tembrisk: the settings could not be saved to %s: %s\n",

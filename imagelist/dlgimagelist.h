@@ -10,6 +10,7 @@
 #include "image/decodepriority.h"
 #include "imagelist/choicetable.h"
 #include "imagelist/statusline.h"
+#include "settings/settingsstore.h"
 #include "thumbs/iconbudget.h"
 
 #include <memory>
@@ -52,12 +53,13 @@ class DlgImageList : public QDialog
     Q_OBJECT
 
 public:
-    explicit DlgImageList(QWidget *parent = nullptr);
+    // The window reads and keeps its state in `store`.
+    explicit DlgImageList(QWidget *parent = nullptr, SettingsStore &store = SettingsStore::instance());
     ~DlgImageList() override;
 
     // Declares the window the program's own main window: the open entries of
-    // the menu show, the stored font is applied, and leaving the window writes
-    // the settings to `settingsPath`; an empty path saves nothing.
+    // the menu show, and leaving the window writes the settings to
+    // `settingsPath`; an empty path saves nothing.
     void setStandalone(bool standalone, const QString &settingsPath);
 
     void restoreWindowGeometry();
@@ -140,7 +142,6 @@ private:
     void updateStatusLine(StatusFacts facts);
     void showStripAndStatus();
     void showPictureAlone(bool alone);
-    void saveWindowGeometry();
     void toggleFullScreen();
     void writeSettingsFile();
 
@@ -161,14 +162,12 @@ private:
     void turnPage(bool moved, int direction);
     void applyListChange(const ListChange &change);
     void showListingState();
-    static bool titleOnAScreen(const QRect &frame);
-    QSize screenAreaSize() const;
     void letStripShrink();
-    void centreOnPrimaryScreen();
     void sortByName();
     void sortByNumber();
     void rebuildListAndShow();
 
+    SettingsStore &store;
     bool isStandalone = false;
     QString settingsPath;
     std::unique_ptr<Ui::DlgImageListBase> ui;

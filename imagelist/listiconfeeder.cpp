@@ -19,10 +19,11 @@ constexpr qint64 restartPauseMs = 500;
 } // namespace
 
 ListIconFeeder::ListIconFeeder(QListView *listView, const ImageFileList *fileList, DecodePriority *viewFirst,
-                               QObject *parent)
+                               const SettingsStore &store, QObject *parent)
     : QObject(parent)
     , list(listView)
     , files(fileList)
+    , settings(store)
     , priority(viewFirst)
     , hintTimer(new QTimer(this))
 {
@@ -96,7 +97,7 @@ bool ListIconFeeder::isWorking() const
 void ListIconFeeder::start(const std::vector<bool> &done, int first, int last, int reach)
 {
     stop();
-    running = new ThreadImgListIcon(files->paths(), QSize(edge, edge), list->devicePixelRatioF());
+    running = new ThreadImgListIcon(files->paths(), QSize(edge, edge), list->devicePixelRatioF(), settings);
     runningRows = rowCount();
     sinceStart.start();
     running->skipRows(done);

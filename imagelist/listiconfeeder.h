@@ -17,6 +17,7 @@
 class DecodePriority;
 class ImageFileList;
 class QListView;
+class SettingsStore;
 class QTimer;
 class ThreadImgListIcon;
 
@@ -37,7 +38,9 @@ class ListIconFeeder : public QObject
 public:
     // Thumbnails wait while the view decodes (`viewFirst`, which must
     // outlive the feeder; may be null).
-    ListIconFeeder(QListView *list, const ImageFileList *files, DecodePriority *viewFirst, QObject *parent);
+    // Pipelines take their priority from `store`.
+    ListIconFeeder(QListView *list, const ImageFileList *files, DecodePriority *viewFirst, const SettingsStore &store,
+                   QObject *parent);
     ~ListIconFeeder() override;
 
     // Makes the icons of the files listed now, fitting edge x edge (0: no
@@ -88,6 +91,7 @@ private:
 
     QListView *list;
     const ImageFileList *files;
+    const SettingsStore &settings;
     DecodePriority *priority;
     QTimer *hintTimer;
     int edge = 0;

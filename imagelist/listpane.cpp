@@ -17,12 +17,13 @@
 
 #include <algorithm>
 
-ListPane::ListPane(QListView *listView, ImageFileList *fileList, DecodePriority *viewFirst, QWidget *parent)
+ListPane::ListPane(QListView *listView, ImageFileList *fileList, DecodePriority *viewFirst,
+                   const SettingsStore &store, QWidget *parent)
     : QWidget(parent)
     , list(listView)
     , files(fileList)
     , model(new ImageListModel(fileList, this))
-    , feeder(new ListIconFeeder(listView, fileList, viewFirst, this))
+    , feeder(new ListIconFeeder(listView, fileList, viewFirst, store, this))
     , listingLabel(new QLabel(this))
     , noticeLabel(new QLabel(this))
     , textIconSize(listView->iconSize())

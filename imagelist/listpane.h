@@ -12,6 +12,7 @@ class ListIconFeeder;
 class QLabel;
 class QListView;
 class QModelIndex;
+class SettingsStore;
 struct ListChange;
 
 // The left of the window: the list of the file list's rows, as text rows or
@@ -31,7 +32,8 @@ public:
 
     // Takes over `list` (the form's). Thumbnails wait while the view
     // decodes (`viewFirst`, which must outlive the pane).
-    ListPane(QListView *list, ImageFileList *files, DecodePriority *viewFirst, QWidget *parent);
+    ListPane(QListView *list, ImageFileList *files, DecodePriority *viewFirst, const SettingsStore &store,
+             QWidget *parent);
     ~ListPane() override;
 
     // The mode (a Mode; others show text rows) and the edge of the icons

@@ -1,11 +1,12 @@
 #include "imagelist/slideshow.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWidget>
 
-Slideshow::Slideshow(const QKeySequence &key, QObject *parent)
-    : QObject(parent)
+Slideshow::Slideshow(const QKeySequence &key, QWidget *shownIn)
+    : QObject(shownIn)
+    , window(shownIn)
     , timer(new QTimer(this))
     , ownKey(key)
 {
@@ -19,8 +20,14 @@ void Slideshow::start()
         return;
     timer->start();
     // Keys bound to shortcuts never arrive as key presses; every key press is
-    // offered as a shortcut override first, so that is where keys are seen.
-    QCoreApplication::instance()->installEventFilter(this);
+    // offered as a shortcut override first, so that is where keys are seen:
+    // at whichever of the window's widgets has the focus.
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.append(window);
+    for (QWidget *widget : std::as_const(widgets)) {
+        widget->installEventFilter(this);
+        listened.append(widget);
+    }
 }
 
 void Slideshow::stop()
@@ -28,7 +35,10 @@ void Slideshow::stop()
     if (!timer->isActive())
         return;
     timer->stop();
-    QCoreApplication::instance()->removeEventFilter(this);
+    for (const QPointer<QWidget> &widget : std::as_const(listened))
+        if (widget)
+            widget->removeEventFilter(this);
+    listened.clear();
     Q_EMIT sig_stopped();
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QTimer;
+class QWidget;
 
 // Pages forward every interval (4 s unless set) while it runs. The window
-// stops it at the end of the list; any key pressed anywhere in the program
-// stops it too, except its own key, which the window's toggle acts on. The
-// interval lasts until the program ends and is not saved.
+// stops it at the end of the list; any key pressed in the window stops it
+// too, except its own key, which the window's toggle acts on. The interval
+// lasts until the program ends and is not saved.
 class Slideshow : public QObject
 {
     Q_OBJECT
@@ -16,7 +19,8 @@ class Slideshow : public QObject
 public:
     static constexpr int defaultIntervalMs = 4000;
 
-    explicit Slideshow(const QKeySequence &ownKey, QObject *parent = nullptr);
+    // Runs in `window`, whose keys it watches while it runs.
+    Slideshow(const QKeySequence &ownKey, QWidget *window);
 
     void start();
     void stop();
@@ -34,6 +38,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *window;
+    QList<QPointer<QWidget>> listened; // while it runs
     QTimer *timer = nullptr;
     QKeySequence ownKey;
 };

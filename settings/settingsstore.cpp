@@ -106,6 +106,12 @@ int qtFontWeight(int legacyWeight)
     return nearestWeight(legacyWeight, 0, 1);
 }
 
+QFont storedFont(const SettingsStore &store)
+{
+    return QFont(store.getString(OPT_FONT_FAMILY), store.getInt(OPT_FONT_POINTSIZE),
+                 qtFontWeight(store.getInt(OPT_FONT_WEIGHT)), store.getBool(OPT_FONT_ITALIC));
+}
+
 QString explorerPathFromEnvironment(const QStringList &environment)
 {
     QHash<QString, QString> byName;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QFont;
 class QIODevice;
 
 #include "settings/fileencoding.h"
@@ -113,3 +114,7 @@ QString explorerPathFromEnvironment(const QStringList &environment);
 // 75 bold) that the family's other tools read; Qt 6 uses 1..1000.
 int legacyFontWeight(int qtWeight);
 int qtFontWeight(int legacyWeight);
+
+// The program's font as the store keeps it (family, point size, weight and
+// italic).
+QFont storedFont(const SettingsStore &store);

@@ -419,21 +419,24 @@ void TestDlgImageList::buttonFrameRemembered()
     QCOMPARE(SettingsStore::instance().getBool(DLG_IL_VIEW_BUTTON_FRAME), false);
 }
 
+// The window leaves the application's font to the program's start, which
+// takes it from the store.
 void TestDlgImageList::standaloneAppliesFont()
 {
     const QFont before = QApplication::font();
-    SettingsStore &store = SettingsStore::instance();
+    SettingsStore store;
+    store.setString(OPT_FONT_FAMILY, QStringLiteral("Serif"));
     store.setInt(OPT_FONT_POINTSIZE, 17);
     store.setInt(OPT_FONT_WEIGHT, 75);
     store.setBool(OPT_FONT_ITALIC, true);
-    auto w = makeWindow();
-    w->setStandalone(false, QString());
+    const QFont font = storedFont(store);
+    QCOMPARE(font.family(), QStringLiteral("Serif"));
+    QCOMPARE(font.pointSize(), 17);
+    QCOMPARE(font.weight(), int(QFont::Bold));
+    QVERIFY(font.italic());
+    DlgImageList w(nullptr, store);
+    w.setStandalone(true, dir->filePath(QStringLiteral("x.ini")));
     QCOMPARE(QApplication::font(), before);
-    w->setStandalone(true, dir->filePath(QStringLiteral("x.ini")));
-    QCOMPARE(QApplication::font().pointSize(), 17);
-    QCOMPARE(QApplication::font().weight(), int(QFont::Bold));
-    QVERIFY(QApplication::font().italic());
-    QApplication::setFont(before);
 }
 
 void TestDlgImageList::opensFolderAndFile()

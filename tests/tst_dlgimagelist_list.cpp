@@ -37,7 +37,7 @@ struct IconRig
     ImageFileList files;
     QListView view;
     ImageListModel model{&files};
-    ListIconFeeder feeder{&view, &files, nullptr, nullptr};
+    ListIconFeeder feeder{&view, &files, nullptr, SettingsStore::instance(), nullptr};
 };
 
 } // namespace

@@ -32,11 +32,12 @@ private:
     ThreadImgListIcon *const pipeline;
 };
 
-ThreadImgListIcon::ThreadImgListIcon(const QStringList &paths_, const QSize &iconSize_, qreal pixelRatio_)
+ThreadImgListIcon::ThreadImgListIcon(const QStringList &paths_, const QSize &iconSize_, qreal pixelRatio_,
+                                     const SettingsStore &settings)
     : paths(paths_)
     , iconSize(iconSize_)
     , pixelRatio(pixelRatio_)
-    , workerPriority(stagePriority(SettingsStore::instance().getInt(THREAD_PRIORITY)))
+    , workerPriority(stagePriority(settings.getInt(THREAD_PRIORITY)))
     , schedule(int(paths_.size()))
 {
     setObjectName(QStringLiteral("ThreadImgListIcon"));

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "image/decodepriority.h"
+#include "settings/settingsstore.h"
 #include "thumbs/iconschedule.h"
 
 #include <atomic>
@@ -52,7 +53,9 @@ class ThreadImgListIcon : public QThread
 public:
     // Icons fit `iconSize` (logical pixels) and are made at `pixelRatio`
     // device pixels to the pixel, for the screen the list is on.
-    ThreadImgListIcon(const QStringList &paths, const QSize &iconSize, qreal pixelRatio = 1.0);
+    // The workers' priority is the store's THREAD_PRIORITY as it is now.
+    ThreadImgListIcon(const QStringList &paths, const QSize &iconSize, qreal pixelRatio = 1.0,
+                      const SettingsStore &settings = SettingsStore::instance());
     ~ThreadImgListIcon() override;
 
     // Rows first..last of the path list are the ones shown: they are made
