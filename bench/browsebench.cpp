@@ -17,6 +17,8 @@
 #include "bench/benchsupport.h"
 #include "image/zoom.h"
 #include "imagelist/dlgimagelist.h"
+#include "imagelist/listiconfeeder.h"
+#include "imagelist/picturefeed.h"
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
 #include "view/scrollareadil.h"
@@ -72,13 +74,13 @@ Turns pageTurns(DlgImageList *window, bool ahead)
 {
     auto *view = window->findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL"));
     auto *label = window->findChild<QLabel *>(QStringLiteral("label"));
-    window->setPreparingAhead(ahead);
+    window->pictures().setPreparingAhead(ahead);
     setCurrentRow(listOf(window), 0);
     Turns turns;
     QList<double> times;
     for (int i = 0; i < turnCount; ++i) {
         QTest::qWait(turnPaceMs);
-        turns.preparedBytes = std::max(turns.preparedBytes, window->preparedPictureBytes());
+        turns.preparedBytes = std::max(turns.preparedBytes, window->pictures().preparedBytes());
         QElapsedTimer timer;
         timer.start();
         pressSpace(view, false);
@@ -104,7 +106,7 @@ Hold holdSpace(DlgImageList *window)
 {
     auto *view = window->findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL"));
     auto *label = window->findChild<QLabel *>(QStringLiteral("label"));
-    window->setPreparingAhead(true);
+    window->pictures().setPreparingAhead(true);
     setCurrentRow(listOf(window), 0);
     QTest::qWait(500);
     const int start = window->currentImageIndex();

@@ -21,6 +21,8 @@
 
 #include "image/imageloader.h"
 #include "imagelist/dlgimagelist.h"
+#include "imagelist/listiconfeeder.h"
+#include "imagelist/picturefeed.h"
 #include "image/zoom.h"
 #include "settings/settingsstore.h"
 #include "thumbs/threadimglisticon.h"
@@ -229,7 +231,7 @@ int runPictureCases(const QString &root)
         if (!QTest::qWaitForWindowExposed(window))
             return 1;
         window->findChild<QComboBox *>(QStringLiteral("cmbZoom"))->setCurrentIndex(WITHIN_WH - 1);
-        window->setPreparingAhead(false); // every draw decodes
+        window->pictures().setPreparingAhead(false); // every draw decodes
         window->setImagePath(folder, folder + QLatin1Char('/') + file);
     }
     QList<double> untaggedTimes, taggedTimes;

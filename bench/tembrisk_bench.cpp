@@ -37,6 +37,8 @@
 
 #include "bench/benchsupport.h"
 #include "imagelist/dlgimagelist.h"
+#include "imagelist/listiconfeeder.h"
+#include "imagelist/picturefeed.h"
 #include "files/imagefiles.h"
 #include "image/imageloader.h"
 #include "view/scrollareadil.h"
@@ -311,7 +313,7 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     if (!QTest::qWaitFor([&] { return rowsHaveIcons(list, middle - 4, middle + 4); }, 600000))
         return 1;
     const double jumpMs = double(timer.nsecsElapsed()) / 1e6;
-    if (!QTest::qWaitFor([&] { return !window.isBusy() && window.stoppingPipelines() == 0; }, 600000))
+    if (!QTest::qWaitFor([&] { return !window.isBusy() && window.thumbnails().stoppingPipelines() == 0; }, 600000))
         return 1;
 
     QFile status(QStringLiteral("/proc/self/status"));
@@ -322,7 +324,7 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
         if (line.startsWith("VmHWM:"))
             peak = line.mid(6).trimmed().split(' ').first();
     out << allMs << ' ' << peak << ' ' << stalls.worstOther << ' ' << stalls.worstMarked << ' '
-        << jumpMs << ' ' << window.iconBytesHeld() << Qt::endl;
+        << jumpMs << ' ' << window.thumbnails().bytesHeld() << Qt::endl;
     return 0;
 }
 
@@ -477,7 +479,7 @@ int runAll(const QString &root, const QString &self)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    window.setPreparingAhead(false); // every draw decodes
+    window.pictures().setPreparingAhead(false); // every draw decodes
     window.setImagePath(root + QStringLiteral("/photos"), QString());
     auto *zoom = window.findChild<QComboBox *>(QStringLiteral("cmbZoom"));
     const double djpeg = medianMs(5, [&] {

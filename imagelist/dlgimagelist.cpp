@@ -111,26 +111,6 @@ DlgImageList::~DlgImageList()
     feed = nullptr;
 }
 
-int DlgImageList::viewDecodeCount() const
-{
-    return feed->decodes();
-}
-
-int DlgImageList::preparedPictureCount() const
-{
-    return feed->prepared();
-}
-
-qint64 DlgImageList::preparedPictureBytes() const
-{
-    return feed->preparedBytes();
-}
-
-void DlgImageList::setPreparingAhead(bool on)
-{
-    feed->setPreparingAhead(on);
-}
-
 // The view area with the status line under it.
 QWidget *DlgImageList::buildViewPane()
 {

@@ -22,6 +22,7 @@ class QMenu;
 class QSplitter;
 class FileActions;
 class ImageFileList;
+class ListIconFeeder;
 class ListPane;
 class PictureView;
 class PictureFeed;
@@ -93,25 +94,12 @@ public:
 
     const QStringList &imageFiles() const;
     int currentImageIndex() const;
-    ImageFileList &imageFileList() { return *files; }
-    const ThreadImgListIcon *iconPipeline() const;
     // The list is still being listed, or its thumbnails made.
     bool isBusy() const;
-    // Pictures the view decoded when it drew them, and pictures made ahead
-    // in the background (for tests and benchmarks).
-    int viewDecodeCount() const;
-    int preparedPictureCount() const;
-    qint64 preparedPictureBytes() const;
-    // Whether pictures are made ahead and the shown one kept (on unless
-    // set; off, every drawing decodes: for benchmarks).
-    void setPreparingAhead(bool on);
-    // Stopped pipelines that have not ended yet.
-    int stoppingPipelines() const;
-    // The bytes the list's icons may take (256 MB unless set); applies from
-    // the next rebuild.
-    void setIconBudget(qint64 bytes);
-    qint64 iconBytesHeld() const;
-    int iconsPlaced() const;
+    // The parts, for tests and benchmarks that look into them.
+    ImageFileList &imageFileList() { return *files; }
+    PictureFeed &pictures() { return *feed; }
+    ListIconFeeder &thumbnails() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

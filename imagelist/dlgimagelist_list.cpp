@@ -17,29 +17,14 @@ int DlgImageList::currentImageIndex() const
     return files->current();
 }
 
-const ThreadImgListIcon *DlgImageList::iconPipeline() const
-{
-    return listPane->icons()->pipeline();
-}
-
 bool DlgImageList::isBusy() const
 {
     return files->isListing() || listPane->icons()->isWorking();
 }
 
-int DlgImageList::stoppingPipelines() const
+ListIconFeeder &DlgImageList::thumbnails() const
 {
-    return listPane->icons()->stoppingPipelines();
-}
-
-qint64 DlgImageList::iconBytesHeld() const
-{
-    return listPane->icons()->bytesHeld();
-}
-
-int DlgImageList::iconsPlaced() const
-{
-    return listPane->icons()->iconsPlaced();
+    return *listPane->icons();
 }
 
 // Shows the file list's rows anew in the list view mode, with their icons
@@ -74,9 +59,4 @@ void DlgImageList::showListingState()
 void DlgImageList::stopIconThread()
 {
     listPane->icons()->stop();
-}
-
-void DlgImageList::setIconBudget(qint64 bytes)
-{
-    listPane->setIconBudget(bytes);
 }

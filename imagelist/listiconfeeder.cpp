@@ -50,7 +50,7 @@ int ListIconFeeder::rowCount() const
     return files->count();
 }
 
-void ListIconFeeder::reset(int iconEdge, qint64 budgetBytes)
+void ListIconFeeder::reset(int iconEdge)
 {
     stop();
     edge = iconEdge;

@@ -46,7 +46,10 @@ public:
     // Makes the icons of the files listed now, fitting edge x edge (0: no
     // icons, and a running pipeline is stopped). Row i of the view shows
     // the file list's row i.
-    void reset(int edge, qint64 budgetBytes);
+    void reset(int edge);
+    // The bytes the icons may take (256 MB unless set); applies from the
+    // next reset().
+    void setBudget(qint64 bytes) { budgetBytes = bytes; }
     // The file list's rows changed as `change` says: kept rows keep their
     // icons, new rows get theirs.
     void rowsChanged(const ListChange &change);
@@ -97,6 +100,7 @@ private:
     int edge = 0;
     QHash<QString, QIcon> icons;
     IconBudget budget;
+    qint64 budgetBytes = IconBudget::defaultBytes;
     ThreadImgListIcon *running = nullptr; // owned; deleted in pipelineEnded() or handed to `stopped`
     int runningRows = 0;                  // the paths it was given: the list's first rows
     QElapsedTimer sinceStart;

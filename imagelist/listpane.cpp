@@ -105,7 +105,7 @@ void ListPane::rebuild()
         const QScopedValueRollback<bool> following(followingFiles, true);
         model->reload();
     }
-    feeder->reset(iconEdge(), budgetBytes);
+    feeder->reset(iconEdge());
     selectCurrentRow();
 }
 

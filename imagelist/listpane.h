@@ -3,8 +3,6 @@
 #include <QSize>
 #include <QWidget>
 
-#include "thumbs/iconbudget.h"
-
 class DecodePriority;
 class ImageFileList;
 class ImageListModel;
@@ -39,8 +37,6 @@ public:
     // The mode (a Mode; others show text rows) and the edge of the icons
     // in the icon modes; applied by the next rebuild().
     void setMode(int mode, int iconEdge);
-    // The bytes the icons may take; applied by the next rebuild().
-    void setIconBudget(qint64 bytes) { budgetBytes = bytes; }
     // Shows the file list's rows anew, their icons made again.
     void rebuild();
     // The file list changed as `change` says.
@@ -78,7 +74,6 @@ private:
     QLabel *noticeLabel;
     int mode = TextOnly;
     int edge = 32;
-    qint64 budgetBytes = IconBudget::defaultBytes;
     // The list view's own icon and grid sizes, for the text mode.
     QSize textIconSize;
     QSize textGridSize;

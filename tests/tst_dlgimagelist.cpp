@@ -510,7 +510,7 @@ void TestDlgImageList::largeTreeStreamsIn()
     QVERIFY(listing);
     QVERIFY(!listing->isHidden());
     // Made in the background, without holding up the open.
-    QCOMPARE(w->viewDecodeCount(), 0);
+    QCOMPARE(w->pictures().decodes(), 0);
     QCOMPARE(w->imageFileList().currentPath(), named);
     QTRY_COMPARE(p.pixmapSize(), QSize(30, 20));
 
@@ -546,7 +546,7 @@ void TestDlgImageList::streamedRowsKeepTheIconBudget()
     w->resize(400, 300);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    w->setIconBudget(80 * 32 * 32 * 4); // 80 icons of 32 x 32; the list shows 56
+    w->thumbnails().setBudget(80 * 32 * 32 * 4); // 80 icons of 32 x 32; the list shows 56
     w->imageFileList().setListingBound(0);
     w->imageFileList().setBatchLimit(20);
     w->setImagePath(dir->path(), QString());
@@ -554,8 +554,8 @@ void TestDlgImageList::streamedRowsKeepTheIconBudget()
     QCOMPARE(p.rows(), 300);
     QVERIFY(!p.icon(0).isNull());
     QVERIFY(p.icon(299).isNull());
-    QVERIFY2(w->iconsPlaced() < 150, qPrintable(QString::number(w->iconsPlaced())));
-    QVERIFY(w->iconBytesHeld() <= 80 * 32 * 32 * 4);
+    QVERIFY2(w->thumbnails().iconsPlaced() < 150, qPrintable(QString::number(w->thumbnails().iconsPlaced())));
+    QVERIFY(w->thumbnails().bytesHeld() <= 80 * 32 * 32 * 4);
 }
 
 // Closing the window mid-walk stops the walk; nothing of it runs on.

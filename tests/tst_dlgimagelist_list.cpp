@@ -79,7 +79,7 @@ private:
     // Waits until the window's pipeline has ended and been deleted.
     static bool pipelineDone(DlgImageList *w)
     {
-        return QTest::qWaitFor([w] { return !w->iconPipeline(); }, 15000);
+        return QTest::qWaitFor([w] { return !w->thumbnails().pipeline(); }, 15000);
     }
     QStringList makeFolder(int count, QSize size = QSize(40, 30));
 
@@ -159,12 +159,12 @@ void TestDlgImageListList::textModeRestoresDefaults()
     // the pipeline has ended. Every icon it made now waits in the window's
     // event queue, and the switch to text comes before any is delivered.
     QDeadlineTimer deadline(20000);
-    while (!w->iconPipeline()->isFinished() && !deadline.hasExpired())
+    while (!w->thumbnails().pipeline()->isFinished() && !deadline.hasExpired())
         QThread::msleep(5);
-    QVERIFY(w->iconPipeline()->isFinished());
+    QVERIFY(w->thumbnails().pipeline()->isFinished());
     p.cmbList->setCurrentIndex(0);
     QVERIFY(!p.cmbIconSize->isEnabled());
-    QVERIFY(!w->iconPipeline()); // switching to text stops the thumbnails
+    QVERIFY(!w->thumbnails().pipeline()); // switching to text stops the thumbnails
     QCOMPARE(p.list->iconSize(), icon0);
     QCOMPARE(p.list->gridSize(), grid0);
     QCOMPARE(p.list->spacing(), 1);
@@ -182,7 +182,7 @@ void TestDlgImageListList::iconSizeInTextModeDoesNotRebuild()
     const QSignalSpy rebuilt(p.list->model(), &QAbstractItemModel::modelReset);
     p.cmbIconSize->setCurrentIndex(2);
     QCOMPARE(rebuilt.count(), 0);
-    QVERIFY(!w->iconPipeline());
+    QVERIFY(!w->thumbnails().pipeline());
     p.cmbList->setCurrentIndex(1); // the stored size applies now
     QCOMPARE(p.list->iconSize(), QSize(128, 128));
 }
@@ -228,7 +228,7 @@ void TestDlgImageListList::staleIconsAreDropped()
 {
     makeFolder(4);
     IconRig rig(dir->filePath(QStringLiteral("sub")), 32);
-    rig.feeder.reset(32, IconBudget::defaultBytes);
+    rig.feeder.reset(32);
     // Nothing is delivered while the GUI thread waits: every icon, and the
     // pipeline's end, wait in its queue.
     const ThreadImgListIcon *pipeline = rig.feeder.pipeline();
@@ -249,7 +249,7 @@ void TestDlgImageListList::staleIconsAreDropped()
     QVERIFY(!qvariant_cast<QIcon>(rig.model.index(1).data(Qt::DecorationRole)).isNull());
 
     const int placed = rig.feeder.iconsPlaced();
-    rig.feeder.reset(32, IconBudget::defaultBytes); // a running pipeline's icons do land
+    rig.feeder.reset(32); // a running pipeline's icons do land
     QTRY_COMPARE_WITH_TIMEOUT(rig.feeder.iconsPlaced(), placed + 4, 60000);
 }
 
@@ -260,7 +260,7 @@ void TestDlgImageListList::switchingModesMidRun()
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->path(), QString());
-    QVERIFY(w->iconPipeline());
+    QVERIFY(w->thumbnails().pipeline());
     p.cmbList->setCurrentIndex(2);
     p.cmbIconSize->setCurrentIndex(1);
     QVERIFY(pipelineDone(w.get()));
@@ -291,7 +291,7 @@ void TestDlgImageListList::closingMidRun()
     auto w = std::make_unique<DlgImageList>();
     WindowParts(w.get()).cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
-    QVERIFY(w->iconPipeline());
+    QVERIFY(w->thumbnails().pipeline());
     QTRY_VERIFY(TestSupport::pipelineThreadCount() > 0);
     w.reset(); // stops and deletes the pipeline first
     // No thread of the pipeline outlives the window (wait() returns a moment
@@ -342,8 +342,8 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
         TestSupport::findAction(w.get(), QStringLiteral("Sort Number"))->trigger();
     const qint64 switchMs = timer.elapsed();
     QVERIFY2(switchMs < oneDecode / 2, qPrintable(QStringLiteral("%1 ms to switch, %2 ms a decode").arg(switchMs).arg(oneDecode)));
-    QCOMPARE(w->stoppingPipelines(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(w->stoppingPipelines(), 0, 30000);
+    QCOMPARE(w->thumbnails().stoppingPipelines(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w->thumbnails().stoppingPipelines(), 0, 30000);
     if (change == QLatin1String("folder")) {
         QVERIFY(pipelineDone(w.get()));
         QCOMPARE(p.rowsWithIcon(), 2);
@@ -408,7 +408,7 @@ void TestDlgImageListList::budgetDropsAndRestoresIcons()
     makeFolder(300, QSize(48, 48)); // icons of 32 x 32
     auto w = std::make_unique<DlgImageList>();
     WindowParts p(w.get());
-    w->setIconBudget(60 * 32 * 32 * 4); // 60 icons of 32 x 32
+    w->thumbnails().setBudget(60 * 32 * 32 * 4); // 60 icons of 32 x 32
     w->resize(500, 300);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -418,7 +418,7 @@ void TestDlgImageListList::budgetDropsAndRestoresIcons()
     QVERIFY(!p.icon(0).isNull());
     QVERIFY(p.icon(299).isNull());
     QVERIFY(p.rowsWithIcon() <= 60);
-    QVERIFY(w->iconBytesHeld() <= 60 * 32 * 32 * 4);
+    QVERIFY(w->thumbnails().bytesHeld() <= 60 * 32 * 32 * 4);
 
     p.list->scrollToBottom();
     QTRY_VERIFY_WITH_TIMEOUT(!p.icon(299).isNull(), 10000);
@@ -430,7 +430,7 @@ void TestDlgImageListList::budgetDropsAndRestoresIcons()
     QTRY_VERIFY_WITH_TIMEOUT(!p.icon(0).isNull(), 10000);
     QVERIFY(pipelineDone(w.get()));
     QVERIFY(p.rowsWithIcon() <= 60);
-    QVERIFY(w->iconBytesHeld() <= 60 * 32 * 32 * 4);
+    QVERIFY(w->thumbnails().bytesHeld() <= 60 * 32 * 32 * 4);
 }
 
 void TestDlgImageListList::emptyFolderStartsNoPipeline()
@@ -439,7 +439,7 @@ void TestDlgImageListList::emptyFolderStartsNoPipeline()
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(2);
     QCOMPARE(p.rows(), 0);
-    QVERIFY(!w->iconPipeline());
+    QVERIFY(!w->thumbnails().pipeline());
     QCOMPARE(p.currentRow(), -1);
 }
 
@@ -513,7 +513,7 @@ void TestDlgImageListList::shrinkingRowIsRepainted()
     const QRect before = rig.view.visualRect(rig.model.index(1));
     PaintRecorder recorder;
     rig.view.viewport()->installEventFilter(&recorder);
-    rig.feeder.reset(64, IconBudget::defaultBytes);
+    rig.feeder.reset(64);
     rig.feeder.stop(); // only the icon below counts
     QPixmap panorama(64, 4);
     panorama.fill(Qt::darkGreen);

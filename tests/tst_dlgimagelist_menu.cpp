@@ -168,14 +168,14 @@ void TestDlgImageListMenu::groupsActThroughCombos()
 
     QAction *action = entry(menu, text);
     QVERIFY(action);
-    window->setPreparingAhead(false); // every drawing decodes, so each counts
-    const int decodes = window->viewDecodeCount();
+    window->pictures().setPreparingAhead(false); // every drawing decodes, so each counts
+    const int decodes = window->pictures().decodes();
     action->trigger();
     QCOMPARE(p.combo(combo)->currentText(), text);
     // A choice is applied once: a new zoom or angle decodes the picture
     // once, and the zoom in force none (the picture shown is that one).
     if (combo == "cmbZoom" || combo == "cmbRot")
-        QCOMPARE(window->viewDecodeCount(), decodes + (text == "100%" ? 0 : 1));
+        QCOMPARE(window->pictures().decodes(), decodes + (text == "100%" ? 0 : 1));
     if (combo == "cmbZoom")
         QCOMPARE(p.pixmapSize(), text == "200%" ? QSize(80, 40) : QSize(40, 20));
     if (combo == "cmbRot")

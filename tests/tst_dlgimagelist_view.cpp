@@ -269,19 +269,19 @@ void TestDlgImageListView::pageTurnsUsePreparedPictures()
     QVERIFY(w);
     WindowParts p(w.get());
     QCOMPARE(p.pixmapSize(), QSize(100, 80));
-    QCOMPARE(w->viewDecodeCount(), 1);
-    QTRY_COMPARE(w->preparedPictureCount(), 2); // p01 and p02
+    QCOMPARE(w->pictures().decodes(), 1);
+    QTRY_COMPARE(w->pictures().prepared(), 2); // p01 and p02
     QTest::qWait(50);
-    QCOMPARE(w->preparedPictureCount(), 2); // no more than that
+    QCOMPARE(w->pictures().prepared(), 2); // no more than that
 
     QTest::mouseClick(p.button(QStringLiteral("btnNext")), Qt::LeftButton);
     QCOMPARE(p.pixmapSize(), QSize(101, 80));
-    QTRY_COMPARE(w->preparedPictureCount(), 3); // p03; p00 is kept from before
+    QTRY_COMPARE(w->pictures().prepared(), 3); // p03; p00 is kept from before
     QTest::mouseClick(p.button(QStringLiteral("btnNext")), Qt::LeftButton);
     QCOMPARE(p.pixmapSize(), QSize(102, 80));
     QTest::mouseClick(p.button(QStringLiteral("btnBefore")), Qt::LeftButton);
     QCOMPARE(p.pixmapSize(), QSize(101, 80));
-    QCOMPARE(w->viewDecodeCount(), 1); // every turn found its picture made
+    QCOMPARE(w->pictures().decodes(), 1); // every turn found its picture made
 }
 
 void TestDlgImageListView::preparationDroppedOnChange_data()
@@ -305,7 +305,7 @@ void TestDlgImageListView::preparationDroppedOnChange()
     WindowParts p(w.get());
     if (change == QLatin1String("size"))
         p.cmbZoom->setCurrentIndex(WITHIN_W - 1);
-    QTRY_VERIFY(w->preparedPictureCount() >= 2);
+    QTRY_VERIFY(w->pictures().prepared() >= 2);
     if (change == QLatin1String("zoom")) {
         p.cmbZoom->setCurrentIndex(R050 - 1);
     } else if (change == QLatin1String("rotation")) {
@@ -321,11 +321,11 @@ void TestDlgImageListView::preparationDroppedOnChange()
         QTest::qWait(20); // a later modification time
         TestSupport::makeImage(dir->filePath(QStringLiteral("p01.png")), 77, 33);
     }
-    const int before = w->viewDecodeCount();
+    const int before = w->pictures().decodes();
     QTest::mouseClick(p.button(QStringLiteral("btnNext")), Qt::LeftButton);
     QCOMPARE(p.pixmapSize(), expected);
     if (change == QLatin1String("file"))
-        QCOMPARE(w->viewDecodeCount(), before + 1); // made again, here
+        QCOMPARE(w->pictures().decodes(), before + 1); // made again, here
 }
 
 // A held paging key: the turns move through the list without waiting for
@@ -335,8 +335,8 @@ void TestDlgImageListView::heldKeyBuildsNoBacklog()
     auto w = openPictures(30);
     QVERIFY(w);
     WindowParts p(w.get());
-    w->setPreparingAhead(false);
-    const int before = w->viewDecodeCount();
+    w->pictures().setPreparingAhead(false);
+    const int before = w->pictures().decodes();
     for (int i = 0; i < 20; ++i) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), i > 0);
         QApplication::sendEvent(p.viewArea, &press);
@@ -346,10 +346,10 @@ void TestDlgImageListView::heldKeyBuildsNoBacklog()
     // Only the first press, which is no repeat, may have decoded here (a
     // picture still being made ahead when the preparation was turned off
     // may have served it).
-    QVERIFY(w->viewDecodeCount() <= before + 1);
-    const int decodes = w->viewDecodeCount();
+    QVERIFY(w->pictures().decodes() <= before + 1);
+    const int decodes = w->pictures().decodes();
     QTRY_COMPARE(p.pixmapSize(), QSize(120, 80));
-    QCOMPARE(w->viewDecodeCount(), decodes);
+    QCOMPARE(w->pictures().decodes(), decodes);
     // Nothing else is drawn afterwards.
     QTest::qWait(100);
     QCOMPARE(p.pixmapSize(), QSize(120, 80));

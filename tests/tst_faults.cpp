@@ -111,7 +111,7 @@ void TestFaults::nameNotValidUtf8()
     QCOMPARE(window.imageFiles().size(), 2);
     for (int row = 0; row < window.imageFiles().size(); ++row)
         p.setCurrentRow(row);
-    QVERIFY(QTest::qWaitFor([&] { return !window.iconPipeline(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !window.thumbnails().pipeline(); }, 20000));
     const auto *notice = window.findChild<QLabel *>(QStringLiteral("lblNotice"));
     QVERIFY(notice && notice->isVisibleTo(&window));
     QVERIFY2(notice->text().startsWith(QStringLiteral("Names not listed: 1 "))
@@ -194,7 +194,7 @@ void TestFaults::stressOpenSwitchSortClose()
         }
         p.cmbList->setCurrentIndex(1);
         sortNumber->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !window.iconPipeline(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !window.thumbnails().pipeline(); }, 30000));
         QCoreApplication::processEvents();
         QCOMPARE(p.rows(), 6);
         const QSize expected = QSize(349, 347).scaled(p.list->iconSize(), Qt::KeepAspectRatio);
@@ -207,7 +207,7 @@ void TestFaults::stressOpenSwitchSortClose()
         TestSupport::makeImages(large, {"1.png", "2.png", "3.png", "4.png", "5.png", "6.png"},
                                 QSize(2400, 1600));
         window.setImagePath(large, QString());
-        QVERIFY(window.iconPipeline());
+        QVERIFY(window.thumbnails().pipeline());
         QVERIFY(QTest::qWaitFor([] { return TestSupport::pipelineThreadCount() > 0; }, 5000));
     }
     // wait() returns a moment before the system thread leaves /proc.

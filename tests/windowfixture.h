@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "imagelist/dlgimagelist.h"
+#include "imagelist/listiconfeeder.h"
+#include "imagelist/picturefeed.h"
 #include "files/imagefilelist.h"
 #include "image/imageloader.h"
 #include "view/scrollareadil.h"
