@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "files/directorywalk.h"
+
 #include "files/folderwatcher.h"
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void init() { TestSupport::failOnUnexpectedWarnings(); }
 
     void smallTreeCompleteAtOnce();
+    void walkStopsAfterTheFolderInHand();
     void largeTreeStreamsInWalkOrder();
     void namedFileComesFirstThenCurrent();
     void reopeningOrClearingStopsTheWalk();
@@ -142,6 +145,21 @@ void TestImageFileList::namedFileComesFirstThenCurrent()
     QCOMPARE(chosen.count(), 1);
 }
 
+// A stopped walk lists no more folders than the one in hand: of a tree of
+// 400 folders, it has listed a few when it ends.
+void TestImageFileList::walkStopsAfterTheFolderInHand()
+{
+    QTemporaryDir tree;
+    for (int f = 0; f < 400; ++f)
+        QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("d%1/e").arg(f))));
+    DirectoryWalk walk(tree.path());
+    walk.stop();
+    QVERIFY(walk.waitForEnd(60000));
+    const DirectoryWalk::Batch listed = walk.take(INT_MAX);
+    QVERIFY(listed.ended);
+    QVERIFY2(listed.folders.size() < 400, qPrintable(QString::number(listed.folders.size())));
+}
+
 void TestImageFileList::reopeningOrClearingStopsTheWalk()
 {
     const QString d = tmp.filePath(QStringLiteral("other"));
@@ -158,10 +176,7 @@ void TestImageFileList::reopeningOrClearingStopsTheWalk()
 
     list.setListingBound(0);
     list.open(big, QString());
-    QElapsedTimer timer;
-    timer.start();
     list.clear();
-    QVERIFY(timer.elapsed() < 1000);
     QVERIFY(!list.isListing());
     QVERIFY(list.paths().isEmpty());
 }

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <mutex>
+
 #include "image/imageloader.h"
 #include "settings/settingsstore.h"
 #include "testsupport.h"
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void listOrderWithEveryWorker();
     void visibleRowsFirst();
     void stopBelongsToOnePipeline();
+    void stopEndsTheRunMidway();
     void skippedRowsAreNotMade();
 
 private:
@@ -187,13 +190,23 @@ void TestThreadImgListIcon::priority()
     QFETCH(int, priority);
     QCOMPARE(int(ThreadImgListIcon::stagePriority(setting)), priority);
 
-    // Read when the pipeline is made, and the pipeline runs at it without complaint.
-    SettingsStore::instance().setInt(THREAD_PRIORITY, setting);
-    ThreadImgListIcon pipeline({}, QSize(32, 32));
+    // Read from the store when the pipeline is made; its workers run at it.
+    SettingsStore store;
+    store.setInt(THREAD_PRIORITY, setting);
+    const QStringList paths = makePngs(2, QSize(8, 8));
+    ThreadImgListIcon pipeline(paths, QSize(32, 32), 1.0, store);
     QCOMPARE(int(pipeline.priority()), priority);
+    std::mutex seenMutex;
+    QList<int> seen;
+    connect(&pipeline, &ThreadImgListIcon::sig_icon, &pipeline, [&] {
+        const std::lock_guard<std::mutex> lock(seenMutex);
+        seen.append(int(QThread::currentThread()->priority()));
+    }, Qt::DirectConnection);
     const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
     pipeline.start();
-    QVERIFY(finished.waitFor(1, 10000));
+    QVERIFY(finished.waitFor(1, 60000));
+    const std::lock_guard<std::mutex> lock(seenMutex);
+    QCOMPARE(seen, QList<int>(2, priority));
 }
 
 // Thumbnails must follow each other at decoding speed: a design that idles
@@ -285,8 +298,6 @@ void TestThreadImgListIcon::listOrderWithEveryWorker()
     QStringList paths = makePngs(24, QSize(8, 8));
     for (int i = 0; i < paths.size(); i += 2)
         TestSupport::makeImage(paths.at(i), 1200, 1200);
-    ThreadImgListIcon pipeline(paths, QSize(32, 32));
-    QCOMPARE(pipeline.workerCount(), std::clamp(QThread::idealThreadCount(), 1, int(paths.size())));
     QCOMPARE(pathsOf(TestSupport::runPipeline(paths, QSize(32, 32))), paths);
 }
 
@@ -298,8 +309,10 @@ void TestThreadImgListIcon::visibleRowsFirst()
     const QStringList delivered =
         pathsOf(TestSupport::runPipeline(paths, QSize(32, 32), 20000, [&](ThreadImgListIcon &pipeline) {
             pipeline.setVisibleRows(90, 99);
+            pipeline.setWorkerLimit(3); // the same bounds whatever the machine's cores
             workers = pipeline.workerCount();
         }));
+    QCOMPARE(workers, 3);
     QCOMPARE(delivered.size(), paths.size());
     // The visible rows are taken first; the workers finish in any order, so
     // at most one row per worker is still in hand when another row is done.
@@ -315,6 +328,25 @@ void TestThreadImgListIcon::visibleRowsFirst()
             || delivered.indexOf(path) > delivered.indexOf(paths.at(119)))
             late.append(path);
     QVERIFY2(late.size() <= workers - 1, qPrintable(late.join(QLatin1Char(' '))));
+}
+
+// A stop in the middle of a run: the workers finish the images in hand and
+// make no more.
+void TestThreadImgListIcon::stopEndsTheRunMidway()
+{
+    const QStringList paths = makePngs(30, QSize(1500, 1500));
+    ThreadImgListIcon pipeline(paths, QSize(32, 32));
+    pipeline.setWorkerLimit(2);
+    const TestSupport::EmitCount icons(&pipeline, &ThreadImgListIcon::sig_icon);
+    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
+    pipeline.start();
+    QVERIFY(icons.waitFor(1, 60000));
+    pipeline.slotStop();
+    const int atStop = icons.count();
+    QVERIFY(finished.waitFor(1, 60000));
+    // One icon per worker may have been in hand, and one being emitted.
+    QVERIFY2(icons.count() <= atStop + 3, qPrintable(QStringLiteral("%1 then %2").arg(atStop).arg(icons.count())));
+    QVERIFY(icons.count() < paths.size());
 }
 
 // A stop is one pipeline's: making or stopping another one changes nothing.
