@@ -4,6 +4,7 @@
 // the same photo untagged; shrinking against a Lanczos-3 reduction (PSNR);
 // and the processor time an animation takes.
 
+#include "tests/psnr.h"
 #include "bench/benchsupport.h"
 
 #include <QApplication>
@@ -71,21 +72,6 @@ QImage textPage()
                                                "wisdom, it was the age of foolishness, it was the epoch of belief, "
                                                "it was the epoch of incredulity, it was the season of Light, 0123456789"));
     return page;
-}
-
-double psnr(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return 0;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                sum += double(d) * d;
-        }
-    const double mse = sum / (3.0 * a.width() * a.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // Lanczos-3 reduction of `path` to `size` by vips, the reference.

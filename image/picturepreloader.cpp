@@ -1,13 +1,11 @@
 #include "image/picturepreloader.h"
 
+#include "image/filestamp.h"
+
 #include "image/imageloader.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 #include <algorithm>
 
@@ -28,24 +26,10 @@ PicturePreloader::~PicturePreloader()
         worker.join();
 }
 
-// Read without time zones: converting to local time is not safe while other
-// threads do it too.
-PicturePreloader::Stamp PicturePreloader::stampOf(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return {qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, qint64(info.st_size)};
-#else
-    const QFileInfo info(path);
-    return {info.lastModified().toMSecsSinceEpoch(), info.exists() ? info.size() : -1};
-#endif
-}
 
 void PicturePreloader::setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture)
 {
-    const Stamp stamp = stampOf(path);
+    const FileStamp stamp = fileStamp(path);
     const std::lock_guard<std::mutex> lock(mutex);
     for (Entry &entry : entries)
         entry.shown = false;
@@ -111,7 +95,7 @@ bool PicturePreloader::take(const QString &path, const ViewSettings &settings, V
         return false;
     const Entry found = *it;
     lock.unlock();
-    if (!(stampOf(path) == found.stamp))
+    if (!(fileStamp(path) == found.stamp))
         return false;
     *picture = found.picture;
     return true;
@@ -152,7 +136,7 @@ void PicturePreloader::run()
         const ViewSettings settings = it->settings;
         lock.unlock();
 
-        const Stamp stamp = stampOf(path);
+        const FileStamp stamp = fileStamp(path);
         ViewPicture picture;
         {
             const DecodePriority::ViewDecode first(priority);

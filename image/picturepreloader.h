@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "image/decodepriority.h"
+#include "image/filestamp.h"
 #include "image/picturemaker.h"
 
 #include <atomic>
@@ -60,24 +61,17 @@ Q_SIGNALS:
     void sig_prepared(const QString &path);
 
 private:
-    struct Stamp
-    {
-        qint64 modified = 0;
-        qint64 size = -1;
-        bool operator==(const Stamp &other) const { return modified == other.modified && size == other.size; }
-    };
     enum class State { Queued, Making, Ready };
     struct Entry
     {
         QString path;
         ViewSettings settings;
         State state = State::Queued;
-        Stamp stamp;
+        FileStamp stamp;
         ViewPicture picture;
         bool shown = false;
         bool tooLarge = false; // made, but not kept: see run()
     };
-    static Stamp stampOf(const QString &path);
     void run();
 
     DecodePriority *const priority;

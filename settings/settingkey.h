@@ -2,8 +2,8 @@
 
 // The product family's table of settings keys, written once. Each row is the
 // key's name (also its name in the settings file) and its default. The enum
-// below numbers the rows from 1; `_INI` (0) and `_END` (116) are markers that
-// hold no setting.
+// below numbers the rows from 1; `KEYS_INI` (0) and `KEYS_END` (116) are
+// markers that hold no setting, named "_INI" and "_END" in the file.
 //
 // Defaults marked TEMBRISK_COMPUTED are filled in by the store at construction
 // (the file manager's path and the application font). TEMBRISK_TEXT_LIST is an
@@ -126,17 +126,17 @@
     X(DDEBUG, false)
 
 enum SettingKey : int {
-    _INI = 0,
+    KEYS_INI = 0,
 #define TEMBRISK_SETTING_ENUMERATOR(name, defaultValue) name,
     TEMBRISK_SETTING_KEYS(TEMBRISK_SETTING_ENUMERATOR)
 #undef TEMBRISK_SETTING_ENUMERATOR
-    _END
+    KEYS_END
 };
 
-static_assert(_END == 116, "the family's key table has 115 keys");
+static_assert(KEYS_END == 116, "the family's key table has 115 keys");
 
 // The key's name as the settings file spells it, "_INI" and "_END" included;
-// nullptr for a number outside 0.._END.
+// nullptr for a number outside 0..KEYS_END.
 const char *settingKeyName(int key);
 
 // The value-name tables of the family's enumerated keys. Each starts with

@@ -19,9 +19,9 @@ struct KeyRow {
     QVariant defaultValue;
 };
 
-const std::array<KeyRow, _END + 1> &keyTable()
+const std::array<KeyRow, KEYS_END + 1> &keyTable()
 {
-    static const std::array<KeyRow, _END + 1> table = {{
+    static const std::array<KeyRow, KEYS_END + 1> table = {{
         {"_INI", QVariant()},
 #define TEMBRISK_SETTING_ROW(name, defaultValue) {#name, QVariant(defaultValue)},
         TEMBRISK_SETTING_KEYS(TEMBRISK_SETTING_ROW)
@@ -77,7 +77,7 @@ QString windowsAbsoluteCleanPath(QString path)
 
 const char *settingKeyName(int key)
 {
-    if (key < _INI || key > _END)
+    if (key < KEYS_INI || key > KEYS_END)
         return nullptr;
     return keyTable()[key].name;
 }
@@ -148,7 +148,7 @@ void SettingsStore::restoreDefaults()
 {
     values.clear();
     const auto &table = keyTable();
-    for (int key = _INI + 1; key < _END; ++key)
+    for (int key = KEYS_INI + 1; key < KEYS_END; ++key)
         values.insert(key, table[key].defaultValue);
 
     setString(EXPLORER_PATH,

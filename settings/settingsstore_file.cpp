@@ -67,7 +67,7 @@ constexpr RangeCheck rangeChecks[] = {
     {DLG_IMAGE_LIST_H, 1 << 16, -1, -1},
 };
 
-// The key of a name as written in the file; _INI when no key has that name.
+// The key of a name as written in the file; KEYS_INI when no key has that name.
 // A sorted table searched without making a string: the reader looks up every
 // line of a file this way.
 int keyByName(QStringView name)
@@ -75,7 +75,7 @@ int keyByName(QStringView name)
     using Entry = std::pair<QLatin1String, int>;
     static const std::vector<Entry> sorted = [] {
         std::vector<Entry> entries;
-        for (int key = _INI; key <= _END; ++key)
+        for (int key = KEYS_INI; key <= KEYS_END; ++key)
             entries.emplace_back(QLatin1String(settingKeyName(key)), key);
         std::sort(entries.begin(), entries.end(),
                   [](const Entry &a, const Entry &b) { return a.first.compare(b.first) < 0; });
@@ -85,7 +85,7 @@ int keyByName(QStringView name)
                                      [](const Entry &entry, QStringView wanted) {
                                          return QStringView(wanted).compare(entry.first) > 0;
                                      });
-    return at != sorted.end() && name.compare(at->first) == 0 ? at->second : _INI;
+    return at != sorted.end() && name.compare(at->first) == 0 ? at->second : KEYS_INI;
 }
 
 // Cuts a line at every single white-space character, keeping empty fields.
@@ -235,7 +235,7 @@ void SettingsStore::readLine(const QString &line)
     if (fields.size() < 2)
         return;
     const int key = keyByName(fields.at(0));
-    if (key == _INI)
+    if (key == KEYS_INI)
         return;
 
     const QStringView tag = fields.at(1);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/psnr.h"
 #include "image/colorprofile.h"
 #include "image/imageloader.h"
 #include "image/imagemetadata.h"
@@ -157,20 +158,6 @@ bool near(QRgb c, QRgb expected, int tolerance)
 QString rgbText(QRgb c)
 {
     return QStringLiteral("%1, %2, %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
-}
-
-// Peak signal-to-noise ratio of `a` against `b`, of the same size.
-double psnr(const QImage &a, const QImage &b)
-{
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                sum += double(d) * d;
-        }
-    const double mse = sum / (3.0 * a.width() * a.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // The exact average of each `factor` x `factor` block.

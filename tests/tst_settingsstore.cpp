@@ -151,13 +151,13 @@ void TestSettingsStore::keyTable()
 void TestSettingsStore::markersHoldNothing()
 {
     const SettingsStore store;
-    QVERIFY(!store.contains(_INI));
-    QVERIFY(!store.contains(_END));
-    QCOMPARE(store.getString(_END), QString());
-    QCOMPARE(store.getInt(_INI), 0);
+    QVERIFY(!store.contains(KEYS_INI));
+    QVERIFY(!store.contains(KEYS_END));
+    QCOMPARE(store.getString(KEYS_END), QString());
+    QCOMPARE(store.getInt(KEYS_INI), 0);
     QCOMPARE(store.getInt(500), 0);
-    QCOMPARE(QString::fromLatin1(settingKeyName(_INI)), QStringLiteral("_INI"));
-    QCOMPARE(QString::fromLatin1(settingKeyName(_END)), QStringLiteral("_END"));
+    QCOMPARE(QString::fromLatin1(settingKeyName(KEYS_INI)), QStringLiteral("_INI"));
+    QCOMPARE(QString::fromLatin1(settingKeyName(KEYS_END)), QStringLiteral("_END"));
     QVERIFY(!settingKeyName(117));
 }
 
@@ -293,7 +293,7 @@ void TestSettingsStore::readRules_data()
     QTest::newRow("tag is case-sensitive") << "LANG\ts\ten" << int(LANG) << QVariant(QStringLiteral("ja"));
     QTest::newRow("unknown tag") << "LANG\tX\ten" << int(LANG) << QVariant(QStringLiteral("ja"));
     QTest::newRow("name only") << "LANG" << int(LANG) << QVariant(QStringLiteral("ja"));
-    QTest::newRow("_END accepted") << "_END\tI\t3" << int(_END) << QVariant(3);
+    QTest::newRow("_END accepted") << "_END\tI\t3" << int(KEYS_END) << QVariant(3);
 }
 
 void TestSettingsStore::readRules()
@@ -305,7 +305,7 @@ void TestSettingsStore::readRules()
     SettingsStore store;
     store.readLines({line, QStringLiteral("_INI\tI\t5"), QStringLiteral("NO_SUCH_KEY\tI\t5")});
     QCOMPARE(store.value(key), expected);
-    QVERIFY(!store.contains(_INI));
+    QVERIFY(!store.contains(KEYS_INI));
 }
 
 void TestSettingsStore::rangeChecks_data()

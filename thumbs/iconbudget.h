@@ -12,7 +12,7 @@
 // (they are "dropped", and made again when they come near the view). A list
 // whose icons all fit never drops any.
 //
-// It only counts: the window sets and clears the icons it names.
+// It only counts: the icon feeder holds and drops the icons it names.
 class IconBudget
 {
 public:

@@ -1,5 +1,7 @@
 #include "thumbs/thumbnailcache.h"
 
+#include "image/filestamp.h"
+
 #include <QCoreApplication>
 
 #include "image/imageloader.h"
@@ -15,10 +17,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -53,29 +51,6 @@ bool makeFolders(const QString &base, const QString &relative)
             return false;
     }
     return true;
-}
-
-// The file's size and modification time in nanoseconds since the epoch;
-// false when it cannot be looked at. Read with stat() where there is one:
-// QFileInfo::lastModified() converts to local time through the C library's
-// time-zone state, which the workers would all share.
-bool fileStamp(const QString &path, qint64 *size, qint64 *mtimeNs)
-{
-#ifdef Q_OS_UNIX
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    *size = qint64(status.st_size);
-    *mtimeNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    return true;
-#else
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
-    *size = info.size();
-    *mtimeNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    return true;
-#endif
 }
 
 // A file changed this recently may still be being written. Either side of
@@ -135,8 +110,11 @@ ThumbnailCache::ThumbnailCache(const QString &filePath, const QSize &box)
     : large(box.width() > 128 || box.height() > 128)
 {
     path = QFileInfo(filePath).absoluteFilePath();
-    if (path.startsWith(folder() + QLatin1Char('/')) || !fileStamp(path, &fileSize, &mtimeNs))
+    const FileStamp stamp = fileStamp(path);
+    if (path.startsWith(folder() + QLatin1Char('/')) || !stamp.isValid())
         return;
+    fileSize = stamp.size;
+    mtimeNs = stamp.modifiedNs;
     uri = thumbnailUri(path);
     name = QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex())
         + QStringLiteral(".png");
@@ -177,11 +155,8 @@ ThumbnailCache::Lookup ThumbnailCache::find(QImage *thumbnail, QSize *fullSize) 
 // enough that it is not being written.
 bool ThumbnailCache::settled() const
 {
-    qint64 size = 0;
-    qint64 modified = 0;
     const qint64 age = QDateTime::currentMSecsSinceEpoch() * 1000000 - mtimeNs;
-    return fileStamp(path, &size, &modified) && size == fileSize && modified == mtimeNs
-        && (age >= settleNs || age <= -settleNs);
+    return fileStamp(path) == FileStamp{fileSize, mtimeNs} && (age >= settleNs || age <= -settleNs);
 }
 
 void ThumbnailCache::store(const QImage &thumbnail, const QSize &fullSize) const

@@ -20,7 +20,7 @@ namespace {
 QStringList comparableLines(const SettingsStore &store, const SettingsStore &first)
 {
     QSet<QString> emptyColourLists;
-    for (int key = _INI; key <= _END; ++key) {
+    for (int key = KEYS_INI; key <= KEYS_END; ++key) {
         const QVariant value = first.value(key);
         if (value.typeId() == QMetaType::QVariantList && value.toList().isEmpty())
             emptyColourLists.insert(QLatin1String(settingKeyName(key)));
