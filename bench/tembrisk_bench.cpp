@@ -8,6 +8,8 @@
 //   tembrisk_bench pictures DIR   only the picture cases
 //   tembrisk_bench browsing DIR   only the browsing cases (page turns, opening
 //                                 large trees, following the disk)
+//   tembrisk_bench windowicons DIR  only the icons of 40 photos in the window,
+//                                 cold and warm cache
 //   tembrisk_bench rss DIR        (internal) thumbnail the photos in the
 //                                 window and print the peak resident set
 //   tembrisk_bench library DIR    (internal) open the 20,000 small images in
@@ -263,6 +265,58 @@ bool rowsHaveIcons(const QListView *list, int first, int last)
     return true;
 }
 
+// The icons of the photos in `folder` in the window (icon only, 128, the
+// picture fitted): from the end of the open (the tree listed, the first
+// picture drawn) until every row has its icon.
+double windowIconsMs(const QString &folder)
+{
+    SettingsStore &store = SettingsStore::instance();
+    store.setInt(DLG_IL_LIST_VIEW_MODE, 1);
+    store.setInt(DLG_IL_ICON_SIZE, 2);
+    store.setInt(DLG_IL_ZOOM_TYPE, WITHIN_WH);
+    DlgImageList window;
+    window.resize(1200, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return -1;
+    window.setImagePath(folder, QString()); // lists and draws the first picture
+    QElapsedTimer timer;
+    timer.start();
+    const QListView *list = listOf(&window);
+    if (!QTest::qWaitFor([&] { return listRows(list) > 0 && rowsHaveIcons(list, 0, listRows(list) - 1); }, 600000))
+        return -1;
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    store.restoreDefaults();
+    return elapsed;
+}
+
+// 40 of the photos in the window: the icons of a warm cache come at once,
+// whatever pictures the view makes meanwhile.
+int measureWindowIcons(const QString &root, const QString &scratch)
+{
+    const QStringList photos = filesIn(root + QStringLiteral("/photos"));
+    const QString forty = scratch + QStringLiteral("/forty");
+    QDir().mkpath(forty);
+    for (const QString &photo : photos.mid(0, 40)) {
+        // Copied as they were: the cache takes no file written a moment ago.
+        QFile copy(forty + QLatin1Char('/') + QFileInfo(photo).fileName());
+        if (QFile::copy(photo, copy.fileName()) && copy.open(QIODevice::ReadWrite))
+            copy.setFileTime(QFileInfo(photo).lastModified(), QFileDevice::FileModificationTime);
+    }
+    QList<double> windowColds, windowWarms;
+    for (int i = 0; i < 3; ++i) {
+        useCache(scratch + QStringLiteral("/window-cache-%1").arg(i));
+        windowColds.append(windowIconsMs(forty));
+        windowWarms.append(windowIconsMs(forty));
+    }
+    std::sort(windowColds.begin(), windowColds.end());
+    std::sort(windowWarms.begin(), windowWarms.end());
+    row(QStringLiteral("40 photos in the window, every icon after the open, warm cache vs cold (speed ratio)"),
+        ms(windowWarms.at(1)), ms(windowColds.at(1)), ratio(windowColds.at(1) / windowWarms.at(1)),
+        QStringLiteral(">= 10"));
+    return windowColds.first() < 0 || windowWarms.first() < 0 ? 1 : 0;
+}
+
 // Prints: the time until every icon that the budget holds was made, the peak
 // resident set (kB), the worst stall while thumbnails run (folder switches
 // in mid-run included), the worst stall of opening the folder, the time the
@@ -431,6 +485,8 @@ int runAll(const QString &root, const QString &self)
     row(QStringLiteral("photo thumbnails, cold cache vs cache off (time ratio)"), ms(photosCold),
         ms(photosOff), ratio(photosCold / photosOff), QStringLiteral("<= 1.10"));
 
+    measureWindowIcons(root, scratch.path());
+
     const QStringList library = filesIn(root + QStringLiteral("/library"));
     double libraryOff = 0, libraryCold = 0, libraryWarm = 0;
     offColdWarm(library, &libraryOff, &libraryCold, &libraryWarm);
@@ -523,7 +579,7 @@ int main(int argc, char *argv[])
     configureImageReading();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
-        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|listing|rss|library|library100k DIR"
+        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|listing|windowicons|rss|library|library100k DIR"
             << Qt::endl;
         return 2;
     }
@@ -545,6 +601,8 @@ int main(int argc, char *argv[])
         return measureListing(root);
     if (command == QLatin1String("rss"))
         return measurePeakRss(root);
+    if (command == QLatin1String("windowicons"))
+        return measureWindowIcons(root, cacheHome.path());
     if (command == QLatin1String("library"))
         return measureLibrary(root, QStringLiteral("/library"), libraryCount);
     if (command == QLatin1String("library100k"))

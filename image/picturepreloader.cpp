@@ -42,7 +42,7 @@ void PicturePreloader::setShown(const QString &path, const ViewSettings &setting
     entries.push_back(Entry{path, settings, State::Ready, stamp, picture, true, false});
 }
 
-void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &settings)
+void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &settings, bool shownNext)
 {
     // The worker starts with the first picture wanted: a window that shows
     // none runs no thread.
@@ -64,8 +64,10 @@ void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &set
                 return entry.path == path && entry.settings == settings;
             });
             if (!known)
-                entries.push_back(Entry{path, settings, State::Queued, {}, {}, false, false});
+                entries.push_back(Entry{path, settings, State::Queued, {}, {}, false, false, false});
         }
+        for (Entry &entry : entries)
+            entry.shownNext = shownNext && !wanted.isEmpty() && entry.path == wanted.first();
         // The most wanted first, for the worker.
         std::stable_sort(entries.begin(), entries.end(), [&wanted](const Entry &a, const Entry &b) {
             const qsizetype rankA = wanted.indexOf(a.path);
@@ -134,12 +136,15 @@ void PicturePreloader::run()
         it->state = State::Making;
         const QString path = it->path;
         const ViewSettings settings = it->settings;
+        const bool shownNext = it->shownNext;
         lock.unlock();
 
         const FileStamp stamp = fileStamp(path);
         ViewPicture picture;
         {
-            const DecodePriority::ViewDecode first(priority);
+            // Only the picture the view waits for holds the thumbnails back;
+            // one made ahead takes its turn with them.
+            const DecodePriority::ViewDecode first(shownNext ? priority : nullptr);
             picture = makeViewPicture(path, settings);
         }
         ++madeCount;

@@ -43,8 +43,9 @@ public:
     // view shows it, to be handed out again when the user comes back.
     void setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture);
     // The pictures wanted next, most wanted first (at most three); prepared
-    // pictures not among them are dropped.
-    void prepare(const QStringList &paths, const ViewSettings &settings);
+    // pictures not among them are dropped. With `shownNext`, the first is the
+    // one the view waits for, and goes before the thumbnails.
+    void prepare(const QStringList &paths, const ViewSettings &settings, bool shownNext = false);
     // The picture of `path` for `settings` when it is prepared or shown and
     // its file has not changed since. With `wait`, a picture the worker is
     // making is waited for.
@@ -71,6 +72,7 @@ private:
         ViewPicture picture;
         bool shown = false;
         bool tooLarge = false; // made, but not kept: see run()
+        bool shownNext = false; // the view waits for it
     };
     void run();
 

@@ -5,6 +5,7 @@
 #include "thumbs/threadjoin.h"
 
 #include <QListView>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -111,9 +112,9 @@ void ListIconFeeder::start(const std::vector<bool> &done, int first, int last, i
         if (mine == serial)
             pipelineEnded();
     });
-    connect(running, &ThreadImgListIcon::sig_icon, this, [this, mine](const QString &path, const QIcon &icon) {
+    connect(running, &ThreadImgListIcon::sig_icon, this, [this, mine](const QString &path, const QImage &icon) {
         if (mine == serial)
-            placeIcon(path, icon);
+            placeIcon(path, icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
     });
     running->start(QThread::InheritPriority);
     // Once the list has laid out its rows, the ones in view come first.

@@ -29,7 +29,7 @@ void PictureFeed::restart(const QString &file)
     awaitedPath.clear();
     preloader->clear();
     if (preparingAhead && isImageFile(file))
-        preloader->prepare({file}, view->settings());
+        preloader->prepare({file}, view->settings(), true);
 }
 
 void PictureFeed::show()
@@ -40,11 +40,14 @@ void PictureFeed::show()
     awaitedPath.clear();
     const ViewSettings settings = view->settings();
     ViewPicture made;
-    if (!preloader->take(path, settings, &made, true)) {
-        BusyCursor busy;
+    {
+        // Waiting for the picture, or making it: the thumbnails wait too.
         const DecodePriority::ViewDecode first(priority);
-        made = makeViewPicture(path, settings);
-        ++decodeCount;
+        if (!preloader->take(path, settings, &made, true)) {
+            BusyCursor busy;
+            made = makeViewPicture(path, settings);
+            ++decodeCount;
+        }
     }
     view->showPicture(made);
     Q_EMIT sig_shown(path, made);
@@ -64,7 +67,7 @@ void PictureFeed::showSoon()
         return;
     }
     awaitedPath = path;
-    preloader->prepare({path}, view->settings());
+    preloader->prepare({path}, view->settings(), true);
 }
 
 void PictureFeed::showPrepared(const QString &path)

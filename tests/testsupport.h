@@ -201,6 +201,11 @@ inline QSize iconPixelSize(const QIcon &icon)
     return icon.isNull() || sizes.isEmpty() ? QSize() : sizes.first();
 }
 
+inline QSize iconPixelSize(const QImage &icon)
+{
+    return icon.isNull() ? QSize() : icon.size();
+}
+
 // Runs a pipeline over `paths` to its end and returns what it delivered, in
 // the order it came; warns (failing the test) when it does not finish in time.
 // `beforeStart` may give the pipeline hints or rows to skip.
@@ -213,7 +218,7 @@ inline QList<IconDelivery> runPipeline(const QStringList &paths, QSize box, int 
         beforeStart(pipeline);
     QObject receiver;
     QObject::connect(&pipeline, &ThreadImgListIcon::sig_icon, &receiver,
-                     [&](const QString &path, const QIcon &icon) {
+                     [&](const QString &path, const QImage &icon) {
                          delivered.append({path, iconPixelSize(icon)});
                      });
     const EmitCount finished(&pipeline, &QThread::finished);

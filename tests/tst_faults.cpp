@@ -70,7 +70,7 @@ void TestFaults::deletedWhileThumbnailing()
     QList<bool> empty;
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     connect(&pipeline, &ThreadImgListIcon::sig_icon, this,
-            [&](const QString &, const QIcon &icon) { empty.append(icon.isNull()); });
+            [&](const QString &, const QImage &icon) { empty.append(icon.isNull()); });
     const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
     pipeline.start();
     QVERIFY(QFile::remove(paths.last())); // long before the pipeline gets there

@@ -244,9 +244,9 @@ void TestPicture::cameraOrientation()
     QCOMPARE(scaled.size(), QSize(100, 50));
     QCOMPARE(quarterColours(scaled), expected);
 
-    const QIcon icon = makeIcon(path, QSize(64, 64));
-    QCOMPARE(TestSupport::iconPixelSize(icon), QSize(64, 32));
-    QCOMPARE(quarterColours(icon.pixmap(QSize(64, 32)).toImage()), expected);
+    const QImage icon = makeIconImage(path, QSize(64, 64));
+    QCOMPARE(icon.size(), QSize(64, 32));
+    QCOMPARE(quarterColours(icon), expected);
 }
 
 // Qt's readers report the orientation of the formats that carry one (TIFF).
@@ -292,8 +292,7 @@ void TestPicture::formats()
     QCOMPARE(image.size(), QSize(64, 48));
     QVERIFY2(near(image.pixel(8, 6), qRgb(255, 255, 255), 24), qPrintable(rgbText(image.pixel(8, 6))));
     QVERIFY2(near(image.pixel(8, 40), qRgb(38, 0, 217), 24), qPrintable(rgbText(image.pixel(8, 40))));
-    const QIcon icon = makeIcon(path, QSize(32, 32));
-    QCOMPARE(TestSupport::iconPixelSize(icon), QSize(32, 24));
+    QCOMPARE(makeIconImage(path, QSize(32, 32)).size(), QSize(32, 24));
 }
 
 // TGA pictures are stored from any corner, true-colour, grey or through a
@@ -408,7 +407,7 @@ void TestPicture::colourProfiles()
     QVERIFY(!path.isEmpty());
     for (const QImage &image : {ImageDecoder(path).read(), ImageDecoder(path).read(QSize(32, 24)),
                                 ImageDecoder(path).readScaled(QSize(100, 75)),
-                                makeIcon(path, QSize(64, 64)).pixmap(QSize(64, 48)).toImage()}) {
+                                makeIconImage(path, QSize(64, 64))}) {
         const QRgb c = image.pixel(image.width() / 2, image.height() / 2);
         QVERIFY2(near(c, srgb, 6), qPrintable(rgbText(c)));
     }

@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QUrl>
 
+#include <future>
+#include <optional>
+
+#include "image/decodepriority.h"
 #include "image/imageloader.h"
 #include "testsupport.h"
 #include "thumbs/iconmaker.h"
@@ -31,6 +35,7 @@ private Q_SLOTS:
     void init();
 
     void missWritesThenHitReads();
+    void cachedIconsDoNotWaitForTheView();
     void newerFileIsDecodedAgain();
     void ourEarlierThumbnailsMadeAgain();
     void thumbnailOfAnotherProgram();
@@ -53,7 +58,7 @@ private:
     // Where the standard puts the thumbnail of `path` in `place`.
     static QString entry(const QString &place, const QString &path);
     // The colour in the middle of the icon, within a JPEG's rounding of `expected`.
-    static bool iconIs(const QIcon &icon, QColor expected);
+    static bool iconIs(const QImage &image, QColor expected);
     // Paints a cached thumbnail over in `colour`, keeping its text.
     static void repaint(const QString &file, QColor colour);
     // Writes a red photo at `photo` and caches its thumbnail, painted blue:
@@ -85,9 +90,8 @@ void TestThumbnailCache::settle(const QString &path)
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
 }
 
-bool TestThumbnailCache::iconIs(const QIcon &icon, QColor expected)
+bool TestThumbnailCache::iconIs(const QImage &image, QColor expected)
 {
-    const QImage image = icon.pixmap(TestSupport::iconPixelSize(icon)).toImage();
     const QColor seen = image.pixelColor(image.width() / 2, image.height() / 2);
     return qAbs(seen.red() - expected.red()) < 8 && qAbs(seen.green() - expected.green()) < 8
         && qAbs(seen.blue() - expected.blue()) < 8;
@@ -108,10 +112,33 @@ QString TestThumbnailCache::photoWithBlueThumbnail(const QString &photo)
 {
     TestSupport::makeImage(photo, 800, 600, "jpeg", Qt::red);
     settle(photo);
-    makeIcon(photo, QSize(32, 32));
+    makeIconImage(photo, QSize(32, 32));
     const QString cached = entry(QStringLiteral("normal"), photo);
     repaint(cached, Qt::blue);
     return cached;
+}
+
+// While the view decodes, an icon the cache holds is read at once; one that
+// must be decoded waits until the view is done.
+void TestThumbnailCache::cachedIconsDoNotWaitForTheView()
+{
+    const QString photo = dir->filePath(QStringLiteral("cached.jpg"));
+    photoWithBlueThumbnail(photo);
+    const QString other = dir->filePath(QStringLiteral("other.jpg"));
+    TestSupport::makeImage(other, 800, 600, "jpeg", Qt::red);
+    settle(other);
+    DecodePriority priority;
+    std::optional<DecodePriority::ViewDecode> viewDecoding(&priority);
+    auto cached = std::async(std::launch::async, [&] { return makeIconImage(photo, QSize(32, 32), 1.0, &priority); });
+    auto decoded = std::async(std::launch::async, [&] { return makeIconImage(other, QSize(32, 32), 1.0, &priority); });
+    // Released before the futures wait for their threads, should a check fail.
+    const std::unique_ptr<void, std::function<void(void *)>> release(&viewDecoding, [&](void *) { viewDecoding.reset(); });
+    QVERIFY(cached.wait_for(std::chrono::seconds(60)) == std::future_status::ready);
+    QVERIFY(iconIs(cached.get(), Qt::blue));
+    QVERIFY(decoded.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready);
+    viewDecoding.reset();
+    QVERIFY(decoded.wait_for(std::chrono::seconds(60)) == std::future_status::ready);
+    QVERIFY(iconIs(decoded.get(), Qt::red));
 }
 
 // A photo's first icon is decoded and written to "normal" (the icons are at
@@ -121,7 +148,7 @@ void TestThumbnailCache::missWritesThenHitReads()
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
     TestSupport::makeImage(photo, 1001, 333, "jpeg", Qt::red);
     settle(photo);
-    const QIcon fresh = makeIcon(photo, QSize(64, 64));
+    const QImage fresh = makeIconImage(photo, QSize(64, 64));
     QCOMPARE(TestSupport::iconPixelSize(fresh), QSize(64, 21));
 
     const QString cached = entry(QStringLiteral("normal"), photo);
@@ -141,10 +168,10 @@ void TestThumbnailCache::missWritesThenHitReads()
     QCOMPARE(QDir(ThumbnailCache::folder() + "/normal").entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     repaint(cached, Qt::blue);
-    const QIcon hit = makeIcon(photo, QSize(64, 64));
+    const QImage hit = makeIconImage(photo, QSize(64, 64));
     QCOMPARE(TestSupport::iconPixelSize(hit), QSize(64, 21));
     QVERIFY(iconIs(hit, Qt::blue));
-    QCOMPARE(TestSupport::iconPixelSize(makeIcon(photo, QSize(128, 128))), QSize(128, 42));
+    QCOMPARE(TestSupport::iconPixelSize(makeIconImage(photo, QSize(128, 128))), QSize(128, 42));
 }
 
 void TestThumbnailCache::newerFileIsDecodedAgain()
@@ -156,7 +183,7 @@ void TestThumbnailCache::newerFileIsDecodedAgain()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     file.close();
-    QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::red));
+    QVERIFY(iconIs(makeIconImage(photo, QSize(32, 32)), Qt::red));
     QCOMPARE(QImage(cached).text(QStringLiteral("Thumb::MTime")),
              QString::number(QFileInfo(photo).lastModified().toSecsSinceEpoch()));
 }
@@ -167,12 +194,12 @@ void TestThumbnailCache::ourEarlierThumbnailsMadeAgain()
 {
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
     const QString cached = photoWithBlueThumbnail(photo);
-    QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::blue));
+    QVERIFY(iconIs(makeIconImage(photo, QSize(32, 32)), Qt::blue));
 
     QImage earlier(cached);
     earlier.setText(QStringLiteral("Software"), QStringLiteral("Tembrisk"));
     QVERIFY(earlier.save(cached, "png"));
-    QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::red));
+    QVERIFY(iconIs(makeIconImage(photo, QSize(32, 32)), Qt::red));
     QVERIFY(QImage(cached).text(QStringLiteral("Software")) != QLatin1String("Tembrisk"));
 }
 
@@ -189,7 +216,7 @@ void TestThumbnailCache::thumbnailOfAnotherProgram()
     QVERIFY(QDir().mkpath(ThumbnailCache::folder() + "/large"));
     QVERIFY(theirs.save(entry(QStringLiteral("large"), photo)));
 
-    const QIcon icon = makeIcon(photo, QSize(64, 64));
+    const QImage icon = makeIconImage(photo, QSize(64, 64));
     QCOMPARE(TestSupport::iconPixelSize(icon), QSize(64, 48));
     QVERIFY(iconIs(icon, Qt::green));
     QVERIFY(!QFileInfo::exists(entry(QStringLiteral("normal"), photo))); // nothing decoded, nothing written
@@ -206,7 +233,7 @@ void TestThumbnailCache::failureRecordedUntilTheFileChanges()
     file.close();
     settle(broken);
     const QDateTime written = QFileInfo(broken).lastModified();
-    QVERIFY(makeIcon(broken, QSize(32, 32)).isNull());
+    QVERIFY(makeIconImage(broken, QSize(32, 32)).isNull());
     const QString failure = entry(QStringLiteral("fail/tembrisk-1.2.3"), broken);
     QVERIFY(QFileInfo::exists(failure));
 
@@ -215,15 +242,15 @@ void TestThumbnailCache::failureRecordedUntilTheFileChanges()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
     file.close();
-    QCOMPARE(TestSupport::iconPixelSize(makeIcon(broken, QSize(32, 32))), QSize(32, 32));
+    QCOMPARE(TestSupport::iconPixelSize(makeIconImage(broken, QSize(32, 32))), QSize(32, 32));
 
     // Recorded for the file as it is: it stands until the time changes.
     ThumbnailCache(broken, QSize(32, 32)).storeFailure(ReadFault::NotAPicture);
-    QVERIFY(makeIcon(broken, QSize(32, 32)).isNull());
+    QVERIFY(makeIconImage(broken, QSize(32, 32)).isNull());
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(written.addSecs(5), QFileDevice::FileModificationTime));
     file.close();
-    QCOMPARE(TestSupport::iconPixelSize(makeIcon(broken, QSize(32, 32))), QSize(32, 32));
+    QCOMPARE(TestSupport::iconPixelSize(makeIconImage(broken, QSize(32, 32))), QSize(32, 32));
 }
 
 // The cache folder cannot exist (a file stands in its way): icons are made
@@ -238,7 +265,7 @@ void TestThumbnailCache::unwritableCacheIsSkipped()
     qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker + "/cache"));
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
     TestSupport::makeImage(photo, 1600, 1200, "jpeg");
-    const QSize size = TestSupport::iconPixelSize(makeIcon(photo, QSize(128, 128)));
+    const QSize size = TestSupport::iconPixelSize(makeIconImage(photo, QSize(128, 128)));
     qputenv("XDG_CACHE_HOME", saved);
     QCOMPARE(size, QSize(128, 96));
     QCOMPARE(QFileInfo(blocker).size(), 0);
@@ -261,7 +288,7 @@ void TestThumbnailCache::notCached()
     const QString image = folder + QStringLiteral("/image.jpg");
     TestSupport::makeImage(image, size.width(), size.height(), "jpeg");
     settle(image);
-    QVERIFY(!makeIcon(image, QSize(128, 128)).isNull());
+    QVERIFY(!makeIconImage(image, QSize(128, 128)).isNull());
     QVERIFY(!QFileInfo::exists(entry(QStringLiteral("normal"), image)));
     QVERIFY(!QFileInfo::exists(entry(QStringLiteral("large"), image)));
 }
@@ -302,7 +329,7 @@ void TestThumbnailCache::changingFileNotStored()
 {
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
     TestSupport::makeImage(photo, 1600, 1200, "jpeg", Qt::red);
-    QVERIFY(!makeIcon(photo, QSize(64, 64)).isNull());
+    QVERIFY(!makeIconImage(photo, QSize(64, 64)).isNull());
     QVERIFY(!QFileInfo::exists(entry(QStringLiteral("normal"), photo))); // written just now
 
     settle(photo);
@@ -318,7 +345,7 @@ void TestThumbnailCache::changingFileNotStored()
     QVERIFY(!QFileInfo::exists(entry(QStringLiteral("normal"), photo)));
     QVERIFY(!QFileInfo::exists(entry(QStringLiteral("fail/tembrisk-1.2.3"), photo)));
 
-    QVERIFY(!makeIcon(photo, QSize(64, 64)).isNull()); // settled now
+    QVERIFY(!makeIconImage(photo, QSize(64, 64)).isNull()); // settled now
     QVERIFY(QFileInfo::exists(entry(QStringLiteral("normal"), photo)));
 }
 
@@ -328,12 +355,12 @@ void TestThumbnailCache::recordedSizeChecked()
 {
     const QString photo = dir->filePath(QStringLiteral("photo.jpg"));
     const QString cached = photoWithBlueThumbnail(photo);
-    QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::blue));
+    QVERIFY(iconIs(makeIconImage(photo, QSize(32, 32)), Qt::blue));
 
     QImage other(cached);
     other.setText(QStringLiteral("Thumb::Size"), QString::number(QFileInfo(photo).size() + 1));
     QVERIFY(other.save(cached, "png"));
-    QVERIFY(iconIs(makeIcon(photo, QSize(32, 32)), Qt::red));
+    QVERIFY(iconIs(makeIconImage(photo, QSize(32, 32)), Qt::red));
 }
 
 // A "thumbnail" in the cache of 4096 pixels a side would take 64 MB to
@@ -359,7 +386,7 @@ void TestThumbnailCache::oversizedThumbnailNeverDecoded()
     const qint64 before = TestSupport::procStatusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
-    const QIcon icon = makeIcon(photo, QSize(256, 256));
+    const QImage icon = makeIconImage(photo, QSize(256, 256));
     const qint64 ms = timer.elapsed();
     const qint64 grownMb = (TestSupport::procStatusKb("VmHWM") - before) / 1024;
     const bool cheap = iconIs(icon, Qt::red) && grownMb < 50 && ms < 1000;

@@ -1,19 +1,17 @@
 #include "thumbs/iconmaker.h"
 
+#include "image/decodepriority.h"
 #include "image/imageloader.h"
 #include "image/zoom.h"
 #include "thumbs/thumbnailcache.h"
 
-#include <QImage>
-#include <QPixmap>
 
 namespace {
 
-QIcon iconOf(const QImage &image, qreal pixelRatio)
+QImage iconOf(QImage image, qreal pixelRatio)
 {
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(pixelRatio);
-    return QIcon(pixmap);
+    image.setDevicePixelRatio(pixelRatio);
+    return image;
 }
 
 // An image is worth a cache entry when it has at least 16 times the pixels of
@@ -33,7 +31,7 @@ bool worthCaching(const QSize &full, int edge)
 // thumbnail need, and the last step scales to exactly the size the whole
 // picture would give. Pictures come upright and in sRGB, as the cache's
 // other readers expect them too.
-QIcon makeIcon(const QString &path, const QSize &logicalBox, qreal pixelRatio)
+QImage makeIconImage(const QString &path, const QSize &logicalBox, qreal pixelRatio, DecodePriority *viewFirst)
 {
     const QSize box = logicalBox * pixelRatio;
     const ThumbnailCache cache(path, box);
@@ -41,7 +39,7 @@ QIcon makeIcon(const QString &path, const QSize &logicalBox, qreal pixelRatio)
     QSize recorded;
     switch (cache.find(&thumbnail, &recorded)) {
     case ThumbnailCache::Lookup::Failed:
-        return QIcon();
+        return QImage();
     case ThumbnailCache::Lookup::Hit:
         return iconOf(scalePicture(thumbnail, scaledResultSize(recorded.isValid() ? recorded : thumbnail.size(),
                                                                box, Qt::KeepAspectRatio)),
@@ -50,6 +48,8 @@ QIcon makeIcon(const QString &path, const QSize &logicalBox, qreal pixelRatio)
         break;
     }
 
+    if (viewFirst)
+        viewFirst->waitForView();
     ImageDecoder decoder(path);
     const QSize declared = decoder.size();
     const bool sizeKnown = declared.isValid() && !declared.isEmpty();
@@ -60,7 +60,7 @@ QIcon makeIcon(const QString &path, const QSize &logicalBox, qreal pixelRatio)
         sizeKnown ? scaledResultSize(declared, box, Qt::KeepAspectRatio).expandedTo(thumbnailSize) : QSize());
     if (image.isNull()) {
         cache.storeFailure(decoder.fault());
-        return QIcon();
+        return QImage();
     }
     const QSize full = sizeKnown ? declared : image.size();
     if (cached)

@@ -89,7 +89,7 @@ void ThreadImgListIcon::run()
 {
     if (paths.isEmpty()) {
         if (!stopRequested)
-            Q_EMIT sig_icon(QString(), QIcon());
+            Q_EMIT sig_icon(QString(), QImage());
         markRunEnded(this);
         return;
     }
@@ -116,19 +116,17 @@ void ThreadImgListIcon::work()
         }
         if (row < 0)
             return;
-        if (viewPriority)
-            viewPriority->waitForView();
-        const QIcon icon = makeIcon(paths.at(row), iconSize, pixelRatio);
+        const QImage icon = makeIconImage(paths.at(row), iconSize, pixelRatio, viewPriority);
         if (stopRequested)
             return;
         deliver(row, icon);
     }
 }
 
-void ThreadImgListIcon::deliver(int row, const QIcon &icon)
+void ThreadImgListIcon::deliver(int row, const QImage &icon)
 {
     const std::lock_guard order(emitting);
-    QList<std::pair<int, QIcon>> ready;
+    QList<std::pair<int, QImage>> ready;
     {
         const std::lock_guard lock(mutex);
         made.insert(row, icon);

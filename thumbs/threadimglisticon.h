@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QHash>
-#include <QIcon>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -38,8 +38,10 @@
 // queued):
 //   sig_icon(fpath, icon)  once per path (not skipped, and within reach of
 //                          the last hint); fpath exactly as listed; icon is
-//                          null when the file cannot be read as an image. An
-//                          empty list yields one sig_icon for the empty path.
+//                          the icon's picture (see makeIconImage), null when
+//                          the file cannot be read as an image. Only images
+//                          cross: the receiver makes the pixmap. An empty
+//                          list yields one sig_icon for the empty path.
 //   finished()             last, after every worker has ended.
 //
 // Stopping: slotStop() raises the stop flag and returns at once. No sig_icon
@@ -81,7 +83,7 @@ public:
     void setDecodePriority(DecodePriority *viewFirst) { viewPriority = viewFirst; }
 
 Q_SIGNALS:
-    void sig_icon(QString fpath, QIcon icon);
+    void sig_icon(QString fpath, QImage icon);
 
 public Q_SLOTS:
     void slotStop();
@@ -94,7 +96,7 @@ private:
     // The body of each worker thread.
     void work();
     // Emits the icons that may go now, `row`'s among them.
-    void deliver(int row, const QIcon &icon);
+    void deliver(int row, const QImage &icon);
 
     const QStringList paths;
     const QSize iconSize;
@@ -107,7 +109,7 @@ private:
     std::mutex mutex; // guards the four below
     IconSchedule schedule;
     std::vector<bool> skipped;
-    QHash<int, QIcon> made; // made, not yet emitted (list order only)
+    QHash<int, QImage> made; // made, not yet emitted (list order only)
     int nextInOrder = 0;
     // Held while emitting, so that icons leave in the order they were released.
     std::mutex emitting;
