@@ -74,11 +74,15 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings)
     splitter->setSizes({50, 100});
 
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    connect(ui->btnStart, &QPushButton::clicked, this, &DlgImageList::goStart);
+    connect(ui->btnBefore, &QPushButton::clicked, this, &DlgImageList::goPrev);
+    connect(ui->btnNext, &QPushButton::clicked, this, &DlgImageList::goNext);
+    connect(ui->btnEnd, &QPushButton::clicked, this, &DlgImageList::goEnd);
 
     buildContextMenu();
     setAcceptDrops(true);
     layoutMargins = ui->verticalLayout->contentsMargins();
-    letStripShrink();
+    WindowGeometry::letShrink(ui->frmComBtn);
 
     // The view's keys act wherever the focus is in the window: the list and
     // the strip hand them to the view area. An open combo's list is a window
@@ -174,16 +178,6 @@ void DlgImageList::restoreWindowGeometry()
 {
     if (!isFullScreen()) // shown again in full screen: its geometry is the screen's
         WindowGeometry::restore(this, store, &defaultSizeGiven);
-}
-
-// The strip's combos and buttons may narrow below their texts (which are
-// then cut), so that the window fits half of a small screen.
-void DlgImageList::letStripShrink()
-{
-    for (QComboBox *combo : ui->frmComBtn->findChildren<QComboBox *>())
-        combo->setMinimumWidth(combo->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3 + 24);
-    for (QPushButton *button : ui->frmComBtn->findChildren<QPushButton *>())
-        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 8);
 }
 
 // Full screen keeps the geometry the window had before it, for the next start.

@@ -40,15 +40,14 @@ class DlgImageListBase;
 // combo boxes and paging buttons above them, and a context menu that offers
 // every control of the strip again.
 //
-// Its members are split by concern:
-//   dlgimagelist.cpp        construction, settings, combo handlers, events
-//   dlgimagelist_menu.cpp   the context menu and its action groups
-//   dlgimagelist_files.cpp  opening, listing, sorting and paging
-//   dlgimagelist_view.cpp   the picture the view shows, made here or ahead
-//   dlgimagelist_list.cpp   filling the list and its thumbnails
-// The file list (ImageFileList), the picture view (PictureView), the strip's
-// choices (ChoiceTable) and the thumbnails (ListIconFeeder) are classes of
-// their own that the window puts together.
+// The window puts its parts together: the file list (ImageFileList), the list
+// pane (ListPane), the picture view (PictureView) and the picture feed that
+// gives it its pictures (PictureFeed), the strip's choices (ChoiceTable), the
+// file actions, the status line and the slideshow. Its own members are split
+// by concern: dlgimagelist.cpp (construction, settings, events),
+// dlgimagelist_menu.cpp (the context menu), dlgimagelist_files.cpp (opening,
+// sorting and paging), dlgimagelist_list.cpp (the list) and
+// dlgimagelist_view.cpp (the picture and the status line).
 class DlgImageList : public QDialog
 {
     Q_OBJECT
@@ -114,10 +113,6 @@ protected:
     void reject() override;
 
 private Q_SLOTS:
-    void on_btnStart_clicked(bool);
-    void on_btnBefore_clicked(bool);
-    void on_btnNext_clicked(bool);
-    void on_btnEnd_clicked(bool);
     void slotOpenDir();
     void slotOpenFile();
     void slotMouseWheelSensitive();
@@ -150,7 +145,6 @@ private:
     void turnPage(bool moved, int direction);
     void applyListChange(const ListChange &change);
     void showListingState();
-    void letStripShrink();
     void sortByName();
     void sortByNumber();
     void rebuildListAndShow();
@@ -177,7 +171,6 @@ private:
     QAction *actOpenDir = nullptr;
     QAction *actOpenFile = nullptr;
     QAction *actViewButtonFrame = nullptr;
-    QAction *actSlideshow = nullptr;
     Slideshow *slideshow = nullptr;
 
     // Set while closeEvent runs, whose base handler rejects the dialog.

@@ -141,23 +141,3 @@ void DlgImageList::showNextSlide()
         slideshow->stop();
 }
 
-void DlgImageList::on_btnStart_clicked(bool)
-{
-    goStart();
-}
-
-void DlgImageList::on_btnBefore_clicked(bool)
-{
-    goPrev();
-}
-
-void DlgImageList::on_btnNext_clicked(bool)
-{
-    goNext();
-}
-
-void DlgImageList::on_btnEnd_clicked(bool)
-{
-    goEnd();
-}
-

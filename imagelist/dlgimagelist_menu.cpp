@@ -79,37 +79,11 @@ void DlgImageList::buildFileMenu()
     }
 }
 
-// The slideshow's toggle is the window's own action, so that its key works
-// wherever the focus is; its interval is asked like the wheel's rate.
 void DlgImageList::buildSlideshowActions()
 {
-    const QKeySequence key(Qt::Key_F5);
-    slideshow = new Slideshow(key, this);
-    actSlideshow = new QAction(tr("Slideshow"), this);
-    actSlideshow->setStatusTip(tr("Show the next picture every few seconds"));
-    actSlideshow->setCheckable(true);
-    actSlideshow->setAutoRepeat(false);
-    actSlideshow->setShortcut(key);
-    addAction(actSlideshow);
-    popupMenu->addAction(actSlideshow);
-    connect(actSlideshow, &QAction::toggled, this, [this](bool on) {
-        if (on)
-            slideshow->start();
-        else
-            slideshow->stop();
-    });
-    connect(slideshow, &Slideshow::sig_stopped, actSlideshow, [this] { actSlideshow->setChecked(false); });
+    slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);
+    slideshow->addActions(popupMenu);
     connect(slideshow, &Slideshow::sig_advance, this, &DlgImageList::showNextSlide);
-
-    QAction *interval = popupMenu->addAction(tr("Slideshow Interval"));
-    interval->setStatusTip(tr("Set the seconds each picture is shown"));
-    connect(interval, &QAction::triggered, this, [this] {
-        bool ok = false;
-        const double seconds = QInputDialog::getDouble(this, tr("Slideshow Interval"), tr("Seconds="),
-                                                       slideshow->interval() / 1000.0, 0.5, 3600.0, 1, &ok);
-        if (ok)
-            slideshow->setInterval(int(seconds * 1000.0 + 0.5));
-    });
 }
 
 // Right clicks in the view belong to its mouse modes.

@@ -1,6 +1,10 @@
 #include "imagelist/slideshow.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 
@@ -65,4 +69,33 @@ bool Slideshow::eventFilter(QObject *watched, QEvent *event)
             stop();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void Slideshow::addActions(QMenu *menu)
+{
+    toggle = new QAction(QCoreApplication::translate("DlgImageList", "Slideshow"), window);
+    toggle->setStatusTip(QCoreApplication::translate("DlgImageList", "Show the next picture every few seconds"));
+    toggle->setCheckable(true);
+    toggle->setAutoRepeat(false);
+    toggle->setShortcut(ownKey);
+    window->addAction(toggle);
+    menu->addAction(toggle);
+    connect(toggle, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            start();
+        else
+            stop();
+    });
+    connect(this, &Slideshow::sig_stopped, toggle, [this] { toggle->setChecked(false); });
+
+    QAction *asked = menu->addAction(QCoreApplication::translate("DlgImageList", "Slideshow Interval"));
+    asked->setStatusTip(QCoreApplication::translate("DlgImageList", "Set the seconds each picture is shown"));
+    connect(asked, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const double seconds = QInputDialog::getDouble(
+            window, QCoreApplication::translate("DlgImageList", "Slideshow Interval"),
+            QCoreApplication::translate("DlgImageList", "Seconds="), interval() / 1000.0, 0.5, 3600.0, 1, &ok);
+        if (ok)
+            setInterval(int(seconds * 1000.0 + 0.5));
+    });
 }

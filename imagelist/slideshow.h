@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QAction;
+class QMenu;
 class QTimer;
 class QWidget;
 
@@ -21,6 +23,11 @@ public:
 
     // Runs in `window`, whose keys it watches while it runs.
     Slideshow(const QKeySequence &ownKey, QWidget *window);
+
+    // The toggle (the window's own action, so that its key works wherever
+    // the focus is; checked while it runs) and the entry that asks for the
+    // interval, added to `menu`.
+    void addActions(QMenu *menu);
 
     void start();
     void stop();
@@ -42,4 +49,5 @@ private:
     QList<QPointer<QWidget>> listened; // while it runs
     QTimer *timer = nullptr;
     QKeySequence ownKey;
+    QAction *toggle = nullptr;
 };

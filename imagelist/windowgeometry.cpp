@@ -2,7 +2,9 @@
 
 #include "settings/settingsstore.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -77,6 +79,14 @@ void save(const QWidget *window, SettingsStore &store)
     const QSize saved = window->size().boundedTo(screenAreaSize(window));
     store.setInt(DLG_IMAGE_LIST_W, saved.width());
     store.setInt(DLG_IMAGE_LIST_H, saved.height());
+}
+
+void letShrink(QWidget *strip)
+{
+    for (QComboBox *combo : strip->findChildren<QComboBox *>())
+        combo->setMinimumWidth(combo->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3 + 24);
+    for (QPushButton *button : strip->findChildren<QPushButton *>())
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 8);
 }
 
 } // namespace WindowGeometry

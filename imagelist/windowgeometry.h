@@ -15,5 +15,8 @@ namespace WindowGeometry {
 void restore(QWidget *window, const SettingsStore &store, bool *defaultGiven);
 // Keeps the window's place and size, no larger than the desktop.
 void save(const QWidget *window, SettingsStore &store);
+// Lets the combos and buttons of `strip` narrow below their texts (which are
+// then cut), so that the window fits half of a small screen.
+void letShrink(QWidget *strip);
 
 } // namespace WindowGeometry
