@@ -128,6 +128,9 @@ private:
     void noteChange(const QString &changedFolder, const QString &name);
     bool settled(const QString &path, qint64 size);
     QSet<QString> listedIn(const QSet<QString> &folders) const;
+    struct DiskFindings;
+    void lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found);
+    void lookAtFolder(const QString &changed, const QSet<QString> &named, DiskFindings *found);
     void applyDiskChanges();
     void startSubWalk(const QString &sub);
     // Whether `a` comes before `b` in the order in force.
