@@ -146,48 +146,8 @@ constexpr qint64 headBytes = 64 * 1024;
 // budget holds no image that fits it.
 ImageDecoder::ImageDecoder(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        readFault = ReadFault::Missing;
+    if (!readFile(path))
         return;
-    }
-    if (!info.isFile()) {
-        readFault = ReadFault::NotAPicture;
-        return;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        readFault = info.isReadable() ? ReadFault::ReadError : ReadFault::NoPermission;
-        return;
-    }
-    const qint64 fileSize = file.size();
-    if (fileSize == 0) {
-        readFault = ReadFault::Empty;
-        return;
-    }
-    const qint64 headSize = std::min(fileSize, headBytes);
-    bytes = file.read(headSize);
-    if (bytes.size() != headSize) {
-        readFault = ReadFault::ReadError;
-        return;
-    }
-    if (!recognised(bytes, fileSize)) {
-        readFault = ReadFault::NotAPicture;
-        return;
-    }
-    if (fileSize > budgetBytes) {
-        readFault = ReadFault::TooLarge;
-        return;
-    }
-    // The rest read straight in after the first bytes, with no second copy.
-    bytes.resize(fileSize);
-    const qint64 rest = fileSize - headSize;
-    if (rest > 0 && file.read(bytes.data() + headSize, rest) != rest) {
-        readFault = ReadFault::ReadError;
-        bytes.clear();
-        return;
-    }
-
     library = openFormatReader(bytes);
     buffer.setBuffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -195,22 +155,78 @@ ImageDecoder::ImageDecoder(const QString &path)
     // TGA has no signature: it is whatever no other reader took.
     if (!library && detected.isEmpty())
         library = openTgaReader(bytes);
-    if (library) {
-        if (!fitsImageBudget(library->size(), library->bytesPerPixel())) {
-            library.reset();
-            readFault = ReadFault::TooLarge;
-            return;
-        }
-        format = "library";
-        declaredSize = library->size();
-        iccProfile = library->iccProfile();
-        return;
-    }
-    if (detected.isEmpty()) {
+    if (library)
+        takeLibraryHeader();
+    else if (detected.isEmpty())
         readFault = ReadFault::Damaged; // its first bytes promised a picture
+    else
+        takeHeader(detected);
+}
+
+// Reads the file when its first bytes are a picture's and it is within the
+// budget; false, with the fault said, otherwise.
+bool ImageDecoder::readFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        readFault = ReadFault::Missing;
+        return false;
+    }
+    if (!info.isFile()) {
+        readFault = ReadFault::NotAPicture;
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        readFault = info.isReadable() ? ReadFault::ReadError : ReadFault::NoPermission;
+        return false;
+    }
+    const qint64 fileSize = file.size();
+    if (fileSize == 0) {
+        readFault = ReadFault::Empty;
+        return false;
+    }
+    const qint64 headSize = std::min(fileSize, headBytes);
+    bytes = file.read(headSize);
+    if (bytes.size() != headSize) {
+        readFault = ReadFault::ReadError;
+        return false;
+    }
+    if (!recognised(bytes, fileSize)) {
+        readFault = ReadFault::NotAPicture;
+        return false;
+    }
+    if (fileSize > budgetBytes) {
+        readFault = ReadFault::TooLarge;
+        return false;
+    }
+    // The rest read straight in after the first bytes, with no second copy.
+    bytes.resize(fileSize);
+    const qint64 rest = fileSize - headSize;
+    if (rest > 0 && file.read(bytes.data() + headSize, rest) != rest) {
+        readFault = ReadFault::ReadError;
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+void ImageDecoder::takeLibraryHeader()
+{
+    if (!fitsImageBudget(library->size(), library->bytesPerPixel())) {
+        library.reset();
+        readFault = ReadFault::TooLarge;
         return;
     }
+    format = "library";
+    declaredSize = library->size();
+    iccProfile = library->iccProfile();
+}
 
+// A format of Qt's readers: the file's structure checked, its size,
+// orientation and profile read.
+void ImageDecoder::takeHeader(const QByteArray &detected)
+{
     const FileStructure structure = checkFileStructure(detected, bytes);
     if (structure.refused) {
         readFault = ReadFault::Damaged;

@@ -86,6 +86,9 @@ public:
     ReadFault fault() const { return readFault; }
 
 private:
+    bool readFile(const QString &path);
+    void takeLibraryHeader();
+    void takeHeader(const QByteArray &detected);
     QImage decode(const QSize &atLeast);
     QImage decodeStored(const QSize &atLeast);
     QImage readQt();
