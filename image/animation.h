@@ -7,6 +7,17 @@
 
 #include <memory>
 
+// What an animation is read from: plain data, which a worker hands to the
+// GUI thread, where the animation itself is made (see Animation::open).
+struct AnimationSource
+{
+    QByteArray bytes; // the whole file
+    QByteArray format;
+    QByteArray iccProfile;
+
+    bool isNull() const { return bytes.isEmpty(); }
+};
+
 // The frames of an animated GIF or WebP, decoded one at a time as they are
 // shown: memory holds the reader's canvas and the frame in hand, never the
 // whole animation. Frames come upright and in sRGB, like every picture.
@@ -25,10 +36,10 @@ public:
     static std::unique_ptr<Animation> open(const QByteArray &bytes, const QByteArray &format,
                                            const QByteArray &iccProfile);
 
-    // The same animation from its first frame, on its own reader: a
-    // picture made ahead keeps one that is never played, and the view plays
-    // a copy each time it is shown.
-    std::unique_ptr<Animation> restarted() const { return open(data, readerFormat, profile); }
+    static std::unique_ptr<Animation> open(const AnimationSource &source)
+    {
+        return open(source.bytes, source.format, source.iccProfile);
+    }
 
     // The next frame, and in `delayMs` how long to show it; the first call
     // gives the first frame. After the last frame the animation starts over

@@ -297,9 +297,11 @@ QImage ImageDecoder::decode(const QSize &atLeast)
     return image;
 }
 
-std::unique_ptr<Animation> ImageDecoder::animation() const
+AnimationSource ImageDecoder::animation() const
 {
-    return Animation::open(bytes, format, iccProfile);
+    if (!Animation::open(bytes, format, iccProfile))
+        return {};
+    return {bytes, format, iccProfile};
 }
 
 // The picture as stored (before its orientation), in its own colours.

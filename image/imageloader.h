@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class Animation;
+#include "image/animation.h"
 class FormatReader;
 
 // Why an image file gives no picture.
@@ -76,9 +76,9 @@ public:
     // fraction of converting the whole picture.
     QImage readScaled(const QSize &size);
 
-    // The frames of an animated GIF or WebP, to play after read() gave the
-    // first; null for a still picture.
-    std::unique_ptr<Animation> animation() const;
+    // What the frames of an animated GIF or WebP are read from, to play
+    // after read() gave the first; null for a still picture.
+    AnimationSource animation() const;
 
     // Why the file gives no picture: known from the start for a file that
     // cannot be read or is refused, and after read() for one that fails to

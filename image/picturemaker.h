@@ -8,7 +8,6 @@
 
 #include "image/imageloader.h"
 
-class Animation;
 
 // How the view shows pictures: the zoom type, the rotation in degrees, the
 // view area's size (for the fit modes) and its device pixel ratio.
@@ -45,9 +44,8 @@ struct ViewPicture
     // The upright size the frames of an animation are scaled to (invalid:
     // as they come).
     QSize frameSize;
-    // An animated GIF or WebP, never played: the view plays a restarted()
-    // copy of it.
-    std::shared_ptr<const Animation> animation;
+    // An animated GIF or WebP: what the view plays it from.
+    AnimationSource animation;
 };
 
 // Decodes `path` straight to the size the view shows it at: the reduced

@@ -167,7 +167,7 @@ void PictureView::showPicture(const ViewPicture &made)
         label->setText(missingPictureText(made));
     } else {
         setImage(made.image);
-        startAnimation(made.animation.get());
+        startAnimation(made.animation);
     }
     if (scrollToStart) {
         scrollArea->horizontalScrollBar()->setValue(0);
@@ -229,9 +229,9 @@ void PictureView::centreViewOn(const QPointF &fraction)
 // while the view is shown and not paused. A frame is due after its delay, or after
 // twice the time its decoding took if that is longer, so that even a file
 // of huge frames without delays leaves the GUI thread most of its time.
-void PictureView::startAnimation(const Animation *prototype)
+void PictureView::startAnimation(const AnimationSource &source)
 {
-    animation = prototype ? prototype->restarted() : nullptr;
+    animation = source.isNull() ? nullptr : Animation::open(source);
     if (!animation)
         return;
     int delay = 0;

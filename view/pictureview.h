@@ -11,6 +11,7 @@
 class QLabel;
 class QTimer;
 class Animation;
+struct AnimationSource;
 class ScrollAreaDIL;
 
 // Shows one picture and owns everything about showing it: the zoom type (a
@@ -96,7 +97,7 @@ private:
     QPointF centreOfView() const;
     void centreViewOn(const QPointF &fraction);
     void refit();
-    void startAnimation(const Animation *prototype);
+    void startAnimation(const AnimationSource &source);
     void stopAnimation();
     void showNextFrame();
 
