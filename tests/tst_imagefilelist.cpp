@@ -476,5 +476,5 @@ void TestImageFileList::watchLimitStopsLiveUpdates()
     QCOMPARE(list.count(), 5);
 }
 
-QTEST_MAIN(TestImageFileList)
+QTEST_GUILESS_MAIN(TestImageFileList)
 #include "tst_imagefilelist.moc"

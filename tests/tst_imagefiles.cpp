@@ -353,5 +353,5 @@ void TestImageFiles::sorts()
     QCOMPARE(placed, sorted);
 }
 
-QTEST_MAIN(TestImageFiles)
+QTEST_GUILESS_MAIN(TestImageFiles)
 #include "tst_imagefiles.moc"

@@ -651,5 +651,5 @@ void TestImageLoader::largeNonPictureCostsItsFirstBytes()
     QVERIFY2(cheap, "refused for the right reason, within 50 MB and 1 s");
 }
 
-QTEST_MAIN(TestImageLoader)
+QTEST_GUILESS_MAIN(TestImageLoader)
 #include "tst_imageloader.moc"

@@ -395,5 +395,5 @@ void TestThreadImgListIcon::waitsWhileTheViewDecodes()
     QTRY_COMPARE(icons, 6);
 }
 
-QTEST_MAIN(TestThreadImgListIcon)
+QTEST_GUILESS_MAIN(TestThreadImgListIcon)
 #include "tst_threadimglisticon.moc"

@@ -433,5 +433,5 @@ void TestThumbnailCache::urisAsGlibMakesThem()
     QCOMPARE(QCryptographicHash::hash(uri.toLatin1(), QCryptographicHash::Md5).toHex(), md5);
 }
 
-QTEST_MAIN(TestThumbnailCache)
+QTEST_GUILESS_MAIN(TestThumbnailCache)
 #include "tst_thumbnailcache.moc"
