@@ -26,7 +26,7 @@ std::vector<int> zoomTypes()
     return types;
 }
 
-std::vector<ChoiceSpec> makeSpecs()
+std::vector<ChoiceDescription> makeDescriptions()
 {
     return {
         {Choice::ListMode, "cmbList", QT_TRANSLATE_NOOP("DlgImageList", "ListType ..."),
@@ -54,58 +54,58 @@ std::vector<ChoiceSpec> makeSpecs()
     };
 }
 
-QString itemText(const ChoiceSpec &spec, const char *text)
+QString itemText(const ChoiceDescription &about, const char *text)
 {
-    return spec.translated ? QCoreApplication::translate("DlgImageList", text) : QString::fromLatin1(text);
+    return about.translated ? QCoreApplication::translate("DlgImageList", text) : QString::fromLatin1(text);
 }
 
 } // namespace
 
-const std::vector<ChoiceSpec> &ChoiceTable::specs()
+const std::vector<ChoiceDescription> &ChoiceTable::descriptions()
 {
-    static const std::vector<ChoiceSpec> table = makeSpecs();
+    static const std::vector<ChoiceDescription> table = makeDescriptions();
     return table;
 }
 
-const ChoiceSpec &ChoiceTable::spec(Choice choice)
+const ChoiceDescription &ChoiceTable::description(Choice choice)
 {
-    return specs().at(size_t(choice));
+    return descriptions().at(size_t(choice));
 }
 
 ChoiceTable::ChoiceTable(QWidget *strip, QObject *parent)
     : QObject(parent)
 {
-    for (const ChoiceSpec &spec : specs()) {
-        QComboBox *combo = strip->findChild<QComboBox *>(QLatin1String(spec.comboName));
+    for (const ChoiceDescription &about : descriptions()) {
+        QComboBox *combo = strip->findChild<QComboBox *>(QLatin1String(about.comboName));
         Q_ASSERT(combo);
         {
             const QSignalBlocker quiet(combo);
             combo->clear();
-            for (const char *text : spec.texts)
-                combo->addItem(itemText(spec, text));
-            combo->setCurrentIndex(spec.defaultIndex);
+            for (const char *text : about.texts)
+                combo->addItem(itemText(about, text));
+            combo->setCurrentIndex(about.defaultIndex);
         }
-        const Choice choice = spec.choice;
+        const Choice choice = about.choice;
         connect(combo, &QComboBox::currentIndexChanged, this, [this, choice](int index) {
             if (index != this->index(choice))
                 choose(choice, index);
         });
         combos.push_back(combo);
         groups.push_back(nullptr);
-        indexes.push_back(spec.defaultIndex);
+        indexes.push_back(about.defaultIndex);
     }
 }
 
 QMenu *ChoiceTable::addMenu(Choice choice, QMenu *menu)
 {
-    const ChoiceSpec &spec = ChoiceTable::spec(choice);
-    auto *submenu = new QMenu(QCoreApplication::translate("DlgImageList", spec.menuTitle), menu);
+    const ChoiceDescription &about = ChoiceTable::description(choice);
+    auto *submenu = new QMenu(QCoreApplication::translate("DlgImageList", about.menuTitle), menu);
     auto *group = new QActionGroup(submenu);
-    for (size_t i = 0; i < spec.texts.size(); ++i) {
-        auto *action = new QAction(itemText(spec, spec.texts.at(i)), group);
+    for (size_t i = 0; i < about.texts.size(); ++i) {
+        auto *action = new QAction(itemText(about, about.texts.at(i)), group);
         action->setCheckable(true);
-        if (i < spec.statusTips.size())
-            action->setStatusTip(QCoreApplication::translate("DlgImageList", spec.statusTips.at(i)));
+        if (i < about.statusTips.size())
+            action->setStatusTip(QCoreApplication::translate("DlgImageList", about.statusTips.at(i)));
         submenu->addAction(action);
     }
     groups.at(size_t(choice)) = group;
@@ -120,7 +120,7 @@ QMenu *ChoiceTable::addMenu(Choice choice, QMenu *menu)
 int ChoiceTable::value(Choice choice) const
 {
     const int at = index(choice);
-    return at >= 0 ? spec(choice).values.at(size_t(at)) : -1;
+    return at >= 0 ? description(choice).values.at(size_t(at)) : -1;
 }
 
 void ChoiceTable::choose(Choice choice, int index)
@@ -133,7 +133,7 @@ void ChoiceTable::choose(Choice choice, int index)
 void ChoiceTable::reflect(Choice choice, int index)
 {
     const size_t at = size_t(choice);
-    const int count = int(spec(choice).texts.size());
+    const int count = int(description(choice).texts.size());
     indexes.at(at) = index >= 0 && index < count ? index : -1;
     {
         const QSignalBlocker quiet(combos.at(at));
@@ -150,20 +150,20 @@ void ChoiceTable::reflect(Choice choice, int index)
 
 void ChoiceTable::load(const SettingsStore &store)
 {
-    for (const ChoiceSpec &spec : specs()) {
-        int index = spec.defaultIndex;
-        if (spec.key >= 0) {
-            const int stored = store.getInt(SettingKey(spec.key)) - spec.storedOffset;
-            if (stored >= 0 && stored < int(spec.texts.size()))
+    for (const ChoiceDescription &about : descriptions()) {
+        int index = about.defaultIndex;
+        if (about.key >= 0) {
+            const int stored = store.getInt(SettingKey(about.key)) - about.storedOffset;
+            if (stored >= 0 && stored < int(about.texts.size()))
                 index = stored;
         }
-        reflect(spec.choice, index);
+        reflect(about.choice, index);
     }
 }
 
 void ChoiceTable::save(SettingsStore &store) const
 {
-    for (const ChoiceSpec &spec : specs())
-        if (spec.key >= 0 && index(spec.choice) >= 0)
-            store.setInt(SettingKey(spec.key), index(spec.choice) + spec.storedOffset);
+    for (const ChoiceDescription &about : descriptions())
+        if (about.key >= 0 && index(about.choice) >= 0)
+            store.setInt(SettingKey(about.key), index(about.choice) + about.storedOffset);
 }

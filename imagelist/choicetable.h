@@ -17,7 +17,7 @@ enum class Choice { ListMode, IconSize, Zoom, Rotation, ClickMode, WheelMode };
 
 // One choice, as data: where it is offered, its items, where it is stored
 // and what an item's index means there.
-struct ChoiceSpec
+struct ChoiceDescription
 {
     Choice choice;
     const char *comboName; // the strip's combo box
@@ -40,8 +40,8 @@ class ChoiceTable : public QObject
     Q_OBJECT
 
 public:
-    static const std::vector<ChoiceSpec> &specs();
-    static const ChoiceSpec &spec(Choice choice);
+    static const std::vector<ChoiceDescription> &descriptions();
+    static const ChoiceDescription &description(Choice choice);
 
     // Fills the combo boxes that `strip` holds under the choices' names.
     explicit ChoiceTable(QWidget *strip, QObject *parent = nullptr);

@@ -218,8 +218,8 @@ void DlgImageList::loadWindowState()
     splitter->setSizes({store.getInt(DLG_IL_SPLIT_SIZE0), store.getInt(DLG_IL_SPLIT_SIZE1)});
     // Every choice as stored; the rotation starts at 0 each time.
     choices->load(store);
-    for (const ChoiceSpec &spec : ChoiceTable::specs())
-        applyChoice(spec.choice);
+    for (const ChoiceDescription &about : ChoiceTable::descriptions())
+        applyChoice(about.choice);
 }
 
 // A save that fails is said on standard error and to the user, who would

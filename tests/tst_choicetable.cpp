@@ -41,17 +41,17 @@ void TestChoiceTable::init()
 {
     TestSupport::failOnUnexpectedWarnings();
     strip = std::make_unique<QWidget>();
-    for (const ChoiceSpec &spec : ChoiceTable::specs())
-        (new QComboBox(strip.get()))->setObjectName(QLatin1String(spec.comboName));
+    for (const ChoiceDescription &about : ChoiceTable::descriptions())
+        (new QComboBox(strip.get()))->setObjectName(QLatin1String(about.comboName));
     table = new ChoiceTable(strip.get(), strip.get());
     menu = new QMenu(strip.get());
-    for (const ChoiceSpec &spec : ChoiceTable::specs())
-        table->addMenu(spec.choice, menu);
+    for (const ChoiceDescription &about : ChoiceTable::descriptions())
+        table->addMenu(about.choice, menu);
 }
 
 QComboBox *TestChoiceTable::combo(Choice choice) const
 {
-    return strip->findChild<QComboBox *>(QLatin1String(ChoiceTable::spec(choice).comboName));
+    return strip->findChild<QComboBox *>(QLatin1String(ChoiceTable::description(choice).comboName));
 }
 
 QAction *TestChoiceTable::entry(Choice choice, int index) const
@@ -62,18 +62,18 @@ QAction *TestChoiceTable::entry(Choice choice, int index) const
 void TestChoiceTable::madeFromTheTable()
 {
     QCOMPARE(menu->actions().size(), 6);
-    for (const ChoiceSpec &spec : ChoiceTable::specs()) {
-        QComboBox *box = combo(spec.choice);
-        QMenu *submenu = menu->actions().at(int(spec.choice))->menu();
-        QCOMPARE(box->count(), int(spec.texts.size()));
-        QCOMPARE(submenu->actions().size(), int(spec.texts.size()));
-        QCOMPARE(spec.values.size(), spec.texts.size());
+    for (const ChoiceDescription &about : ChoiceTable::descriptions()) {
+        QComboBox *box = combo(about.choice);
+        QMenu *submenu = menu->actions().at(int(about.choice))->menu();
+        QCOMPARE(box->count(), int(about.texts.size()));
+        QCOMPARE(submenu->actions().size(), int(about.texts.size()));
+        QCOMPARE(about.values.size(), about.texts.size());
         QVERIFY(submenu->actions().first()->actionGroup()->isExclusive());
         for (int i = 0; i < box->count(); ++i)
             QCOMPARE(submenu->actions().at(i)->text(), box->itemText(i));
         // Each starts at its default, shown on both sides.
-        QCOMPARE(box->currentIndex(), spec.defaultIndex);
-        QVERIFY(entry(spec.choice, spec.defaultIndex)->isChecked());
+        QCOMPARE(box->currentIndex(), about.defaultIndex);
+        QVERIFY(entry(about.choice, about.defaultIndex)->isChecked());
     }
     QCOMPARE(combo(Choice::Zoom)->itemText(16), QStringLiteral("withinWxH"));
     QCOMPARE(table->value(Choice::Zoom), int(R100));
