@@ -121,13 +121,16 @@ void ListPane::applyChange(const ListChange &change)
         feeder->remake(row);
 }
 
+// A row that is current already keeps the rows selected with it; another
+// becomes current alone, as a click makes it.
 void ListPane::selectCurrentRow()
 {
     const QScopedValueRollback<bool> following(followingFiles, true);
     const QModelIndex current = model->index(files->current());
-    list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
     if (!current.isValid())
         list->selectionModel()->clear();
+    else if (current != list->currentIndex() || !list->selectionModel()->isSelected(current))
+        list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
 }
 
 void ListPane::showRow(const QModelIndex &current)

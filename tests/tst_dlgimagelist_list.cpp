@@ -74,6 +74,7 @@ private Q_SLOTS:
     void resizeKeepsTheListsPlace_data();
     void resizeKeepsTheListsPlace();
     void wheelScrollsRowsInEveryWay();
+    void selectionOfSeveralRows();
 
 private:
     // Waits until the window's pipeline has ended and been deleted.
@@ -598,6 +599,31 @@ void TestDlgImageListList::wheelScrollsRowsInEveryWay()
     }
     QCOMPARE(steps.at(0), steps.at(1));
     QVERIFY2(steps.at(0) >= 3 * 32, qPrintable(QString::number(steps.at(0))));
+}
+
+// Several rows may be selected; the current one is shown. The selection
+// stays when rows come or go elsewhere, and a page turn makes the new row
+// current alone.
+void TestDlgImageListList::selectionOfSeveralRows()
+{
+    makeFolder(5);
+    auto w = std::make_unique<DlgImageList>();
+    WindowParts p(w.get());
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    QCOMPARE(p.list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    p.setCurrentRow(1);
+    p.list->selectionModel()->select(p.index(2), QItemSelectionModel::Select);
+    QCOMPARE(w->currentImageIndex(), 1);
+    QCOMPARE(p.list->selectionModel()->selectedRows().size(), 2);
+
+    w->imageFileList().forget(w->imageFiles().at(4));
+    QCOMPARE(p.rows(), 4);
+    QCOMPARE(p.currentRow(), 1);
+    QCOMPARE(p.list->selectionModel()->selectedRows().size(), 2);
+
+    p.button(QStringLiteral("btnNext"))->click();
+    QCOMPARE(w->currentImageIndex(), 2);
+    QCOMPARE(p.list->selectionModel()->selectedRows(), QModelIndexList{p.index(2)});
 }
 
 QTEST_MAIN(TestDlgImageListList)
