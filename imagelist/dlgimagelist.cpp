@@ -12,25 +12,17 @@
 #include "ui_dlgimagelistbase.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QIcon>
 #include <QMargins>
-#include <QSize>
 #include <QStringList>
 
 #include "files/listchange.h"
@@ -11,13 +9,10 @@
 #include "imagelist/choicetable.h"
 #include "imagelist/statusline.h"
 #include "settings/settingsstore.h"
-#include "thumbs/iconbudget.h"
 
 #include <memory>
-#include <vector>
 
 class QAction;
-class QLabel;
 class QMenu;
 class QSplitter;
 class FileActions;
@@ -27,9 +22,7 @@ class ListPane;
 class PictureView;
 class PictureFeed;
 class Slideshow;
-class ThreadImgListIcon;
 struct ViewPicture;
-struct ViewSettings;
 
 namespace Ui {
 class DlgImageListBase;
