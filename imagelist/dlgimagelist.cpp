@@ -1,22 +1,25 @@
 #include "imagelist/dlgimagelist.h"
 
 #include "files/imagefilelist.h"
-#include "imagelist/picturefeed.h"
 #include "image/zoom.h"
+#include "imagelist/fileactions.h"
 #include "imagelist/listpane.h"
+#include "imagelist/pageturner.h"
+#include "imagelist/pathdrop.h"
+#include "imagelist/picturefeed.h"
 #include "imagelist/slideshow.h"
+#include "imagelist/statusline.h"
 #include "imagelist/windowgeometry.h"
+#include "imagelist/windowmenu.h"
 #include "settings/settingsstore.h"
 #include "view/pictureview.h"
 #include "view/scrollareadil.h"
 #include "ui_dlgimagelistbase.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -24,16 +27,6 @@
 #include <QSplitter>
 
 #include <cstdio>
-
-namespace {
-
-bool acceptsDrag(const QDropEvent *event)
-{
-    return event->mimeData()->hasUrls()
-        && (event->proposedAction() == Qt::CopyAction || event->proposedAction() == Qt::MoveAction);
-}
-
-} // namespace
 
 DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings)
     : QDialog(parent)
@@ -55,9 +48,17 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings)
 
     choices = new ChoiceTable(ui->frmComBtn, this);
     connect(choices, &ChoiceTable::sig_chosen, this, &DlgImageList::applyChoice);
-    buildView();
+    view = new PictureView(this);
     feed = new PictureFeed(files, view, &viewFirst, this);
-    connect(feed, &PictureFeed::sig_shown, this, &DlgImageList::showPictureFacts);
+    connect(feed, &PictureFeed::sig_shown, this, [this](const QString &path, const ViewPicture &made) {
+        statusLine->showPicture(files->dir(), path, made.pictureSize, made.image.isNull() ? 0 : made.scale,
+                                view->rotation());
+        updateStatusLine();
+    });
+    slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);
+    pages = new PageTurner(*files, *listPane, *feed, *view, *slideshow, this);
+    buildView();
+    buildMenu();
 
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(listPane);
@@ -66,12 +67,10 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings)
     splitter->setSizes({50, 100});
 
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    connect(ui->btnStart, &QPushButton::clicked, this, &DlgImageList::goStart);
-    connect(ui->btnBefore, &QPushButton::clicked, this, &DlgImageList::goPrev);
-    connect(ui->btnNext, &QPushButton::clicked, this, &DlgImageList::goNext);
-    connect(ui->btnEnd, &QPushButton::clicked, this, &DlgImageList::goEnd);
-
-    buildContextMenu();
+    connect(ui->btnStart, &QPushButton::clicked, pages, &PageTurner::goStart);
+    connect(ui->btnBefore, &QPushButton::clicked, pages, &PageTurner::goPrev);
+    connect(ui->btnNext, &QPushButton::clicked, pages, &PageTurner::goNext);
+    connect(ui->btnEnd, &QPushButton::clicked, pages, &PageTurner::goEnd);
     setAcceptDrops(true);
     layoutMargins = ui->verticalLayout->contentsMargins();
     WindowGeometry::letShrink(ui->frmComBtn);
@@ -80,20 +79,11 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings)
     // the strip hand them to the view area. An open combo's list is a window
     // of its own and keeps its keys.
     for (QWidget *widget : ui->frmComBtn->findChildren<QWidget *>())
-        widget->installEventFilter(this);
-    ui->list->installEventFilter(this);
+        view->takeKeysOf(widget);
+    view->takeKeysOf(ui->list);
 
     restoreWindowGeometry();
     loadWindowState();
-}
-
-bool DlgImageList::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
-        QCoreApplication::sendEvent(view->area(), event);
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 // No thread outlives the window: the walk and the thumbnail pipelines are
@@ -125,45 +115,50 @@ QWidget *DlgImageList::buildViewPane()
 // entry says.
 void DlgImageList::showStripAndStatus()
 {
-    const bool shown = actViewButtonFrame->isChecked() && !pictureAlone;
+    const bool shown = menu->stripShown() && !pictureAlone;
     ui->frmComBtn->setVisible(shown);
     statusLine->setVisible(shown);
-}
-
-void DlgImageList::addNotice(const QString &text)
-{
-    listPane->addNotice(text);
-}
-
-void DlgImageList::clearNotices()
-{
-    listPane->clearNotices();
 }
 
 // The view asks for its picture and turns input into requests: zoom steps
 // are its own, page turns the list's.
 void DlgImageList::buildView()
 {
-    view = new PictureView(this);
     connect(view, &PictureView::sig_pictureWanted, this, &DlgImageList::showCurrentImage);
     connect(view, &PictureView::sig_zoomStepped, choices,
             [this](int type) { choices->reflect(Choice::Zoom, type - R010); });
     connect(view, &PictureView::sig_zoomIn, view, &PictureView::zoomIn);
     connect(view, &PictureView::sig_zoomOut, view, &PictureView::zoomOut);
-    connect(view, &PictureView::sig_nextPage, this, &DlgImageList::goNext);
-    connect(view, &PictureView::sig_prevPage, this, &DlgImageList::goPrev);
-    connect(view, &PictureView::sig_firstPage, this, &DlgImageList::goStart);
-    connect(view, &PictureView::sig_lastPage, this, &DlgImageList::goEnd);
+    connect(view, &PictureView::sig_nextPage, pages, &PageTurner::goNext);
+    connect(view, &PictureView::sig_prevPage, pages, &PageTurner::goPrev);
+    connect(view, &PictureView::sig_firstPage, pages, &PageTurner::goStart);
+    connect(view, &PictureView::sig_lastPage, pages, &PageTurner::goEnd);
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
             &DlgImageList::toggleFullScreen);
+}
+
+void DlgImageList::buildMenu()
+{
+    menu = new WindowMenu(this, {*choices, *files, *pages, *view, *slideshow});
+    connect(menu, &WindowMenu::sig_openChosen, this, &DlgImageList::setImagePath);
+    connect(menu, &WindowMenu::sig_stripToggled, this, &DlgImageList::showStripAndStatus);
+    connect(&menu->fileActions(), &FileActions::sig_notice, this, &DlgImageList::addNotice);
+}
+
+// Right clicks in the view belong to its mouse modes.
+void DlgImageList::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    const QRect viewRect(view->mapTo(this, QPoint(0, 0)), view->size());
+    if (!viewRect.contains(event->pos()))
+        menu->popup(event->globalPos());
 }
 
 void DlgImageList::setStandalone(bool standalone, const QString &path)
 {
     isStandalone = standalone;
     settingsPath = path;
-    actOpenDir->setVisible(standalone);
-    actOpenFile->setVisible(standalone);
+    menu->setOpenEntriesVisible(standalone);
 }
 
 void DlgImageList::restoreWindowGeometry()
@@ -184,15 +179,9 @@ void DlgImageList::saveWindowState()
 {
     if (!isFullScreen())
         WindowGeometry::save(this, store);
-    store.setBool(DLG_IL_VIEW_BUTTON_FRAME, actViewButtonFrame->isChecked());
+    store.setBool(DLG_IL_VIEW_BUTTON_FRAME, menu->stripShown());
     choices->save(store);
-    // Stored as a whole number, the fraction cut off; a positive sensitivity
-    // below 1 is kept as 1, or the wheel would stop after a restart.
-    const float wheelSensitivity = view->wheelSensitivity();
-    const int sensitivity = int(wheelSensitivity);
-    store.setInt(DLG_IL_MOUSE_WHEEL_SENSITIVE,
-                 wheelSensitivity > 0 && sensitivity < 1 ? 1 : sensitivity);
-    store.setBool(DLG_IL_INIT_SCROLL_AT_REDRAW, view->scrollsToStart());
+    view->saveSettings(store);
     const QList<int> sizes = splitter->sizes();
     store.setInt(DLG_IL_SPLIT_SIZE0, sizes.value(0));
     store.setInt(DLG_IL_SPLIT_SIZE1, sizes.value(1));
@@ -202,11 +191,9 @@ void DlgImageList::loadWindowState()
 {
     files->clear();
 
-    actViewButtonFrame->setChecked(store.getBool(DLG_IL_VIEW_BUTTON_FRAME));
+    menu->setStripShown(store.getBool(DLG_IL_VIEW_BUTTON_FRAME));
     showStripAndStatus();
-
-    view->setWheelSensitivity(float(store.getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE)));
-    view->setScrollToStart(store.getBool(DLG_IL_INIT_SCROLL_AT_REDRAW));
+    view->loadSettings(store);
     splitter->setSizes({store.getInt(DLG_IL_SPLIT_SIZE0), store.getInt(DLG_IL_SPLIT_SIZE1)});
     // Every choice as stored; the rotation starts at 0 each time.
     choices->load(store);
@@ -238,11 +225,10 @@ void DlgImageList::applyChoice(Choice choice)
     const int value = choices->value(choice);
     switch (choice) {
     case Choice::ListMode:
-        ui->cmbIconSize->setEnabled(value != 0);
-        rebuildList();
-        break;
     case Choice::IconSize:
-        if (choices->value(Choice::ListMode) != 0)
+        ui->cmbIconSize->setEnabled(choices->value(Choice::ListMode) != 0);
+        listPane->setMode(choices->value(Choice::ListMode), choices->value(Choice::IconSize));
+        if (choice == Choice::ListMode || choices->value(Choice::ListMode) != 0)
             rebuildList();
         break;
     case Choice::Zoom:
@@ -291,14 +277,19 @@ void DlgImageList::reject()
 
 void DlgImageList::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptsDrag(event))
-        event->acceptProposedAction();
+    answerPathDrag(event);
 }
 
 void DlgImageList::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (acceptsDrag(event))
-        event->acceptProposedAction();
+    answerPathDrag(event);
+}
+
+void DlgImageList::dropEvent(QDropEvent *event)
+{
+    const QString path = takeDroppedPath(event);
+    if (!path.isEmpty())
+        openPath(path);
 }
 
 void DlgImageList::showEvent(QShowEvent *event)

@@ -7,22 +7,20 @@
 #include "files/listchange.h"
 #include "image/decodepriority.h"
 #include "imagelist/choicetable.h"
-#include "imagelist/statusline.h"
 #include "settings/settingsstore.h"
 
 #include <memory>
 
-class QAction;
-class QMenu;
 class QSplitter;
-class FileActions;
 class ImageFileList;
 class ListIconFeeder;
 class ListPane;
+class PageTurner;
 class PictureView;
 class PictureFeed;
 class Slideshow;
-struct ViewPicture;
+class StatusLine;
+class WindowMenu;
 
 namespace Ui {
 class DlgImageListBase;
@@ -35,12 +33,11 @@ class DlgImageListBase;
 //
 // The window puts its parts together: the file list (ImageFileList), the list
 // pane (ListPane), the picture view (PictureView) and the picture feed that
-// gives it its pictures (PictureFeed), the strip's choices (ChoiceTable), the
-// file actions, the status line and the slideshow. Its own members are split
-// by concern: dlgimagelist.cpp (construction, settings, events),
-// dlgimagelist_menu.cpp (the context menu), dlgimagelist_files.cpp (opening,
-// sorting and paging), dlgimagelist_list.cpp (the list) and
-// dlgimagelist_view.cpp (the picture and the status line).
+// gives it its pictures (PictureFeed), the page turner, the strip's choices
+// (ChoiceTable), the context menu (WindowMenu), the status line and the
+// slideshow. Its own members are construction, settings and events
+// (dlgimagelist.cpp) and opening folders and keeping the list and the status
+// line in step with the file list (dlgimagelist_files.cpp).
 class DlgImageList : public QDialog
 {
     Q_OBJECT
@@ -100,47 +97,23 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     void reject() override;
 
-private Q_SLOTS:
-    void slotOpenDir();
-    void slotOpenFile();
-    void slotMouseWheelSensitive();
-
 private:
-    void buildContextMenu();
+    void buildView();
+    void buildMenu();
     QWidget *buildViewPane();
     void updateStatusLine();
-    // Shows the picture's facts with the list's.
-    void updateStatusLine(StatusFacts facts);
     void showStripAndStatus();
     void showPictureAlone(bool alone);
     void toggleFullScreen();
     void writeSettingsFile();
-
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);
-    void buildView();
-    void showPictureFacts(const QString &path, const ViewPicture &made);
-    void clearView();
-
-    // Paging: each moves currentIndex, selects its row and redraws.
-    void goStart();
-    void goEnd();
-    void goPrev();
-    void goNext();
-    void showNextSlide();
-    void buildSlideshowActions();
-    void buildFileMenu();
-    void turnPage(bool moved, int direction);
     void applyListChange(const ListChange &change);
     void showListingState();
-    void sortByName();
-    void sortByNumber();
-    void rebuildListAndShow();
 
     SettingsStore &store;
     bool isStandalone = false;
@@ -153,18 +126,14 @@ private:
     ChoiceTable *choices = nullptr;
     ListPane *listPane = nullptr;
     PictureView *view = nullptr;
+    PageTurner *pages = nullptr;
+    Slideshow *slideshow = nullptr;
+    WindowMenu *menu = nullptr;
     QSplitter *splitter = nullptr;
     StatusLine *statusLine = nullptr;
     bool pictureAlone = false;      // full screen: the view area only
     bool defaultSizeGiven = false;  // the first start's size, given once
     QMargins layoutMargins;         // the window's own, outside full screen
-
-    QMenu *popupMenu = nullptr;
-    FileActions *fileActions = nullptr;
-    QAction *actOpenDir = nullptr;
-    QAction *actOpenFile = nullptr;
-    QAction *actViewButtonFrame = nullptr;
-    Slideshow *slideshow = nullptr;
 
     // Set while closeEvent runs, whose base handler rejects the dialog.
     bool closing = false;

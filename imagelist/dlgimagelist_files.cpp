@@ -1,22 +1,19 @@
-// Opening folders and files, sorting and paging through the file list.
+// Opening folders, and keeping the list and the status line in step with
+// the file list.
 
 #include "imagelist/dlgimagelist.h"
 
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
+#include "imagelist/fileactions.h"
+#include "imagelist/listiconfeeder.h"
 #include "imagelist/listpane.h"
 #include "imagelist/picturefeed.h"
+#include "imagelist/statusline.h"
+#include "imagelist/windowmenu.h"
 #include "view/pictureview.h"
-#include "imagelist/slideshow.h"
-#include "ui_dlgimagelistbase.h"
 
-#include <QAction>
-#include <QDir>
-#include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
 
 void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
@@ -49,95 +46,81 @@ bool DlgImageList::openPath(const QString &path)
     return true;
 }
 
-void DlgImageList::dropEvent(QDropEvent *event)
+const QStringList &DlgImageList::imageFiles() const
 {
-    if (!event->mimeData()->hasUrls() || event->proposedAction() == Qt::LinkAction) {
-        event->ignore();
-        return;
+    return files->paths();
+}
+
+int DlgImageList::currentImageIndex() const
+{
+    return files->current();
+}
+
+bool DlgImageList::isBusy() const
+{
+    return files->isListing() || listPane->icons()->isWorking();
+}
+
+ListIconFeeder &DlgImageList::thumbnails() const
+{
+    return *listPane->icons();
+}
+
+void DlgImageList::addNotice(const QString &text)
+{
+    listPane->addNotice(text);
+}
+
+void DlgImageList::clearNotices()
+{
+    listPane->clearNotices();
+}
+
+void DlgImageList::showCurrentImage()
+{
+    feed->show();
+}
+
+// Shows the file list's rows anew in the list view mode, with their icons
+// made again.
+void DlgImageList::rebuildList()
+{
+    listPane->rebuild();
+}
+
+void DlgImageList::stopIconThread()
+{
+    listPane->icons()->stop();
+}
+
+// When the last file of the list is gone, the view shows nothing.
+void DlgImageList::applyListChange(const ListChange &change)
+{
+    listPane->applyChange(change);
+    if (change.redrawCurrent) {
+        if (files->count() > 0) {
+            showCurrentImage();
+        } else {
+            view->clear();
+            statusLine->showNothing();
+        }
     }
-    event->acceptProposedAction();
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() == 1)
-        openPath(urls.first().toLocalFile());
-}
-
-void DlgImageList::slotOpenDir()
-{
-    const QString start = QFile::exists(files->dir()) ? files->dir() : QDir::currentPath();
-    const QString dir = QFileDialog::getExistingDirectory(this, tr("Open Directory"), start,
-                                                          QFileDialog::ShowDirsOnly);
-    if (QFile::exists(dir))
-        setImagePath(dir, QString());
-}
-
-void DlgImageList::slotOpenFile()
-{
-    const QString start = QFile::exists(files->dir()) ? files->dir() : QDir::currentPath();
-    const QString file = QFileDialog::getOpenFileName(this, tr("Open File"), start,
-                                                      tr("All (*.*)"));
-    if (QFile::exists(file))
-        setImagePath(parentDirPath(file), file);
-}
-
-void DlgImageList::sortByName()
-{
-    files->sort(ImageFileList::Order::Ascii);
-    rebuildListAndShow();
-}
-
-void DlgImageList::sortByNumber()
-{
-    files->sort(ImageFileList::Order::Number);
-    rebuildListAndShow();
-}
-
-void DlgImageList::rebuildListAndShow()
-{
-    rebuildList();
-    showCurrentImage();
-}
-
-// A page turn selects the new row and draws it; a turn by a held key draws
-// without waiting (see PictureFeed::showSoon).
-void DlgImageList::turnPage(bool moved, int direction)
-{
-    if (!moved)
-        return;
-    feed->setPagingDirection(direction);
-    listPane->selectCurrentRow();
-    if (view->isRepeatingKey())
-        feed->showSoon();
+    if (!files->isListing())
+        showListingState();
     else
-        feed->show();
+        updateStatusLine();
 }
 
-void DlgImageList::goStart()
+void DlgImageList::showListingState()
 {
-    turnPage(files->goStart(), +1);
+    updateStatusLine();
+    listPane->showListingState();
 }
 
-void DlgImageList::goEnd()
+// The row's place is read from the list as it stands: rows may have come or
+// gone since the picture was drawn.
+void DlgImageList::updateStatusLine()
 {
-    turnPage(files->goEnd(), -1);
+    statusLine->setPlace(files->current(), files->count(), files->isListing());
+    menu->fileActions().update();
 }
-
-void DlgImageList::goPrev()
-{
-    turnPage(files->goPrev(), -1);
-}
-
-void DlgImageList::goNext()
-{
-    turnPage(files->goNext(), +1);
-}
-
-// The slideshow ends at the last picture; while the folder is still being
-// listed, it waits there for more.
-void DlgImageList::showNextSlide()
-{
-    if (files->current() + 1 < files->count())
-        goNext();
-    else if (!files->isListing())
-        slideshow->stop();
-}
-

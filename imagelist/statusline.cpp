@@ -1,6 +1,10 @@
 #include "imagelist/statusline.h"
 
+#include "files/imagefiles.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -75,6 +79,39 @@ void StatusLine::setFacts(const StatusFacts &facts)
     shown = facts;
     setToolTip(shown.relativePath);
     refit();
+}
+
+void StatusLine::showPicture(const QString &folder, const QString &path, QSize pictureSize, double zoom,
+                             int rotation)
+{
+    const QFileInfo file(path);
+    const QString prefix = pathIn(folder, QString());
+    StatusFacts facts = shown;
+    facts.relativePath = QDir::toNativeSeparators(path.startsWith(prefix) ? path.mid(prefix.size()) : path);
+    facts.pictureSize = pictureSize;
+    facts.fileBytes = file.exists() ? file.size() : -1;
+    facts.modified = file.exists() ? file.lastModified() : QDateTime();
+    facts.zoom = zoom;
+    facts.rotation = rotation;
+    setFacts(facts);
+}
+
+void StatusLine::showNothing()
+{
+    StatusFacts facts;
+    facts.row = shown.row;
+    facts.rows = shown.rows;
+    facts.listing = shown.listing;
+    setFacts(facts);
+}
+
+void StatusLine::setPlace(int row, int rows, bool listing)
+{
+    StatusFacts facts = shown;
+    facts.row = row;
+    facts.rows = rows;
+    facts.listing = listing;
+    setFacts(facts);
 }
 
 // A line not laid out yet has no width to fit to.

@@ -39,6 +39,15 @@ public:
 
     const StatusFacts &facts() const { return shown; }
     void setFacts(const StatusFacts &facts);
+    // The picture of `path`, in the open folder `folder`, as drawn: its
+    // size, its zoom (0: not drawn) and rotation; the file's size and date
+    // are read now. The place in the list stays.
+    void showPicture(const QString &folder, const QString &path, QSize pictureSize, double zoom, int rotation);
+    // Nothing shown: the list is empty.
+    void showNothing();
+    // The shown file's place in the list, which may have changed since it
+    // was drawn.
+    void setPlace(int row, int rows, bool listing);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

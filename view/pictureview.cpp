@@ -2,10 +2,12 @@
 
 #include "image/animation.h"
 #include "image/zoom.h"
+#include "settings/settingkey.h"
 #include "view/scrollareadil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollBar>
@@ -277,4 +279,34 @@ void PictureView::setPaused(bool pause)
 bool PictureView::isPlaying() const
 {
     return frameTimer->isActive();
+}
+
+void PictureView::loadSettings(const SettingsStore &store)
+{
+    setWheelSensitivity(float(store.getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE)));
+    setScrollToStart(store.getBool(DLG_IL_INIT_SCROLL_AT_REDRAW));
+}
+
+// The rate is stored as a whole number, the fraction cut off; a positive
+// rate below 1 is kept as 1, or the wheel would stop after a restart.
+void PictureView::saveSettings(SettingsStore &store) const
+{
+    const float rate = wheelSensitivity();
+    const int whole = int(rate);
+    store.setInt(DLG_IL_MOUSE_WHEEL_SENSITIVE, rate > 0 && whole < 1 ? 1 : whole);
+    store.setBool(DLG_IL_INIT_SCROLL_AT_REDRAW, scrollToStart);
+}
+
+void PictureView::takeKeysOf(QWidget *widget)
+{
+    widget->installEventFilter(this);
+}
+
+bool PictureView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
+        QCoreApplication::sendEvent(area(), event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "image/picturemaker.h"
+#include "settings/settingsstore.h"
 
 #include <memory>
 
@@ -64,6 +65,13 @@ public:
     // Whether each new picture starts at the top left corner.
     void setScrollToStart(bool on) { scrollToStart = on; }
     bool scrollsToStart() const { return scrollToStart; }
+    // The wheel's rate and whether new pictures start at the top left, as
+    // kept in `store`.
+    void loadSettings(const SettingsStore &store);
+    void saveSettings(SettingsStore &store) const;
+    // The view's keys act in `widget` too (the window's list and strip),
+    // whatever it would do with them.
+    void takeKeysOf(QWidget *widget);
     // True while a request for a held key is being sent.
     bool isRepeatingKey() const;
 
@@ -90,6 +98,9 @@ Q_SIGNALS:
     void sig_prevPage();
     void sig_firstPage();
     void sig_lastPage();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void stepZoom(int direction);

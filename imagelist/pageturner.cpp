@@ -1,0 +1,65 @@
+#include "imagelist/pageturner.h"
+
+#include "imagelist/listpane.h"
+#include "imagelist/picturefeed.h"
+#include "imagelist/slideshow.h"
+#include "view/pictureview.h"
+
+PageTurner::PageTurner(ImageFileList &fileList, ListPane &listPane, PictureFeed &pictures,
+                       const PictureView &pictureView, Slideshow &show, QObject *parent)
+    : QObject(parent)
+    , files(fileList)
+    , pane(listPane)
+    , feed(pictures)
+    , view(pictureView)
+    , slideshow(show)
+{
+    connect(&slideshow, &Slideshow::sig_advance, this, &PageTurner::showNextSlide);
+}
+
+void PageTurner::goStart()
+{
+    turn(files.goStart(), +1);
+}
+
+void PageTurner::goEnd()
+{
+    turn(files.goEnd(), -1);
+}
+
+void PageTurner::goPrev()
+{
+    turn(files.goPrev(), -1);
+}
+
+void PageTurner::goNext()
+{
+    turn(files.goNext(), +1);
+}
+
+void PageTurner::sort(ImageFileList::Order order)
+{
+    files.sort(order);
+    pane.rebuild();
+    feed.show();
+}
+
+void PageTurner::turn(bool moved, int direction)
+{
+    if (!moved)
+        return;
+    feed.setPagingDirection(direction);
+    pane.selectCurrentRow();
+    if (view.isRepeatingKey())
+        feed.showSoon();
+    else
+        feed.show();
+}
+
+void PageTurner::showNextSlide()
+{
+    if (files.current() + 1 < files.count())
+        goNext();
+    else if (!files.isListing())
+        slideshow.stop();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "files/imagefilelist.h"
+
+#include <QObject>
+
+class ListPane;
+class PictureFeed;
+class PictureView;
+class Slideshow;
+
+// Moves the current file through the list and shows where it went: the new
+// row is selected and its picture drawn, at once for a turn by a held key
+// (see PictureFeed::showSoon). Sorting keeps the current file and redraws
+// the list. Each step of the slideshow turns a page; the show ends at the
+// last picture, or waits there while the folder is still being listed.
+class PageTurner : public QObject
+{
+    Q_OBJECT
+
+public:
+    PageTurner(ImageFileList &files, ListPane &pane, PictureFeed &feed, const PictureView &view,
+               Slideshow &slideshow, QObject *parent);
+
+    void goStart();
+    void goEnd();
+    void goPrev();
+    void goNext();
+    void sort(ImageFileList::Order order);
+
+private:
+    void turn(bool moved, int direction);
+    void showNextSlide();
+
+    ImageFileList &files;
+    ListPane &pane;
+    PictureFeed &feed;
+    const PictureView &view;
+    Slideshow &slideshow;
+};

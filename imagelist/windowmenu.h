@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+
+class ChoiceTable;
+class FileActions;
+class ImageFileList;
+class PageTurner;
+class PictureView;
+class QAction;
+class QMenu;
+class QPoint;
+class QWidget;
+class Slideshow;
+
+// The window's context menu: opening (in a stand-alone window only), the
+// strip's switch, the strip's choices again (made by the choice table, which
+// keeps them in step with the combos), paging and sorting, the slideshow,
+// the view's wheel rate and acting on the shown file.
+class WindowMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Parts
+    {
+        ChoiceTable &choices;
+        ImageFileList &files;
+        PageTurner &pages;
+        PictureView &view;
+        Slideshow &slideshow;
+    };
+
+    WindowMenu(QWidget *window, const Parts &parts);
+
+    void popup(const QPoint &globalPos);
+    void setOpenEntriesVisible(bool visible);
+    bool stripShown() const;
+    void setStripShown(bool shown);
+    FileActions &fileActions() const { return *actions; }
+
+Q_SIGNALS:
+    // A folder, or a file with its folder, chosen in an open dialog.
+    void sig_openChosen(const QString &dir, const QString &file);
+    void sig_stripToggled();
+
+private:
+    void addFileMenu(PageTurner &pages);
+    QString startFolder() const;
+    void openDir();
+    void openFile();
+    void askWheelSensitivity(PictureView &view);
+
+    QWidget *window;
+    ImageFileList &files;
+    QMenu *menu = nullptr;
+    QAction *openDirEntry = nullptr;
+    QAction *openFileEntry = nullptr;
+    QAction *stripEntry = nullptr;
+    FileActions *actions = nullptr;
+};
