@@ -24,11 +24,12 @@ constexpr int fullBatchPollMs = 10;
 
 } // namespace
 
-ImageFileList::ImageFileList(QObject *parent)
+ImageFileList::ImageFileList(QObject *parent, int listingBound)
     : QObject(parent)
     , walkTimer(new QTimer(this))
     , changeTimer(new QTimer(this))
     , watcher(new FolderWatcher(this))
+    , listingBoundMs(listingBound)
 {
     walkTimer->setSingleShot(true);
     connect(walkTimer, &QTimer::timeout, this, &ImageFileList::takeFromWalk);

@@ -47,7 +47,11 @@ class ImageFileList : public QObject
 public:
     enum class Order { Walk, Ascii, Number };
 
-    explicit ImageFileList(QObject *parent = nullptr);
+    // How long open() waits for the walk before it returns, the rest of the
+    // rows arriving later (0: they always arrive later).
+    static constexpr int defaultListingBoundMs = 30;
+
+    explicit ImageFileList(QObject *parent = nullptr, int listingBoundMs = defaultListingBoundMs);
     ~ImageFileList() override;
 
     // Opens `dir` (used as passed) with `file` current. Stops a walk still
@@ -55,11 +59,9 @@ public:
     bool open(const QString &dir, const QString &file);
     // Empties the list and stops a walk still running.
     void clear();
-    // How long open() waits for the walk (0: rows always arrive later), and
-    // how many rows a batch brings at most (for tests).
+    // The bound of the next opens, and how many rows a batch brings at most
+    // (for tests).
     void setListingBound(int ms) { listingBoundMs = ms; }
-    // The bound of lists made from now on (30 ms unless set).
-    static void setDefaultListingBound(int ms) { defaultListingBoundMs = ms; }
     void setBatchLimit(int rows) { batchLimit = rows; }
 
     const QString &dir() const { return folder; }
@@ -165,8 +167,7 @@ private:
     };
     QHash<QString, Placed> placedHere;
     bool watchLimitReached = false;
-    static inline int defaultListingBoundMs = 30;
-    int listingBoundMs = defaultListingBoundMs;
+    int listingBoundMs;
     // A batch of this many rows is shown in a few milliseconds.
     int batchLimit = 5000;
 };

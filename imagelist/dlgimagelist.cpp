@@ -28,14 +28,14 @@
 
 #include <cstdio>
 
-DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings)
+DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listingBoundMs)
     : QDialog(parent)
     , store(settings)
     , ui(std::make_unique<Ui::DlgImageListBase>())
 {
     ui->setupUi(this);
     // Before the combos, whose handlers list and draw.
-    files = new ImageFileList(this);
+    files = new ImageFileList(this, listingBoundMs);
     connect(files, &ImageFileList::sig_changed, this, &DlgImageList::applyListChange);
     connect(files, &ImageFileList::sig_currentChosen, this, [this] {
         listPane->selectCurrentRow();

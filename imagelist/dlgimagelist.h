@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QStringList>
 
+#include "files/imagefilelist.h"
 #include "files/listchange.h"
 #include "image/decodepriority.h"
 #include "imagelist/choicetable.h"
@@ -12,7 +13,6 @@
 #include <memory>
 
 class QSplitter;
-class ImageFileList;
 class ListIconFeeder;
 class ListPane;
 class PageTurner;
@@ -31,20 +31,19 @@ class DlgImageListBase;
 // combo boxes and paging buttons above them, and a context menu that offers
 // every control of the strip again.
 //
-// The window puts its parts together: the file list (ImageFileList), the list
-// pane (ListPane), the picture view (PictureView) and the picture feed that
-// gives it its pictures (PictureFeed), the page turner, the strip's choices
-// (ChoiceTable), the context menu (WindowMenu), the status line and the
-// slideshow. Its own members are construction, settings and events
-// (dlgimagelist.cpp) and opening folders and keeping the list and the status
-// line in step with the file list (dlgimagelist_files.cpp).
+// The window puts its parts together (the file list, list pane, picture view
+// and feed, page turner, choices, menu, status line and slideshow) in
+// dlgimagelist.cpp, and keeps the list and the status line in step with the
+// file list in dlgimagelist_files.cpp.
 class DlgImageList : public QDialog
 {
     Q_OBJECT
 
 public:
-    // The window reads and keeps its state in `store`.
-    explicit DlgImageList(QWidget *parent = nullptr, SettingsStore &store = SettingsStore::instance());
+    // The window reads and keeps its state in `store`. An open waits for its
+    // listing `listingBoundMs` at most (see ImageFileList).
+    explicit DlgImageList(QWidget *parent = nullptr, SettingsStore &store = SettingsStore::instance(),
+                          int listingBoundMs = ImageFileList::defaultListingBoundMs);
     ~DlgImageList() override;
 
     // Declares the window the program's own main window: the open entries of

@@ -47,13 +47,11 @@ public:
 inline const PrivateUserFolders privateUserFolders;
 
 // A folder of a test lists in a few milliseconds, but a test's timing is not
-// its own (sanitizers, a busy machine): every open waits for its listing, so
-// that a small tree is complete when the open returns. Tests of the listing
-// in batches set a bound of 0 on their list.
-inline const bool listingWaitsInTests = [] {
-    ImageFileList::setDefaultListingBound(60000);
-    return true;
-}();
+// its own (sanitizers, a busy machine): the lists and windows of the tests
+// are made to wait this long for their listing, so that a small tree is
+// complete when the open returns. Tests of the listing in batches set a
+// bound of 0 on their list.
+inline constexpr int listingWaitMs = 60000;
 
 // Runs `check` in a child process; true when it returned true there. For
 // checks that change what the whole process may do (limits, its user).

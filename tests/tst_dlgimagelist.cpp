@@ -112,7 +112,7 @@ void TestDlgImageList::init()
 
 std::unique_ptr<DlgImageList> TestDlgImageList::makeWindow()
 {
-    return std::make_unique<DlgImageList>();
+    return std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
 }
 
 void TestDlgImageList::openOne(DlgImageList *w, QSize size, const QString &name)
@@ -436,7 +436,7 @@ void TestDlgImageList::standaloneAppliesFont()
     QCOMPARE(font.pointSize(), 17);
     QCOMPARE(font.weight(), int(QFont::Bold));
     QVERIFY(font.italic());
-    DlgImageList w(nullptr, store);
+    DlgImageList w(nullptr, store, TestSupport::listingWaitMs);
     w.setStandalone(true, dir->filePath(QStringLiteral("x.ini")));
     QCOMPARE(QApplication::font(), before);
 }

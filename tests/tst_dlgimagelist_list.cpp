@@ -34,7 +34,7 @@ struct IconRig
         view.setGridSize(QSize(edge + 6, edge + 26));
         model.reload();
     }
-    ImageFileList files;
+    ImageFileList files{nullptr, TestSupport::listingWaitMs};
     QListView view;
     ImageListModel model{&files};
     ListIconFeeder feeder{&view, &files, nullptr, SettingsStore::instance(), nullptr};
@@ -127,7 +127,7 @@ void TestDlgImageListList::rowsAndSizesPerMode()
     QFETCH(QSize, grid);
     QFETCH(bool, texts);
     const QStringList names = makeFolder(3);
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     w->setImagePath(dir->path(), QString());
     QCOMPARE(p.text(1), names.at(1));
@@ -150,7 +150,7 @@ void TestDlgImageListList::rowsAndSizesPerMode()
 void TestDlgImageListList::textModeRestoresDefaults()
 {
     makeFolder(20);
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     const QSize icon0 = p.list->iconSize();
     const QSize grid0 = p.list->gridSize();
@@ -177,7 +177,7 @@ void TestDlgImageListList::textModeRestoresDefaults()
 void TestDlgImageListList::iconSizeInTextModeDoesNotRebuild()
 {
     makeFolder(2);
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     w->setImagePath(dir->path(), QString());
     const QSignalSpy rebuilt(p.list->model(), &QAbstractItemModel::modelReset);
@@ -196,7 +196,7 @@ void TestDlgImageListList::iconsLandOnTheirRows()
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("nothing");
     bad.close();
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(2);
     w->setImagePath(dir->path(), QString());
@@ -210,7 +210,7 @@ void TestDlgImageListList::iconAfterResortFollowsPath()
 {
     TestSupport::makeImages(dir->path(), {"x10.png"}, QSize(80, 20));
     TestSupport::makeImages(dir->path(), {"x9.png"}, QSize(20, 80));
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->path(), QString());
@@ -257,7 +257,7 @@ void TestDlgImageListList::staleIconsAreDropped()
 void TestDlgImageListList::switchingModesMidRun()
 {
     makeFolder(60, QSize(600, 400));
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->path(), QString());
@@ -275,7 +275,7 @@ void TestDlgImageListList::openingAnotherFolderMidRun()
     makeFolder(40, QSize(600, 400));
     const QString other = dir->filePath(QStringLiteral("other"));
     TestSupport::makeImages(other, {"a.png", "b.png"}, QSize(10, 10));
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
@@ -289,7 +289,7 @@ void TestDlgImageListList::openingAnotherFolderMidRun()
 void TestDlgImageListList::closingMidRun()
 {
     makeFolder(20, QSize(3000, 3000)); // seconds of work, if nothing stopped it
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts(w.get()).cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
     QVERIFY(w->thumbnails().pipeline());
@@ -325,7 +325,7 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
     QVERIFY(!loadImageFile(dir->filePath(big.last())).isNull());
     const qint64 oneDecode = timer.elapsed();
 
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
@@ -356,7 +356,7 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
 void TestDlgImageListList::visibleRowsGetIconsFirst()
 {
     makeFolder(400, QSize(800, 600));
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     w->resize(600, 400);
     w->show();
@@ -407,7 +407,7 @@ void TestDlgImageListList::budgetDropsFarthest()
 void TestDlgImageListList::budgetDropsAndRestoresIcons()
 {
     makeFolder(300, QSize(48, 48)); // icons of 32 x 32
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     w->thumbnails().setBudget(60 * 32 * 32 * 4); // 60 icons of 32 x 32
     w->resize(500, 300);
@@ -436,7 +436,7 @@ void TestDlgImageListList::budgetDropsAndRestoresIcons()
 
 void TestDlgImageListList::emptyFolderStartsNoPipeline()
 {
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(2);
     QCOMPARE(p.rows(), 0);
@@ -462,7 +462,7 @@ void TestDlgImageListList::rowsWithoutIconsFillTheirCells()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("not an image");
     broken.close();
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     w->resize(600, 400);
     w->show();
@@ -538,7 +538,7 @@ void TestDlgImageListList::resizeKeepsTheListsPlace()
 {
     QFETCH(bool, currentInView);
     makeFolder(400);
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     w->resize(700, 500);
     w->show();
@@ -577,7 +577,7 @@ void TestDlgImageListList::wheelScrollsRowsInEveryWay()
     for (const bool switched : {false, true}) {
         if (!switched)
             SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, 2);
-        auto w = std::make_unique<DlgImageList>();
+        auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
         WindowParts p(w.get());
         w->resize(600, 500);
         w->show();
@@ -607,7 +607,7 @@ void TestDlgImageListList::wheelScrollsRowsInEveryWay()
 void TestDlgImageListList::selectionOfSeveralRows()
 {
     makeFolder(5);
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
     QCOMPARE(p.list->selectionMode(), QAbstractItemView::ExtendedSelection);

@@ -50,7 +50,7 @@ void TestDlgImageListMenu::init()
 {
     TestSupport::failOnUnexpectedWarnings();
     TestSupport::resetSettings();
-    window = std::make_unique<DlgImageList>();
+    window = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
 }
 
 QMenu *TestDlgImageListMenu::popup() const

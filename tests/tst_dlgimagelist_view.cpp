@@ -84,7 +84,7 @@ std::unique_ptr<DlgImageList> TestDlgImageListView::openShown(const QStringList 
     }
     TestSupport::makeImage(dir->filePath(QStringLiteral("zz-still.png")), 16, 12);
     SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, R100);
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     w->resize(600, 400);
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()))
@@ -115,7 +115,7 @@ void TestDlgImageListView::portraitPhotoDrawnUpright()
     file.close();
 
     SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, WITHIN_WH);
-    DlgImageList w;
+    DlgImageList w(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(&w);
     p.viewArea->resize(400, 300);
     w.setImagePath(dir->path(), QString());
@@ -254,7 +254,7 @@ std::unique_ptr<DlgImageList> TestDlgImageListView::openPictures(int count)
     for (int i = 0; i < count; ++i)
         TestSupport::makeImage(dir->filePath(names.at(i)), 100 + i, 80);
     SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, R100);
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     w->resize(600, 400);
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()))

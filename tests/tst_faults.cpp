@@ -44,7 +44,7 @@ void TestFaults::truncatedWhileShown()
 {
     const QString path = dir->filePath(QStringLiteral("photo.jpg"));
     TestSupport::makeImage(path, 640, 480, "jpeg");
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(&window);
     window.setImagePath(dir->path(), QString());
     QCOMPARE(p.pixmapSize(), QSize(640, 480));
@@ -85,7 +85,7 @@ void TestFaults::fifoOnCommandLineIgnored()
 {
     const QString fifo = dir->filePath(QStringLiteral("fifo.png"));
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     QElapsedTimer timer;
     timer.start();
     openCommandLinePath(&window, {fifo});
@@ -103,7 +103,7 @@ void TestFaults::nameNotValidUtf8()
     ::close(fd);
     QVERIFY(QFile::copy(dir->filePath(QStringLiteral("a.png")), dir->filePath(QStringLiteral("z.png"))));
 
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(&window);
     p.cmbList->setCurrentIndex(2);
     window.setImagePath(dir->path(), QString());
@@ -152,7 +152,7 @@ void TestFaults::folderOf100000Files()
     QCOMPARE(files.size(), 50000);
     QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
 
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     window.setImagePath(big, QString());
     QTRY_VERIFY_WITH_TIMEOUT(!window.imageFileList().isListing(), 30000);
     QCOMPARE(window.imageFiles().size(), 50000);
@@ -173,7 +173,7 @@ void TestFaults::stressOpenSwitchSortClose()
         TestSupport::makeImages(folders.last(), names, QSize(300 + f, 200 + 3 * f));
     }
     {
-        DlgImageList window;
+        DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
         WindowParts p(&window);
         QAction *sortNumber = TestSupport::findAction(&window, QStringLiteral("Sort Number"));
         QVERIFY(sortNumber);

@@ -54,7 +54,7 @@ QString TestFileActions::noticeText(DlgImageList *w) const
 
 std::unique_ptr<DlgImageList> TestFileActions::openWindow(const QString &current)
 {
-    auto w = std::make_unique<DlgImageList>();
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     w->setImagePath(dir->path(), dir->filePath(current));
     // Keys of the window's actions reach an active window only.
     w->show();

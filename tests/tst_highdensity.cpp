@@ -25,7 +25,7 @@ void TestHighDensity::pictureAtDevicePixels()
     QTemporaryDir dir;
     TestSupport::makeImage(dir.filePath(QStringLiteral("wide.png")), 1600, 1000);
     SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, WITHIN_WH);
-    DlgImageList w;
+    DlgImageList w(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(&w);
     QCOMPARE(w.devicePixelRatioF(), 2.0);
     p.viewArea->resize(400, 300);
@@ -48,7 +48,7 @@ void TestHighDensity::iconsAtDevicePixels()
     TestSupport::makeImage(dir.filePath(QStringLiteral("a.png")), 400, 200);
     SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, 1);
     SettingsStore::instance().setInt(DLG_IL_ICON_SIZE, 1); // 64
-    DlgImageList w;
+    DlgImageList w(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(&w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

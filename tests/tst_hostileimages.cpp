@@ -111,7 +111,7 @@ void TestHostileImages::drawEveryFile()
     QFETCH(int, zoomType);
     QFETCH(int, column);
     TestSupport::resetSettings();
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(&window);
     p.viewArea->resize(400, 300);
     p.cmbZoom->setCurrentIndex(zoomType - 1);

@@ -99,7 +99,7 @@ void TestImageFileList::smallTreeCompleteAtOnce()
     TestSupport::makeImage(d + "/b.png", 4, 4);
     TestSupport::makeImage(d + "/a.png", 4, 4);
     TestSupport::makeImage(d + "/s/c.png", 4, 4);
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     QSignalSpy changes(&list, &ImageFileList::sig_changed);
     QVERIFY(list.open(d, d + "/b.png"));
     QVERIFY(!list.isListing());
@@ -111,7 +111,7 @@ void TestImageFileList::smallTreeCompleteAtOnce()
 
 void TestImageFileList::largeTreeStreamsInWalkOrder()
 {
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     list.setListingBound(0);
     list.setBatchLimit(100);
     Mirror mirror(&list);
@@ -131,7 +131,7 @@ void TestImageFileList::largeTreeStreamsInWalkOrder()
 void TestImageFileList::namedFileComesFirstThenCurrent()
 {
     const QString named = bigListing.at(2500);
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     list.setListingBound(0);
     QSignalSpy chosen(&list, &ImageFileList::sig_currentChosen);
     QVERIFY(!list.open(big, named));
@@ -165,7 +165,7 @@ void TestImageFileList::reopeningOrClearingStopsTheWalk()
     const QString d = tmp.filePath(QStringLiteral("other"));
     QDir().mkpath(d);
     TestSupport::makeImage(d + "/only.png", 4, 4);
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     list.setListingBound(0);
     QVERIFY(!list.open(big, QString()));
     list.setListingBound(1000);
@@ -194,7 +194,7 @@ void TestImageFileList::sortWhileListingPlacesLaterRows_data()
 void TestImageFileList::sortWhileListingPlacesLaterRows()
 {
     QFETCH(int, order);
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     list.setListingBound(0);
     list.setBatchLimit(10);
     Mirror mirror(&list);
@@ -220,7 +220,7 @@ void TestImageFileList::systemFolderListsNothing()
 {
     if (!QFileInfo::exists(QStringLiteral("/proc/self/mem")))
         QSKIP("no /proc here");
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     list.open(QStringLiteral("/proc/self"), QStringLiteral("/proc/self/mem"));
     QTRY_VERIFY(!list.isListing());
     QVERIFY(list.isSystemFolder());
@@ -234,7 +234,7 @@ void TestImageFileList::pagingStopsAtTheEnds()
     QDir().mkpath(d);
     for (const char *name : {"1.png", "2.png", "3.png"})
         TestSupport::makeImage(d + '/' + name, 4, 4);
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     QVERIFY(list.open(d, QString()));
     QVERIFY(!list.goPrev());
     QCOMPARE(list.current(), 0);
@@ -292,7 +292,7 @@ void TestImageFileList::followsTheDisk()
     const QString d = folder.path();
     for (const char *name : {"a.png", "b.png", "s/c.png"})
         write(d + '/' + name);
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     Mirror mirror(&list);
     QVERIFY(list.open(d, QString()));
     mirror.rows = list.paths();
@@ -339,7 +339,7 @@ void TestImageFileList::burstComesInFewChanges()
     QTemporaryDir folder;
     const QString d = folder.path();
     write(d + "/first.png");
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     Mirror mirror(&list);
     QVERIFY(list.open(d, QString()));
     mirror.rows = list.paths();
@@ -361,7 +361,7 @@ void TestImageFileList::removedCurrentGivesWay()
     const QString d = folder.path();
     for (const char *name : {"a.png", "b.png", "c.png"})
         write(d + '/' + name);
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     QList<ListChange> changes;
     connect(&list, &ImageFileList::sig_changed, this, [&](const ListChange &change) { changes.append(change); });
     QVERIFY(list.open(d, d + "/b.png"));
@@ -396,7 +396,7 @@ void TestImageFileList::forgetAndAdoptAtOnce()
     const QString d = folder.path();
     for (const char *name : {"a.png", "b.png", "c.png"})
         write(d + '/' + name);
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     QList<ListChange> changes;
     connect(&list, &ImageFileList::sig_changed, this, [&](const ListChange &change) { changes.append(change); });
     QVERIFY(list.open(d, d + "/b.png"));
@@ -430,7 +430,7 @@ void TestImageFileList::growingFileWaits()
     QTemporaryDir folder;
     const QString d = folder.path();
     write(d + "/a.png");
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     QVERIFY(list.open(d, QString()));
     QFile growing(d + "/big.png");
     QVERIFY(growing.open(QIODevice::WriteOnly));
@@ -456,7 +456,7 @@ void TestImageFileList::watchLimitStopsLiveUpdates()
     QVERIFY(errors.open());
     const int savedStderr = ::dup(2);
     ::dup2(errors.handle(), 2);
-    ImageFileList list;
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
     list.folderWatcher().setLimit(2);
     QVERIFY(list.open(d, QString()));
     std::fflush(stderr);

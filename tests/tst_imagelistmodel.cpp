@@ -35,7 +35,7 @@ void TestImageListModel::init()
     QDir().mkpath(dir->filePath(QStringLiteral("sub")));
     for (const char *name : {"a.png", "b.png", "sub/c.png", "sub/d.png", "sub/e.png"})
         TestSupport::makeImage(dir->filePath(QLatin1String(name)), 8, 8);
-    files = std::make_unique<ImageFileList>();
+    files = std::make_unique<ImageFileList>(nullptr, TestSupport::listingWaitMs);
     model = std::make_unique<ImageListModel>(files.get());
     new QAbstractItemModelTester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest, model.get());
     QVERIFY(files->open(dir->path(), QString()));

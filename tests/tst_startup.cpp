@@ -95,7 +95,7 @@ void TestStartup::japaneseTexts()
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/nalt_ja.qm")));
     QCoreApplication::installTranslator(&translator);
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     QCoreApplication::removeTranslator(&translator);
     WindowParts p(&window);
     QCOMPARE(p.button("btnStart")->text(), QStringLiteral("|←"));
@@ -120,7 +120,7 @@ void TestStartup::englishTextsAreSources()
     QVERIFY(translator.load(QStringLiteral(":/nalt_en.qm")));
     QVERIFY(translator.isEmpty());
     QCoreApplication::installTranslator(&translator);
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     QCoreApplication::removeTranslator(&translator);
     WindowParts p(&window);
     QCOMPARE(p.button("btnStart")->text(), QStringLiteral("| <-"));
@@ -249,7 +249,7 @@ void TestStartup::commandLinePath()
     reported.replaceInStrings(QStringLiteral("<dir>"), dir->path());
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir->path());
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     openCommandLinePath(&window, arguments);
     QDir::setCurrent(before);
     WindowParts p(&window);

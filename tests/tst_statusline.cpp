@@ -107,7 +107,7 @@ void TestStatusLine::window()
     QFETCH(QString, zoom);
     QTemporaryDir dir;
     TestSupport::makeImages(dir.path(), {"a.png", "sub/b.png"}, QSize(800, 600));
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(&window);
     p.viewArea->resize(400, 300);
     p.cmbZoom->setCurrentIndex(zoomIndex);
@@ -128,7 +128,7 @@ void TestStatusLine::window()
 
 void TestStatusLine::hiddenWithTheStrip()
 {
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto *status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
@@ -151,7 +151,7 @@ void TestStatusLine::fittedToTheWindow()
     QTemporaryDir dir;
     const QString folder = QStringLiteral("a folder with a name long enough to fill the status line on its own");
     TestSupport::makeImages(dir.path(), {folder + "/b.png"});
-    DlgImageList window;
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     window.resize(700, 400);
     window.setImagePath(dir.path(), QString());
     window.show();
