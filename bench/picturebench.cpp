@@ -99,7 +99,7 @@ double iconMsPerFile(const QStringList &paths)
 {
     return medianMs(3, [&] {
         ThreadImgListIcon pipeline(paths, QSize(128, 128));
-        QSignalSpy finished(&pipeline, &QThread::finished);
+        QSignalSpy finished(&pipeline, &ThreadImgListIcon::finished);
         pipeline.start();
         finished.wait(600000);
     }) / paths.size();

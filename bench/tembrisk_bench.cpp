@@ -183,7 +183,7 @@ PipelineRun runPipeline(const QStringList &paths, int workers = 0)
         if (run.firstIconMs == 0)
             run.firstIconMs = double(timer.nsecsElapsed()) / 1e6;
     }, Qt::DirectConnection);
-    QSignalSpy finished(&pipeline, &QThread::finished);
+    QSignalSpy finished(&pipeline, &ThreadImgListIcon::finished);
     timer.start();
     pipeline.start();
     finished.wait(600000);

@@ -5,8 +5,8 @@
 #include <chrono>
 
 DirectoryWalk::DirectoryWalk(const QString &dir)
-    : thread([this, dir] { run(dir); })
 {
+    thread.start([this, dir] { run(dir); }, "DirectoryWalk");
 }
 
 DirectoryWalk::~DirectoryWalk()

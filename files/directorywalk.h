@@ -4,14 +4,15 @@
 #include <QStringList>
 
 #include "files/imagefiles.h"
+#include "image/backgroundthread.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
-// Lists the image files of a folder tree on a thread of its own, in the order
-// of listDirectoryFiles (image files only, see isImageFile).
+// Lists the image files of a folder tree on a background thread of its own
+// (see BackgroundThread), in the order of listDirectoryFiles (image files
+// only, see isImageFile).
 //
 // What crosses threads: the paths and folders found and not yet taken, and
 // whether the walk has ended, under one mutex; the stop flag. All of it
@@ -51,5 +52,5 @@ private:
     QStringList folders;
     bool ended = false;
     UnlistedEntries unlisted;
-    std::thread thread; // last: starts when the rest is ready
+    BackgroundThread thread; // last: joined before the rest goes
 };

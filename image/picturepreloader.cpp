@@ -22,10 +22,8 @@ PicturePreloader::~PicturePreloader()
         stopRequested = true;
     }
     changed.notify_all();
-    if (worker.joinable())
-        worker.join();
+    worker.join();
 }
-
 
 void PicturePreloader::setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture)
 {
@@ -46,8 +44,8 @@ void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &set
 {
     // The worker starts with the first picture wanted: a window that shows
     // none runs no thread.
-    if (!worker.joinable() && !paths.isEmpty())
-        worker = std::thread([this] { run(); });
+    if (!worker.isStarted() && !paths.isEmpty())
+        worker.start([this] { run(); }, "PicturePreloader");
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const QStringList wanted = paths.mid(0, maxPrepared);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "image/backgroundthread.h"
 #include "image/decodepriority.h"
 #include "image/filestamp.h"
 #include "image/picturemaker.h"
@@ -11,12 +12,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-// Makes the pictures the view will most likely show next, on a thread of its
-// own, at the size they will be shown (see makeViewPicture), so that a page
-// turn finds its picture ready.
+// Makes the pictures the view will most likely show next, on a background
+// thread of its own (see BackgroundThread), at the size they will be shown
+// (see makeViewPicture), so that a page turn finds its picture ready.
 //
 // It holds the shown picture (which shares its pixels with the view) and at
 // most three prepared ones. A picture is handed out only for the settings it
@@ -82,5 +82,5 @@ private:
     mutable std::mutex mutex; // guards entries
     std::condition_variable changed;
     std::vector<Entry> entries;
-    std::thread worker; // started by the first prepare()
+    BackgroundThread worker; // started by the first prepare()
 };

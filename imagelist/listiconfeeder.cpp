@@ -2,7 +2,6 @@
 
 #include "files/imagefilelist.h"
 #include "thumbs/threadimglisticon.h"
-#include "thumbs/threadjoin.h"
 
 #include <QListView>
 #include <QPixmap>
@@ -108,7 +107,7 @@ void ListIconFeeder::start(const std::vector<bool> &done, int first, int last, i
     // Signals still queued from a stopped or replaced pipeline are ignored:
     // its icons would land on the rows of another list.
     const quint64 mine = ++serial;
-    connect(running, &QThread::finished, this, [this, mine] {
+    connect(running, &ThreadImgListIcon::finished, this, [this, mine] {
         if (mine == serial)
             pipelineEnded();
     });
@@ -116,7 +115,7 @@ void ListIconFeeder::start(const std::vector<bool> &done, int first, int last, i
         if (mine == serial)
             placeIcon(path, icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
     });
-    running->start(QThread::InheritPriority);
+    running->start();
     // Once the list has laid out its rows, the ones in view come first.
     hintTimer->start(0);
 }
@@ -131,7 +130,7 @@ void ListIconFeeder::stop()
     ThreadImgListIcon *pipeline = running;
     running = nullptr;
     stopped.emplace_back(pipeline);
-    connect(pipeline, &QThread::finished, this, [this, pipeline] { deleteEnded(pipeline); });
+    connect(pipeline, &ThreadImgListIcon::finished, this, [this, pipeline] { deleteEnded(pipeline); });
     // It may have ended before the connection was made.
     if (pipeline->isFinished())
         deleteEnded(pipeline);
@@ -149,7 +148,7 @@ void ListIconFeeder::pipelineEnded()
 {
     if (!running)
         return;
-    joinThread(running); // finished() comes just before the thread has ended
+    running->wait(); // finished() comes just before the threads have ended
     delete running;
     running = nullptr;
     // Rows that arrived while it ran have no icons yet.

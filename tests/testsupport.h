@@ -219,7 +219,7 @@ inline QList<IconDelivery> runPipeline(const QStringList &paths, QSize box, int 
                      [&](const QString &path, const QImage &icon) {
                          delivered.append({path, iconPixelSize(icon)});
                      });
-    const EmitCount finished(&pipeline, &QThread::finished);
+    const EmitCount finished(&pipeline, &ThreadImgListIcon::finished);
     pipeline.start();
     if (!finished.waitFor(1, timeoutMs))
         qWarning("the pipeline did not finish");

@@ -329,7 +329,7 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
-    QTRY_VERIFY(TestSupport::pipelineThreadCount() > std::min(QThread::idealThreadCount(), 8));
+    QTRY_VERIFY(TestSupport::pipelineThreadCount() >= std::min(QThread::idealThreadCount(), 8));
     QTest::qWait(int(oneDecode / 4)); // the workers are well into their images
 
     timer.restart();

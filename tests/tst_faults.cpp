@@ -71,7 +71,7 @@ void TestFaults::deletedWhileThumbnailing()
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     connect(&pipeline, &ThreadImgListIcon::sig_icon, this,
             [&](const QString &, const QImage &icon) { empty.append(icon.isNull()); });
-    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
+    const TestSupport::EmitCount finished(&pipeline, &ThreadImgListIcon::finished);
     pipeline.start();
     QVERIFY(QFile::remove(paths.last())); // long before the pipeline gets there
     QVERIFY(finished.waitFor(1, 60000));

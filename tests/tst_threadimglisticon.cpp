@@ -9,7 +9,6 @@
 #include "testsupport.h"
 #include "thumbs/iconschedule.h"
 #include "thumbs/threadimglisticon.h"
-#include "thumbs/threadjoin.h"
 
 
 // The thumbnail pipeline on its own: order, sizes, failures, stops, speed.
@@ -132,7 +131,7 @@ void TestThreadImgListIcon::stopRightAfterStart()
     int icons = 0;
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     connect(&pipeline, &ThreadImgListIcon::sig_icon, this, [&] { ++icons; });
-    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
+    const TestSupport::EmitCount finished(&pipeline, &ThreadImgListIcon::finished);
     pipeline.slotStop(); // before its thread has even begun
     pipeline.start();
     QVERIFY(finished.waitFor(1, 5000));
@@ -151,7 +150,7 @@ void TestThreadImgListIcon::stopWhileProducerWaits()
     }
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     const TestSupport::EmitCount icons(&pipeline, &ThreadImgListIcon::sig_icon);
-    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
+    const TestSupport::EmitCount finished(&pipeline, &ThreadImgListIcon::finished);
     QElapsedTimer timer;
     timer.start();
     pipeline.start();
@@ -160,7 +159,7 @@ void TestThreadImgListIcon::stopWhileProducerWaits()
     pipeline.slotStop();
     const int atStop = icons.count();
     timer.restart();
-    QVERIFY(joinThread(&pipeline, QDeadlineTimer(10000)));
+    QVERIFY(pipeline.wait(QDeadlineTimer(10000)));
     // The image in hand is finished, the rest are not started: the stop
     // costs about one decode (with room for a loaded machine), far less
     // than the 29 that a pipeline deaf to the stop would still make.
@@ -202,7 +201,7 @@ void TestThreadImgListIcon::priority()
         const std::lock_guard<std::mutex> lock(seenMutex);
         seen.append(int(QThread::currentThread()->priority()));
     }, Qt::DirectConnection);
-    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
+    const TestSupport::EmitCount finished(&pipeline, &ThreadImgListIcon::finished);
     pipeline.start();
     QVERIFY(finished.waitFor(1, 60000));
     const std::lock_guard<std::mutex> lock(seenMutex);
@@ -338,7 +337,7 @@ void TestThreadImgListIcon::stopEndsTheRunMidway()
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     pipeline.setWorkerLimit(2);
     const TestSupport::EmitCount icons(&pipeline, &ThreadImgListIcon::sig_icon);
-    const TestSupport::EmitCount finished(&pipeline, &QThread::finished);
+    const TestSupport::EmitCount finished(&pipeline, &ThreadImgListIcon::finished);
     pipeline.start();
     QVERIFY(icons.waitFor(1, 60000));
     pipeline.slotStop();
@@ -358,7 +357,7 @@ void TestThreadImgListIcon::stopBelongsToOnePipeline()
     ThreadImgListIcon other(paths, QSize(32, 32)); // must not clear the stop above
     other.slotStop();
     const TestSupport::EmitCount stoppedIcons(&stopped, &ThreadImgListIcon::sig_icon);
-    const TestSupport::EmitCount stoppedEnd(&stopped, &QThread::finished);
+    const TestSupport::EmitCount stoppedEnd(&stopped, &ThreadImgListIcon::finished);
     stopped.start();
     QVERIFY(stoppedEnd.waitFor(1, 10000));
     QCOMPARE(stoppedIcons.count(), 0);

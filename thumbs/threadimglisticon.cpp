@@ -2,7 +2,6 @@
 
 #include "settings/settingsstore.h"
 #include "thumbs/iconmaker.h"
-#include "thumbs/threadjoin.h"
 
 #include <QList>
 
@@ -10,27 +9,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-// One worker thread of a pipeline.
-class WorkerTIL : public QThread
-{
-public:
-    explicit WorkerTIL(ThreadImgListIcon *pipeline_)
-        : pipeline(pipeline_)
-    {
-        setObjectName(QStringLiteral("ThreadImgListWorker")); // the thread's name in /proc
-    }
-
-protected:
-    void run() override
-    {
-        pipeline->work();
-        markRunEnded(this);
-    }
-
-private:
-    ThreadImgListIcon *const pipeline;
-};
 
 ThreadImgListIcon::ThreadImgListIcon(const QStringList &paths_, const QSize &iconSize_, qreal pixelRatio_,
                                      const SettingsStore &settings)
@@ -40,13 +18,12 @@ ThreadImgListIcon::ThreadImgListIcon(const QStringList &paths_, const QSize &ico
     , workerPriority(stagePriority(settings.getInt(THREAD_PRIORITY)))
     , schedule(int(paths_.size()))
 {
-    setObjectName(QStringLiteral("ThreadImgListIcon"));
 }
 
 ThreadImgListIcon::~ThreadImgListIcon()
 {
     slotStop();
-    joinThread(this);
+    wait();
 }
 
 QThread::Priority ThreadImgListIcon::stagePriority(int setting)
@@ -85,25 +62,43 @@ void ThreadImgListIcon::setVisibleRows(int first, int last, int reach)
     schedule.setVisible(first, last, reach);
 }
 
-void ThreadImgListIcon::run()
+void ThreadImgListIcon::start()
 {
-    if (paths.isEmpty()) {
-        if (!stopRequested)
-            Q_EMIT sig_icon(QString(), QImage());
-        markRunEnded(this);
-        return;
-    }
-    std::vector<std::unique_ptr<WorkerTIL>> workers;
+    Q_ASSERT(workers.empty());
     const int count = workerCount();
+    working = count;
     for (int i = 0; i < count; ++i) {
-        workers.push_back(std::make_unique<WorkerTIL>(this));
-        // Started at their priority directly: setting it afterwards races
-        // with a worker that has already ended.
-        workers.back()->start(workerPriority);
+        workers.push_back(std::make_unique<BackgroundThread>());
+        workers.back()->start([this] {
+            work();
+            workerEnded();
+        }, "ThreadImgListWorker", workerPriority);
     }
-    for (const auto &worker : workers)
-        joinThread(worker.get());
-    markRunEnded(this);
+}
+
+bool ThreadImgListIcon::isRunning() const
+{
+    return !workers.empty() && !allDone;
+}
+
+bool ThreadImgListIcon::isFinished() const
+{
+    return allDone;
+}
+
+bool ThreadImgListIcon::wait(QDeadlineTimer deadline)
+{
+    return std::all_of(workers.begin(), workers.end(), [&](const auto &worker) { return worker->join(deadline); });
+}
+
+void ThreadImgListIcon::workerEnded()
+{
+    if (--working > 0)
+        return;
+    if (paths.isEmpty() && !stopRequested)
+        Q_EMIT sig_icon(QString(), QImage());
+    allDone = true;
+    Q_EMIT finished();
 }
 
 void ThreadImgListIcon::work()

@@ -7,22 +7,24 @@
 #include <QStringList>
 #include <QThread>
 
+#include "image/backgroundthread.h"
 #include "image/decodepriority.h"
 #include "settings/settingsstore.h"
 #include "thumbs/iconschedule.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 // The thumbnail pipeline: turns a list of image paths into list icons on
 // background threads.
 //
-// Threads: run() is the controller. It starts up to
-// QThread::idealThreadCount() workers at the THREAD_PRIORITY setting's
-// priority (read when the pipeline is made), waits for them and returns. Each
-// worker takes the next row from the schedule, decodes that image, scales it
-// into the icon box and hands the icon over, until no row is left.
+// Threads: start() starts up to QThread::idealThreadCount() workers (see
+// BackgroundThread) at the THREAD_PRIORITY setting's priority (read when the
+// pipeline is made). Each worker takes the next row from the schedule,
+// decodes that image, scales it into the icon box and hands the icon over,
+// until no row is left; the last worker to end says finished().
 //
 // What crosses threads: the pipeline's own copy of the paths (read-only), the
 // schedule and the finished icons that wait for their turn (under one mutex),
@@ -42,13 +44,14 @@
 //                          the file cannot be read as an image. Only images
 //                          cross: the receiver makes the pixmap. An empty
 //                          list yields one sig_icon for the empty path.
-//   finished()             last, after every worker has ended.
+//   finished()             last, when every worker is done (their threads
+//                          end a moment later: see wait()).
 //
 // Stopping: slotStop() raises the stop flag and returns at once. No sig_icon
 // is emitted after it returns, except one already being emitted; each worker
 // finishes at most the image in hand, and finished() follows. The destructor
 // stops a running pipeline and waits for it.
-class ThreadImgListIcon : public QThread
+class ThreadImgListIcon : public QObject
 {
     Q_OBJECT
 
@@ -59,6 +62,16 @@ public:
     ThreadImgListIcon(const QStringList &paths, const QSize &iconSize, qreal pixelRatio = 1.0,
                       const SettingsStore &settings = SettingsStore::instance());
     ~ThreadImgListIcon() override;
+
+    // Starts the workers. Once only.
+    void start();
+    // Started, and finished() not yet said; finished() is said, or about to
+    // be (the threads end a moment later).
+    bool isRunning() const;
+    bool isFinished() const;
+    // Waits until `deadline` for every worker's thread to end; true when
+    // they have (or none was started).
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     // Rows first..last of the path list are the ones shown: they are made
     // next, then the others outward from them, up to `reach` rows away when
@@ -77,24 +90,23 @@ public:
     // number), no more than there are paths to make.
     int workerCount();
     // At most this many workers (for comparisons); call before start().
-    void setWorkerLimit(int workers) { workerLimit = workers; }
+    void setWorkerLimit(int most) { workerLimit = most; }
     // Workers wait while the view decodes (see DecodePriority); call before
     // start(). It must outlive the pipeline.
     void setDecodePriority(DecodePriority *viewFirst) { viewPriority = viewFirst; }
 
 Q_SIGNALS:
     void sig_icon(QString fpath, QImage icon);
+    void finished();
 
 public Q_SLOTS:
     void slotStop();
 
-protected:
-    void run() override;
-
 private:
-    friend class WorkerTIL;
     // The body of each worker thread.
     void work();
+    // The last worker to end says so.
+    void workerEnded();
     // Emits the icons that may go now, `row`'s among them.
     void deliver(int row, const QImage &icon);
 
@@ -113,4 +125,9 @@ private:
     int nextInOrder = 0;
     // Held while emitting, so that icons leave in the order they were released.
     std::mutex emitting;
+    std::atomic<int> working{0}; // workers not yet ended
+    std::atomic<bool> allDone{false};
+    // Last: joined before the rest goes. Made and read on the thread that
+    // owns the pipeline.
+    std::vector<std::unique_ptr<BackgroundThread>> workers;
 };
