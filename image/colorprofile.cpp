@@ -1,5 +1,7 @@
 #include "image/colorprofile.h"
 
+#include "image/backgroundthread.h"
+
 #include <QColorSpace>
 #include <QHash>
 #include <QtGlobal>
@@ -10,7 +12,6 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -119,11 +120,14 @@ void convertToSrgb(QImage *image, const QByteArray &iccProfile)
     const qint64 pixels = qint64(image->width()) * image->height();
     const int bands = int(qBound<qint64>(1, pixels / (256 * 1024), qint64(qMax(1, QThread::idealThreadCount()))));
     const int height = image->height();
-    std::vector<std::thread> helpers;
-    for (int band = 1; band < bands; ++band)
-        helpers.emplace_back(convertRows, height * band / bands, height * (band + 1) / bands);
+    std::vector<BackgroundThread> helpers(size_t(bands - 1));
+    for (int band = 1; band < bands; ++band) {
+        const int first = height * band / bands;
+        const int end = height * (band + 1) / bands;
+        helpers[size_t(band - 1)].start([&convertRows, first, end] { convertRows(first, end); }, "ColorBand");
+    }
     convertRows(0, height / bands);
-    for (std::thread &helper : helpers)
+    for (BackgroundThread &helper : helpers)
         helper.join();
     image->setColorSpace(QColorSpace::SRgb);
 }
