@@ -36,9 +36,13 @@ QByteArray colourOf(const heif_image_handle *handle)
         if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
             return icc;
     }
+    // With some errors (an unknown transfer) libheif still hands over the
+    // profile, which is ours to free.
     heif_color_profile_nclx *nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) {
+        heif_nclx_color_profile_free(nclx);
         return QByteArray();
+    }
     QByteArray icc;
     if (nclx->color_primaries != heif_color_primaries_ITU_R_BT_709_5
         && nclx->color_primaries != heif_color_primaries_unspecified) {

@@ -12,6 +12,7 @@
 ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings)
 {
     ViewPicture made;
+    made.stamp = fileStamp(path);
     const bool quarterTurn = settings.rotation == 90 || settings.rotation == 270;
     QSize target;
     Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;

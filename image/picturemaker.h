@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "image/filestamp.h"
 #include "image/imageloader.h"
 
 
@@ -46,6 +47,10 @@ struct ViewPicture
     QSize frameSize;
     // An animated GIF or WebP: what the view plays it from.
     AnimationSource animation;
+    // The file as it was when the decode began: the picture shows the file
+    // while the file still has this stamp (taken after the decode, it would
+    // vouch for a rewrite made meanwhile).
+    FileStamp stamp;
 };
 
 // Decodes `path` straight to the size the view shows it at: the reduced

@@ -27,7 +27,6 @@ PicturePreloader::~PicturePreloader()
 
 void PicturePreloader::setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture)
 {
-    const FileStamp stamp = fileStamp(path);
     const std::lock_guard<std::mutex> lock(mutex);
     for (Entry &entry : entries)
         entry.shown = false;
@@ -37,7 +36,7 @@ void PicturePreloader::setShown(const QString &path, const ViewSettings &setting
                                          && entry.state != State::Making;
                                  }),
                   entries.end());
-    entries.push_back(Entry{path, settings, State::Ready, stamp, picture, true, false});
+    entries.push_back(Entry{path, settings, State::Ready, picture.stamp, picture, true, false});
 }
 
 void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &settings, bool shownNext)
@@ -137,7 +136,6 @@ void PicturePreloader::run()
         const bool shownNext = it->shownNext;
         lock.unlock();
 
-        const FileStamp stamp = fileStamp(path);
         ViewPicture picture;
         {
             // Only the picture the view waits for holds the thumbnails back;
@@ -159,7 +157,7 @@ void PicturePreloader::run()
             held += entry.picture.image.sizeInBytes();
         if (it != entries.end()) {
             it->state = State::Ready;
-            it->stamp = stamp;
+            it->stamp = picture.stamp;
             it->tooLarge = held > imageBudgetBytes;
             if (!it->tooLarge)
                 it->picture = std::move(picture);

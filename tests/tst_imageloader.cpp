@@ -7,6 +7,9 @@
 
 #include "image/filestructure.h"
 #include "image/imageloader.h"
+#include "image/picturemaker.h"
+#include "image/picturepreloader.h"
+#include "image/zoom.h"
 #include "testsupport.h"
 
 #include <sys/stat.h>
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void readFaults();
     void largeNonPictureCostsItsFirstBytes_data();
     void largeNonPictureCostsItsFirstBytes();
+    void pictureStampedBeforeItsDecode();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -652,4 +656,25 @@ void TestImageLoader::largeNonPictureCostsItsFirstBytes()
 }
 
 QTEST_GUILESS_MAIN(TestImageLoader)
+// A picture is vouched for by the file as it was when its decode began: a
+// rewrite that lands while it is decoded makes it stale, and the shown
+// picture is not handed out again for the new file.
+void TestImageLoader::pictureStampedBeforeItsDecode()
+{
+    const QString path = dir.filePath(QStringLiteral("rewritten.png"));
+    TestSupport::makeImage(path, 10, 10);
+    ViewSettings settings;
+    settings.zoomType = R100;
+    const ViewPicture made = makeViewPicture(path, settings);
+    QCOMPARE(made.image.size(), QSize(10, 10));
+    TestSupport::makeImage(path, 30, 10); // as if during the decode
+    PicturePreloader preloader;
+    preloader.setShown(path, settings, made);
+    ViewPicture taken;
+    QVERIFY(!preloader.take(path, settings, &taken, false));
+    preloader.setShown(path, settings, makeViewPicture(path, settings));
+    QVERIFY(preloader.take(path, settings, &taken, false));
+    QCOMPARE(taken.image.size(), QSize(30, 10));
+}
+
 #include "tst_imageloader.moc"

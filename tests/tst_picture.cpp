@@ -39,6 +39,7 @@ private Q_SLOTS:
     void colourProfiles();
     void brokenProfileIgnored_data();
     void brokenProfileIgnored();
+    void unknownHeifTransferIgnored();
     void metadataReadersBounded_data();
     void metadataReadersBounded();
     void shrinkingKeepsStrokes();
@@ -435,6 +436,27 @@ void TestPicture::brokenProfileIgnored()
     const QImage image = ImageDecoder(path).read();
     QVERIFY(near(image.pixel(16, 16), qRgb(200, 90, 60), 3));
     QVERIFY(!convertsToSrgb(profile));
+}
+
+// An AVIF whose colour box names a transfer libheif does not know is drawn
+// as untagged; what libheif hands back with that error is freed (the leak
+// checker of the sanitizer pass sees it otherwise).
+void TestPicture::unknownHeifTransferIgnored()
+{
+    if (!readerFormats().contains("avif"))
+        QSKIP("built without AVIF");
+    QFile fixture(dataDir + QStringLiteral("/picture.avif"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QByteArray bytes = fixture.readAll();
+    const qsizetype nclx = bytes.indexOf("colrnclx");
+    QVERIFY(nclx > 0);
+    bytes.replace(nclx + 10, 2, QByteArray::fromHex("00ff")); // primaries, then the transfer
+    const QString path = write(QStringLiteral("transfer.avif"), bytes);
+    for (int open = 0; open < 3; ++open) {
+        const QImage image = ImageDecoder(path).read();
+        QCOMPARE(image.size(), QSize(64, 48));
+        QVERIFY2(near(image.pixel(8, 6), qRgb(255, 255, 255), 24), qPrintable(rgbText(image.pixel(8, 6))));
+    }
 }
 
 // The metadata readers walk hostile structures within the bytes given.
