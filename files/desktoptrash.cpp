@@ -34,6 +34,8 @@ QString reasonFor(int error)
     case ENOSPC:
     case EDQUOT:
         return DesktopTrash::tr("no space left");
+    case EXDEV:
+        return DesktopTrash::tr("it is on another file system, which has no trash of its own here");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -143,6 +145,43 @@ QString numberedName(const QString &name, int number)
 
 // Writes the info file, created here and nowhere else; false (errno set, no
 // file left) when it exists already or cannot be written whole.
+// At most `most` bytes of the regular file `path`; a link, a pipe or a
+// device is not read (another program may have put one in its place).
+QByteArray readSmallFile(const QString &path, qsizetype most)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    struct stat st;
+    QByteArray content;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        content.resize(most);
+        qsizetype got = 0;
+        while (got < most) {
+            const ssize_t n = ::read(fd, content.data() + got, size_t(most - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        content.truncate(got);
+    }
+    ::close(fd);
+    return content;
+}
+
+// The trash still holds what `file` recorded: the same file (device, inode
+// and size) and the same info file, word for word.
+bool isSameEntry(const DesktopTrash::Trashed &file, const struct stat &trashed)
+{
+    if (file.inode >= 0
+        && (qint64(trashed.st_dev) != file.device || qint64(trashed.st_ino) != file.inode
+            || qint64(trashed.st_size) != file.size))
+        return false;
+    return file.infoPath.isEmpty() || readSmallFile(file.infoPath, file.info.size() + 1) == file.info;
+}
+
 bool writeInfoFile(const QString &path, const QByteArray &content)
 {
     const QByteArray name = native(path);
@@ -225,6 +264,9 @@ DesktopTrash::Outcome DesktopTrash::moveInto(const QString &trashRoot, const QSt
 
     const QByteArray info = "[Trash Info]\nPath=" + recordedPath(realPath(path), topdir) + "\nDeletionDate="
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
+    struct stat identity;
+    if (!lookAt(path, &identity))
+        return failed(reasonFor(errno));
     const QString name = QFileInfo(path).fileName();
     // A name is first taken in info/, which no other program writes to under
     // the same name at once; a file left in files/ without one is passed over.
@@ -240,7 +282,13 @@ DesktopTrash::Outcome DesktopTrash::moveInto(const QString &trashRoot, const QSt
         if (renameNoReplace(path, trashedPath)) {
             Outcome outcome;
             outcome.done = true;
-            outcome.file = {path, trashedPath, infoPath};
+            outcome.file = {path,
+                            trashedPath,
+                            infoPath,
+                            info,
+                            qint64(identity.st_dev),
+                            qint64(identity.st_ino),
+                            qint64(identity.st_size)};
             return outcome;
         }
         const int renameError = errno;
@@ -256,6 +304,8 @@ DesktopTrash::Outcome DesktopTrash::putBack(const Trashed &file)
     struct stat st;
     if (!lookAt(file.trashedPath, &st))
         return failed(DesktopTrash::tr("it is no longer in the trash"));
+    if (!isSameEntry(file, st))
+        return failed(DesktopTrash::tr("the trash holds another file under its name now"));
     Outcome outcome;
     outcome.file = file;
     if (!renameNoReplace(file.trashedPath, file.originalPath)) {

@@ -27,12 +27,18 @@ class DesktopTrash
     Q_DECLARE_TR_FUNCTIONS(DesktopTrash)
 
 public:
-    // A file in the trash, as moveToTrash left it.
+    // A file in the trash, as moveToTrash left it. The info file's content
+    // and the file's identity tell it from whatever another program may put
+    // under the same names later (after emptying the trash).
     struct Trashed
     {
         QString originalPath;
         QString trashedPath; // the file itself, inside the trash
         QString infoPath;    // its info file; empty where the platform keeps none
+        QByteArray info;     // what the info file said
+        qint64 device = -1;  // the file's device, inode and size (-1: unknown)
+        qint64 inode = -1;
+        qint64 size = -1;
     };
     struct Outcome
     {
@@ -43,7 +49,8 @@ public:
     };
 
     static Outcome moveToTrash(const QString &path);
-    // Puts `file` back to its own path and removes its info file.
+    // Puts `file` back to its own path and removes its info file; refused
+    // when the trash holds another file or entry under its names now.
     static Outcome putBack(const Trashed &file);
 
     // Moves `path` into the trash folder `trashRoot` (with files/ and info/

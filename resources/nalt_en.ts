@@ -461,6 +461,14 @@
 <context>
     <name>DesktopTrash</name>
     <message>
+        <source>it is on another file system, which has no trash of its own here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the trash holds another file under its name now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>another file has taken its path</source>
         <translation type="unfinished"></translation>
     </message>

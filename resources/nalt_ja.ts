@@ -462,6 +462,14 @@
 <context>
     <name>DesktopTrash</name>
     <message>
+        <source>it is on another file system, which has no trash of its own here</source>
+        <translation>別のファイルシステムにあり、そこにはゴミ箱がありません</translation>
+    </message>
+    <message>
+        <source>the trash holds another file under its name now</source>
+        <translation>ゴミ箱のその名前には今は別のファイルがあります</translation>
+    </message>
+    <message>
         <source>another file has taken its path</source>
         <translation>別のファイルがそのパスを使っています</translation>
     </message>

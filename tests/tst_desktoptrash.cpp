@@ -23,6 +23,9 @@ private Q_SLOTS:
     void nothingMovedWithoutTrash_data();
     void nothingMovedWithoutTrash();
     void putBackNeverWritesOver();
+    void otherFileSystemSaidInWords();
+    void putBackOnlyWhatWasTrashed_data();
+    void putBackOnlyWhatWasTrashed();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -197,6 +200,65 @@ void TestDesktopTrash::putBackNeverWritesOver()
     QVERIFY(!gone.pathTaken);
     QVERIFY2(gone.error.contains(QLatin1String("no longer in the trash")), qPrintable(gone.error));
     QVERIFY(!QFile::exists(path));
+}
+
+// A file whose trash lies on another file system (a bind mount's file, seen
+// as on the home's device) stays, and the reason is said in words, not as
+// the system's "Invalid cross-device link".
+void TestDesktopTrash::otherFileSystemSaidInWords()
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/tst_desktoptrash-XXXXXX"));
+    const QString path = write(QStringLiteral("photos/kept.png"), "kept");
+    struct stat a;
+    struct stat b;
+    if (!shm.isValid() || ::stat(QFile::encodeName(shm.path()).constData(), &a) != 0
+        || ::stat(QFile::encodeName(path).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        QSKIP("needs /dev/shm on a file system of its own");
+    const QString trash = shm.filePath(QStringLiteral("Trash"));
+    const DesktopTrash::Outcome outcome = DesktopTrash::moveInto(trash, QString(), path);
+    QVERIFY(!outcome.done);
+    QVERIFY2(outcome.error.contains(QLatin1String("another file system")), qPrintable(outcome.error));
+    QCOMPARE(TestSupport::fileBytes(path), QByteArray("kept"));
+    QVERIFY(QDir(trash + QStringLiteral("/info")).isEmpty());
+}
+
+// The trash is emptied by another program, which then trashes a file of the
+// same name from elsewhere (camera names repeat across folders), or rewrites
+// the entry: putting back refuses, and that file stays in the trash.
+void TestDesktopTrash::putBackOnlyWhatWasTrashed_data()
+{
+    QTest::addColumn<QString>("refill"); // the file trashed after emptying; empty: none
+    QTest::newRow("refilled from elsewhere") << "day2/IMG_0001.jpg";
+    QTest::newRow("refilled from the same path") << "day1/IMG_0001.jpg";
+    QTest::newRow("entry rewritten") << QString();
+}
+
+void TestDesktopTrash::putBackOnlyWhatWasTrashed()
+{
+    QFETCH(QString, refill);
+    const QString path = write(QStringLiteral("day1/IMG_0001.jpg"), "ours");
+    const DesktopTrash::Outcome trashed = DesktopTrash::moveToTrash(path);
+    QVERIFY2(trashed.done, qPrintable(trashed.error));
+    if (refill.isEmpty()) {
+        QFile info(trashed.file.infoPath);
+        QVERIFY(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(info.write("[Trash Info]\nPath=/elsewhere/IMG_0001.jpg\nDeletionDate=2020-01-01T00:00:00\n") > 0);
+    } else {
+        QVERIFY(QFile::remove(trashed.file.trashedPath));
+        QVERIFY(QFile::remove(trashed.file.infoPath));
+        const DesktopTrash::Outcome theirs = DesktopTrash::moveToTrash(write(refill, "theirs"));
+        QVERIFY2(theirs.done, qPrintable(theirs.error));
+        QCOMPARE(theirs.file.trashedPath, trashed.file.trashedPath); // the same names again
+    }
+    const QByteArray inTrash = TestSupport::fileBytes(trashed.file.trashedPath);
+    const QByteArray othersInfo = TestSupport::fileBytes(trashed.file.infoPath);
+
+    const DesktopTrash::Outcome back = DesktopTrash::putBack(trashed.file);
+    QVERIFY(!back.done);
+    QVERIFY2(back.error.contains(QLatin1String("another file")), qPrintable(back.error));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(TestSupport::fileBytes(trashed.file.trashedPath), inTrash);
+    QCOMPARE(TestSupport::fileBytes(trashed.file.infoPath), othersInfo);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopTrash)
