@@ -3,6 +3,7 @@
 #include "image/backgroundthread.h"
 
 #include <QColorSpace>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QtGlobal>
 
@@ -66,27 +67,36 @@ Transform makeTransform(const QByteArray &icc)
     return nullptr;
 }
 
-// Transforms by profile: a folder of photos shares a handful of profiles, and
-// making a transform costs more than converting a thumbnail.
+std::mutex cacheMutex;
+QHash<QByteArray, Transform> transformCache; // by the profile's SHA-256
+
 Transform transformFor(const QByteArray &icc)
 {
-    static std::mutex mutex;
-    static QHash<QByteArray, Transform> made;
+    const QByteArray key = QCryptographicHash::hash(icc, QCryptographicHash::Sha256);
     {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const auto found = made.constFind(icc);
-        if (found != made.constEnd())
+        const std::lock_guard<std::mutex> lock(cacheMutex);
+        const auto found = transformCache.constFind(key);
+        if (found != transformCache.constEnd())
             return *found;
     }
     Transform transform = makeTransform(icc);
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (made.size() >= 32)
-        made.clear();
-    made.insert(icc, transform);
+    const std::lock_guard<std::mutex> lock(cacheMutex);
+    if (transformCache.size() >= 32)
+        transformCache.clear();
+    transformCache.insert(key, transform);
     return transform;
 }
 
 } // namespace
+
+qint64 transformCacheKeyBytes()
+{
+    const std::lock_guard<std::mutex> lock(cacheMutex);
+    qint64 bytes = 0;
+    for (auto it = transformCache.cbegin(); it != transformCache.cend(); ++it)
+        bytes += it.key().size();
+    return bytes;
+}
 
 bool convertsToSrgb(const QByteArray &iccProfile)
 {

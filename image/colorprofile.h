@@ -16,6 +16,12 @@ void convertToSrgb(QImage *image, const QByteArray &iccProfile);
 // Whether convertToSrgb would change pictures tagged with `iccProfile`.
 bool convertsToSrgb(const QByteArray &iccProfile);
 
+// The transforms made so far are kept, at most 32, by a digest of their
+// profile: a folder shares a handful of profiles, and a profile (up to 4 MB)
+// is not kept with its transform. The bytes the cache's keys hold (for
+// tests).
+qint64 transformCacheKeyBytes();
+
 // An ICC profile for an RGB space of the given primaries and white point
 // (CIE xy: red, green, blue, white) with sRGB's tone curve, as formats that
 // describe colour by primaries (HEIF's nclx, JPEG XL) need one; empty when

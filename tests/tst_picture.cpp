@@ -40,6 +40,7 @@ private Q_SLOTS:
     void brokenProfileIgnored_data();
     void brokenProfileIgnored();
     void unknownHeifTransferIgnored();
+    void transformCacheKeepsNoProfile();
     void metadataReadersBounded_data();
     void metadataReadersBounded();
     void shrinkingKeepsStrokes();
@@ -457,6 +458,19 @@ void TestPicture::unknownHeifTransferIgnored()
         QCOMPARE(image.size(), QSize(64, 48));
         QVERIFY2(near(image.pixel(8, 6), qRgb(255, 255, 255), 24), qPrintable(rgbText(image.pixel(8, 6))));
     }
+}
+
+// A folder whose every picture carries a large profile of its own (4 MB of
+// padding after a real one) leaves no profile in the transform cache.
+void TestPicture::transformCacheKeepsNoProfile()
+{
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    for (int file = 0; file < 40; ++file) {
+        QByteArray profile = p3 + QByteArray(4 * 1024 * 1024, '\0');
+        profile.append(QByteArray::number(file));
+        QVERIFY(convertsToSrgb(profile));
+    }
+    QVERIFY2(transformCacheKeyBytes() <= 32 * 64, qPrintable(QString::number(transformCacheKeyBytes())));
 }
 
 // The metadata readers walk hostile structures within the bytes given.
