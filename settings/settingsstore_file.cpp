@@ -14,6 +14,12 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString defaultFileName = QStringLiteral("nalt.ini");
@@ -166,8 +172,25 @@ SettingsStore::LoadResult SettingsStore::load(const QString &path)
     if (info.size() > maxFileBytes)
         return LoadResult::TooLarge;
     QFile file(filePath);
+#ifdef Q_OS_UNIX
+    // What was looked at may be swapped for a FIFO before the open: it is
+    // opened without waiting, and what was opened is looked at again.
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return LoadResult::Unreadable;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return LoadResult::NotAFile;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return LoadResult::Unreadable;
+    }
+#else
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Unreadable;
+#endif
     const QByteArray bytes = file.read(maxFileBytes + 1);
     if (bytes.size() > maxFileBytes)
         return LoadResult::TooLarge; // it grew since it was looked at

@@ -14,6 +14,10 @@
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
+#include <fcntl.h>
+
+#include <atomic>
+#include <thread>
 
 class TestSettingsStore : public QObject
 {
@@ -55,6 +59,7 @@ private Q_SLOTS:
     void cp932FileTakesAnyText();
     void refusedFiles_data();
     void refusedFiles();
+    void swappedInFifoNeverBlocks();
 };
 
 // Every key: number, name, stored type and default of a fresh store. Keys
@@ -669,6 +674,43 @@ void TestSettingsStore::refusedFiles()
     const auto loaded = SettingsStore::LoadResult(result);
     QCOMPARE(SettingsStore::mayOverwrite(loaded), kind == QLatin1String("missing"));
     QCOMPARE(SettingsStore::loadMessage(loaded, path).contains(path), kind != QLatin1String("missing"));
+}
+
+// Another program swaps a FIFO and a file in turn at the settings file's path
+// while it is loaded, again and again: a FIFO put there between the look at
+// the file and its open must not block the load (it would never end).
+void TestSettingsStore::swappedInFifoNeverBlocks()
+{
+    QTemporaryDir dir;
+    const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("tembrisk.ini")));
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    const QByteArray plain = QFile::encodeName(dir.filePath(QStringLiteral("plain")));
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!done) {
+            if (::mkfifo(fifo.constData(), 0600) == 0)
+                ::rename(fifo.constData(), target.constData());
+            const int fd = ::open(plain.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                ::rename(plain.constData(), target.constData());
+            }
+            ++swaps;
+        }
+    });
+    int answered = 0;
+    for (int load = 0; load < 3000; ++load) {
+        SettingsStore store;
+        const SettingsStore::LoadResult result = store.load(QFile::decodeName(target));
+        if (result == SettingsStore::LoadResult::Read || result == SettingsStore::LoadResult::NotAFile
+            || result == SettingsStore::LoadResult::Missing)
+            ++answered;
+    }
+    done = true;
+    swapper.join();
+    QCOMPARE(answered, 3000);
+    QVERIFY(swaps > 0);
 }
 
 QTEST_MAIN(TestSettingsStore)
