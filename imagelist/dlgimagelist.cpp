@@ -13,12 +13,10 @@
 #include "imagelist/windowmenu.h"
 #include "settings/settingsstore.h"
 #include "view/pictureview.h"
-#include "view/scrollareadil.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -57,7 +55,7 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     });
     slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);
     pages = new PageTurner(*files, *listPane, *feed, *view, *slideshow, this);
-    buildView();
+    connectView();
     buildMenu();
 
     splitter = new QSplitter(Qt::Horizontal, this);
@@ -122,7 +120,7 @@ void DlgImageList::showStripAndStatus()
 
 // The view asks for its picture and turns input into requests: zoom steps
 // are its own, page turns the list's.
-void DlgImageList::buildView()
+void DlgImageList::connectView()
 {
     connect(view, &PictureView::sig_pictureWanted, this, &DlgImageList::showCurrentImage);
     connect(view, &PictureView::sig_zoomStepped, choices,

@@ -101,7 +101,7 @@ protected:
     void reject() override;
 
 private:
-    void buildView();
+    void connectView();
     void buildMenu();
     QWidget *buildViewPane();
     void updateStatusLine();
