@@ -4,6 +4,8 @@
 
 #include <jxl/thread_parallel_runner.h>
 
+#include <memory>
+
 namespace {
 
 bool isSrgb(const JxlColorEncoding &encoding)
@@ -31,6 +33,7 @@ std::unique_ptr<FormatReader> JxlReader::open(QByteArrayView data)
         || JxlDecoderSetParallelRunner(reader->decoder, JxlThreadParallelRunner, reader->runner) != JXL_DEC_SUCCESS
         || !reader->readHeader(data))
         return nullptr;
+    reader->input = data;
     return reader;
 }
 
@@ -94,8 +97,47 @@ bool JxlReader::readHeader(QByteArrayView data)
     }
 }
 
+// Reads the frame headers, and nothing else, of the layers the first shown
+// frame is made of.
+bool JxlReader::firstFrameBounded(QByteArrayView data) const
+{
+    const std::unique_ptr<JxlDecoder, void (*)(JxlDecoder *)> layers(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
+    if (!layers || JxlDecoderSubscribeEvents(layers.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FRAME) != JXL_DEC_SUCCESS
+        || JxlDecoderSetCoalescing(layers.get(), JXL_FALSE) != JXL_DEC_SUCCESS
+        || JxlDecoderSetInput(layers.get(), reinterpret_cast<const uint8_t *>(data.data()), size_t(data.size()))
+            != JXL_DEC_SUCCESS)
+        return false;
+    JxlDecoderCloseInput(layers.get());
+    const qint64 mostPixels = qint64(maxLayerCanvases) * upright.width() * upright.height();
+    bool animated = false;
+    int count = 0;
+    qint64 pixels = 0;
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(layers.get());
+        if (status == JXL_DEC_BASIC_INFO) {
+            JxlBasicInfo info;
+            if (JxlDecoderGetBasicInfo(layers.get(), &info) != JXL_DEC_SUCCESS)
+                return false;
+            animated = info.have_animation;
+        } else if (status == JXL_DEC_FRAME) {
+            JxlFrameHeader header;
+            if (JxlDecoderGetFrameHeader(layers.get(), &header) != JXL_DEC_SUCCESS)
+                return false;
+            pixels += qint64(header.layer_info.xsize) * header.layer_info.ysize;
+            if (++count > maxLayers || pixels > mostPixels)
+                return false;
+            if (header.is_last || (animated && header.duration > 0))
+                return true;
+        } else {
+            return false; // an error, or the file ends within the frame
+        }
+    }
+}
+
 QImage JxlReader::read(const QSize &)
 {
+    if (!firstFrameBounded(input))
+        return QImage();
     const JxlPixelFormat format = {gray ? 1u : 4u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 4};
     QImage image;
     for (;;) {

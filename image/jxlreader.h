@@ -8,9 +8,19 @@
 // upright (the library applies the file's orientation). Lossy pictures are
 // delivered in sRGB by the library itself; others keep their own space,
 // described by the ICC profile the library gives for the decoded pixels.
+//
+// The first frame shown is the composite of every layer up to it, which the
+// library decodes in full, at a cost linear in the layers' pixels: a file of
+// a few kilobytes can stack hundreds of them. A file whose first frame has
+// more than maxLayers layers, or layers of more than maxLayerCanvases times
+// the canvas's pixels, is refused before any pixel is decoded; the worst
+// case is then maxLayerCanvases pictures of the size the budget allows.
 class JxlReader : public FormatReader
 {
 public:
+    static constexpr int maxLayers = 256;
+    static constexpr int maxLayerCanvases = 16;
+
     static bool recognises(QByteArrayView data);
     static std::unique_ptr<FormatReader> open(QByteArrayView data);
 
@@ -23,7 +33,9 @@ public:
 private:
     JxlReader() = default;
     bool readHeader(QByteArrayView data);
+    bool firstFrameBounded(QByteArrayView data) const;
 
+    QByteArrayView input; // the file, kept by the caller
     JxlDecoder *decoder = nullptr;
     void *runner = nullptr;
     QSize upright;

@@ -15,6 +15,12 @@
 #include "thumbs/iconmaker.h"
 #include "testsupport.h"
 
+#ifdef TEMBRISK_HAVE_JXL
+#include "image/jxlreader.h"
+
+#include <jxl/encode.h>
+#endif
+
 // Pictures as they are meant to be seen: upright, in sRGB, in every format
 // the viewer lists, and shrunk by averaging.
 class TestPicture : public QObject
@@ -41,6 +47,8 @@ private Q_SLOTS:
     void brokenProfileIgnored();
     void unknownHeifTransferIgnored();
     void transformCacheKeepsNoProfile();
+    void jxlLayersBounded_data();
+    void jxlLayersBounded();
     void metadataReadersBounded_data();
     void metadataReadersBounded();
     void shrinkingKeepsStrokes();
@@ -471,6 +479,93 @@ void TestPicture::transformCacheKeepsNoProfile()
         QVERIFY(convertsToSrgb(profile));
     }
     QVERIFY2(transformCacheKeyBytes() <= 32 * 64, qPrintable(QString::number(transformCacheKeyBytes())));
+}
+
+#ifdef TEMBRISK_HAVE_JXL
+// A still JPEG XL picture made of `layers` white layers of `layer` pixels on
+// a canvas of `canvas`, each blended over the ones before; empty when the
+// encoder refuses.
+QByteArray layeredJxl(QSize canvas, int layers, QSize layer)
+{
+    const std::unique_ptr<JxlEncoder, void (*)(JxlEncoder *)> encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = uint32_t(canvas.width());
+    info.ysize = uint32_t(canvas.height());
+    info.bits_per_sample = 8;
+    info.num_color_channels = 3;
+    info.uses_original_profile = JXL_FALSE;
+    JxlColorEncoding srgb;
+    JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
+    if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS
+        || JxlEncoderSetColorEncoding(encoder.get(), &srgb) != JXL_ENC_SUCCESS)
+        return QByteArray();
+    JxlEncoderFrameSettings *settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 1);
+    const JxlPixelFormat format = {3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    const QByteArray white(layer.width() * layer.height() * 3, char(0xff));
+    for (int i = 0; i < layers; ++i) {
+        JxlFrameHeader header;
+        JxlEncoderInitFrameHeader(&header);
+        header.layer_info.have_crop = layer != canvas;
+        header.layer_info.xsize = uint32_t(layer.width());
+        header.layer_info.ysize = uint32_t(layer.height());
+        header.layer_info.blend_info.blendmode = JXL_BLEND_BLEND;
+        if (JxlEncoderSetFrameHeader(settings, &header) != JXL_ENC_SUCCESS
+            || JxlEncoderAddImageFrame(settings, &format, white.constData(), size_t(white.size())) != JXL_ENC_SUCCESS)
+            return QByteArray();
+    }
+    JxlEncoderCloseInput(encoder.get());
+    QByteArray out(64 * 1024, '\0');
+    size_t written = 0;
+    for (;;) {
+        uint8_t *next = reinterpret_cast<uint8_t *>(out.data()) + written;
+        size_t room = size_t(out.size()) - written;
+        const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder.get(), &next, &room);
+        written = size_t(next - reinterpret_cast<uint8_t *>(out.data()));
+        if (status == JXL_ENC_SUCCESS)
+            return out.first(qsizetype(written));
+        if (status != JXL_ENC_NEED_MORE_OUTPUT)
+            return QByteArray();
+        out.resize(out.size() * 2);
+    }
+}
+#endif
+
+// The first frame of a JPEG XL picture is every layer up to it composited,
+// decoded in full: a small file of many layers, or of many full-canvas
+// ones, is refused before its pixels are decoded; a few layers are drawn.
+void TestPicture::jxlLayersBounded_data()
+{
+    QTest::addColumn<int>("layers");
+    QTest::addColumn<QSize>("layer");
+    QTest::addColumn<bool>("drawn");
+#ifdef TEMBRISK_HAVE_JXL
+    QTest::newRow("three full layers") << 3 << QSize(64, 48) << true;
+    QTest::newRow("many small layers") << JxlReader::maxLayers + 1 << QSize(2, 2) << false;
+    QTest::newRow("full layers past the canvases allowed")
+        << JxlReader::maxLayerCanvases + 1 << QSize(64, 48) << false;
+#endif
+}
+
+void TestPicture::jxlLayersBounded()
+{
+#ifdef TEMBRISK_HAVE_JXL
+    QFETCH(int, layers);
+    QFETCH(QSize, layer);
+    QFETCH(bool, drawn);
+    const QByteArray bytes = layeredJxl(QSize(64, 48), layers, layer);
+    QVERIFY(!bytes.isEmpty());
+    ImageDecoder decoder(write(QStringLiteral("layers.jxl"), bytes));
+    const QImage image = decoder.read();
+    QCOMPARE(image.isNull(), !drawn);
+    if (drawn)
+        QCOMPARE(image.size(), QSize(64, 48));
+    if (drawn)
+        QVERIFY2(near(image.pixel(8, 6), qRgb(255, 255, 255), 4), qPrintable(rgbText(image.pixel(8, 6))));
+#else
+    QSKIP("built without JPEG XL");
+#endif
 }
 
 // The metadata readers walk hostile structures within the bytes given.
