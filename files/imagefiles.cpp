@@ -85,6 +85,23 @@ int readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
 }
 #endif
 
+// What tells folders apart however they are reached (through links, or bind
+// mounts): the device and inode. stat() finds them in time linear in the
+// path; canonicalFilePath() takes a system call per component, which made
+// a chain of 2,000 nested folders take minutes. Empty when `path` is no
+// folder that can be looked at.
+QString folderKey(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return QString();
+    return QString::number(quint64(status.st_dev)) + QLatin1Char(':') + QString::number(quint64(status.st_ino));
+#else
+    return QFileInfo(path).canonicalFilePath();
+#endif
+}
+
 } // namespace
 
 QString pathIn(const QString &folder, const QString &name)
@@ -98,7 +115,7 @@ void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &
     const PseudoFileSystems pseudo;
     if (pseudo.holds(dir))
         return;
-    QSet<QString> visited{QFileInfo(dir).canonicalFilePath()};
+    QSet<QString> visited{folderKey(dir)};
     // Folders still to list, the next one last.
     QStringList pending{dir};
     while (!pending.isEmpty()) {
@@ -115,10 +132,10 @@ void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &
         QStringList entered;
         for (const QString &name : std::as_const(subdirs)) {
             const QString path = pathIn(current, name);
-            const QString canonical = QFileInfo(path).canonicalFilePath();
-            if (canonical.isEmpty() || visited.contains(canonical) || pseudo.holds(path))
+            const QString key = folderKey(path);
+            if (key.isEmpty() || visited.contains(key) || pseudo.holds(path))
                 continue;
-            visited.insert(canonical);
+            visited.insert(key);
             entered.append(path);
         }
         std::reverse(entered.begin(), entered.end());

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void rootListsWithoutDoubleSlash();
     void filtersHiddenAndSpecialEntries();
     void followsLinksButNotCycles();
+    void deepChainListsInLinearTime();
     void leavesPseudoFileSystemsOut();
     void unreadableFolderSkipped();
     void missingDirLeavesListUntouched();
@@ -148,6 +150,26 @@ void TestImageFiles::followsLinksButNotCycles()
     QVERIFY(listDirectoryFiles(d, &files, true));
     QCOMPARE(relative(d, files),
              (QStringList{"other.png", "real/a.png", "real/link.png", "real/deep/b.png"}));
+}
+
+// A chain of 1,900 nested folders (as deep as a path may be) lists in a
+// moment, as find does; telling its folders apart by their canonical paths
+// took a system call per component of each, some 90 s here. The bound is one
+// only that slowness passes.
+void TestImageFiles::deepChainListsInLinearTime()
+{
+    QTemporaryDir tmp;
+    QString deepest = tmp.path();
+    for (int level = 0; level < 1900; ++level)
+        deepest += QStringLiteral("/d");
+    QVERIFY(QDir().mkpath(deepest));
+    touch(deepest + "/x.png");
+    QElapsedTimer clock;
+    clock.start();
+    QStringList files;
+    QVERIFY(listDirectoryFiles(tmp.path(), &files, true));
+    QCOMPARE(files, QStringList{deepest + "/x.png"});
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 }
 
 // The kernel's own file systems hold no pictures, and /proc leads back into
