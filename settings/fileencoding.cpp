@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char cp932Name[] = "Shift_JIS"; // ICU's table for it holds the CP932 extensions
@@ -108,6 +110,31 @@ QByteArray encodeKeepingBytes(const QString &text)
     return bytes;
 }
 
+// Whether a line of `bytes` holds characters beyond ASCII, all of them in
+// well-formed UTF-8.
+bool hasUtf8Line(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        bool beyondAscii = false;
+        bool wellFormed = true;
+        for (qsizetype i = 0; i < line.size() && wellFormed;) {
+            const qsizetype length = utf8SequenceLength(line.sliced(i));
+            wellFormed = length > 0;
+            beyondAscii = beyondAscii || length > 1;
+            i += std::max<qsizetype>(length, 1);
+        }
+        if (beyondAscii && wellFormed)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 DecodedFile decodeFileText(QByteArrayView bytes)
@@ -117,9 +144,15 @@ DecodedFile decodeFileText(QByteArrayView bytes)
     QString text = decodedWithoutLoss(bytes, QStringConverter::System);
     if (!text.isNull())
         return {text, FileEncoding::System};
-    text = decodedWithoutLoss(bytes, cp932Name);
-    if (!text.isNull())
-        return {text, FileEncoding::Cp932};
+    // A file with lines of UTF-8 beside others (written by tools of both
+    // kinds) is no CP932 file, although UTF-8's bytes often read as CP932:
+    // read as CP932, its UTF-8 lines would come back garbled, and be saved
+    // so.
+    if (!hasUtf8Line(bytes)) {
+        text = decodedWithoutLoss(bytes, cp932Name);
+        if (!text.isNull())
+            return {text, FileEncoding::Cp932};
+    }
     return {decodeKeepingBytes(bytes), FileEncoding::SystemKeepingBytes};
 }
 

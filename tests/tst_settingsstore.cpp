@@ -57,6 +57,7 @@ private Q_SLOTS:
     void fileEncodings_data();
     void fileEncodings();
     void cp932FileTakesAnyText();
+    void mixedFileKeepsEachLine();
     void refusedFiles_data();
     void refusedFiles();
     void swappedInFifoNeverBlocks();
@@ -614,6 +615,32 @@ void TestSettingsStore::fileEncodings()
     QVERIFY(lines.contains("DUST_PATH\tS\t" + value));
     QVERIFY(lines.contains("LANG\tS\ten"));
     QVERIFY(lines.contains("KB_REVIEW\tS\tq"));
+}
+
+// A file with a UTF-8 line and a CP932 line is read as UTF-8 with the bytes
+// it cannot decode kept: the UTF-8 value reads right (its bytes would also
+// pass for CP932, garbled), and saving writes both lines back as they were.
+void TestSettingsStore::mixedFileKeepsEachLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tembrisk.ini"));
+    const QByteArray utf8 = "DUST_PATH\tS\t/home/u/\xe3\x82\xb4\xe3\x83\x9f\xe7\xae\xb1"; // ゴミ箱
+    const QByteArray cp932 = "KB_REVIEW\tS\t\x83\x53\x83\x7e"; // ゴミ
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("LANG\tS\tja\r\n" + utf8 + "\r\n" + cp932 + "\r\n");
+    file.close();
+
+    SettingsStore store;
+    QCOMPARE(store.load(path), SettingsStore::LoadResult::Read);
+    QCOMPARE(int(store.fileEncoding()), int(FileEncoding::SystemKeepingBytes));
+    QCOMPARE(store.getString(DUST_PATH), QString::fromUtf8("/home/u/ゴミ箱"));
+    store.setString(LANG, QStringLiteral("en"));
+    QVERIFY(store.save(path));
+    const QList<QByteArray> lines = TestSupport::fileBytes(path).split('\n');
+    QVERIFY(lines.contains(utf8));
+    QVERIFY(lines.contains(cp932));
+    QVERIFY(lines.contains("LANG\tS\ten"));
 }
 
 // A changed value that CP932 cannot hold turns the whole file to the
