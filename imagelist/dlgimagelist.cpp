@@ -7,6 +7,7 @@
 #include "imagelist/pageturner.h"
 #include "imagelist/pathdrop.h"
 #include "imagelist/picturefeed.h"
+#include "imagelist/settingsfile.h"
 #include "imagelist/slideshow.h"
 #include "imagelist/statusline.h"
 #include "imagelist/windowgeometry.h"
@@ -16,15 +17,12 @@
 #include "ui_dlgimagelistbase.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QShowEvent>
 #include <QSplitter>
 
-#include <cstdio>
 
 DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listingBoundMs)
     : QDialog(parent)
@@ -199,22 +197,6 @@ void DlgImageList::loadWindowState()
         applyChoice(about.choice);
 }
 
-// A save that fails is said on standard error and to the user, who would
-// otherwise find the settings gone at the next start.
-void DlgImageList::writeSettingsFile()
-{
-    if (settingsPath.isEmpty())
-        return; // something else is in the settings file's place
-    QString reason;
-    if (store.save(settingsPath, &reason))
-        return;
-    const QString file = QDir::toNativeSeparators(settingsPath);
-    std::fprintf(stderr, "tembrisk: the settings could not be saved to %s: %s\n",
-                 qPrintable(file), qPrintable(reason));
-    QMessageBox::warning(this, tr("Settings not saved"),
-                         tr("The settings could not be saved to %1:\n%2").arg(file, reason));
-}
-
 // What a choice of the strip or the menu does. An item outside the tables
 // (-1, from an edited settings file) shows no list rows, and leaves the
 // zoom and rotation as they are and the mouse input doing nothing.
@@ -250,7 +232,7 @@ void DlgImageList::closeEvent(QCloseEvent *event)
 {
     if (isStandalone) {
         saveWindowState();
-        writeSettingsFile();
+        writeSettingsFile(this, store, settingsPath);
     }
     // The base handler rejects the dialog; the file is written already.
     closing = true;
@@ -268,7 +250,7 @@ void DlgImageList::reject()
     }
     if (isStandalone && !closing) {
         saveWindowState();
-        writeSettingsFile();
+        writeSettingsFile(this, store, settingsPath);
     }
     QDialog::reject();
 }

@@ -108,7 +108,6 @@ private:
     void showStripAndStatus();
     void showPictureAlone(bool alone);
     void toggleFullScreen();
-    void writeSettingsFile();
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);
     void applyListChange(const ListChange &change);

@@ -251,6 +251,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>%1 is written in CP932, which cannot hold the new values of %2. They keep the values the file had.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The settings could not be saved to %1:
 %2</source>
         <translation type="unfinished"></translation>

@@ -251,6 +251,10 @@
         <translation>設定を保存できませんでした</translation>
     </message>
     <message>
+        <source>%1 is written in CP932, which cannot hold the new values of %2. They keep the values the file had.</source>
+        <translation>%1 は CP932 で書かれていて、%2 の新しい値を表せません。これらはファイルにあった値のままです。</translation>
+    </message>
+    <message>
         <source>The settings could not be saved to %1:
 %2</source>
         <translation>設定を %1 に保存できませんでした:

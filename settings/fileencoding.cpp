@@ -174,3 +174,11 @@ QByteArray encodeFileText(const QString &text, FileEncoding encoding)
     QStringEncoder encode(QStringConverter::System);
     return encode(text);
 }
+
+bool holdsInCp932(const QString &text)
+{
+    QStringEncoder encode(cp932Name, QStringConverter::Flag::Stateless);
+    const QByteArray encoded = encode(text); // it encodes only when converted
+    Q_UNUSED(encoded)
+    return encode.isValid() && !encode.hasError();
+}

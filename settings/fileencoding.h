@@ -23,9 +23,14 @@ struct DecodedFile
 };
 
 // The file's text in the first encoding that reads it without loss: the
-// system's, then CP932, then the system's with escaped bytes.
+// system's, then CP932 (unless a line of it is UTF-8 beyond ASCII: a file
+// of mixed lines), then the system's with escaped bytes.
 DecodedFile decodeFileText(QByteArrayView bytes);
 
 // `text` in `encoding`. Text that CP932 cannot hold is written in the
-// system's encoding, so that no character is lost.
+// system's encoding, so that no character is lost (the settings store
+// writes none such: see SettingsStore::save).
 QByteArray encodeFileText(const QString &text, FileEncoding encoding);
+
+// Whether CP932 can hold every character of `text`.
+bool holdsInCp932(const QString &text);

@@ -76,8 +76,10 @@ public:
     // not at all: a failed write leaves the previous file untouched; only a
     // writable file in a folder that is not writable is written in place.
     // Returns whether the file was written, and otherwise why not in
-    // `errorString` (when given).
-    bool save(const QString &path, QString *errorString = nullptr) const;
+    // `errorString` (when given). In a CP932 file, a value CP932 cannot hold
+    // is not written: the value the file had stays (other tools of the
+    // family read the file as CP932), and its key is named in `unsaved`.
+    bool save(const QString &path, QString *errorString = nullptr, QStringList *unsaved = nullptr) const;
 
     // Reads a settings file's bytes (at most maxFileBytes of them) from an
     // open device over the current values, then applies the load-time range
@@ -90,8 +92,8 @@ public:
 
     // The file's lines as save() writes them, without line ends.
     QStringList fileLines() const;
-    // The bytes save() writes.
-    QByteArray fileContent() const;
+    // The bytes save() writes, and the keys whose values it leaves as read.
+    QByteArray fileContent(QStringList *unsaved = nullptr) const;
 
     // Reads settings-file lines over the current values, then applies the
     // load-time range checks.
@@ -102,6 +104,7 @@ private:
     void applyRangeChecks();
 
     QMap<int, QVariant> values;
+    QMap<int, QVariant> valuesRead; // as the last file read left them
     FileEncoding encoding = FileEncoding::System;
 };
 

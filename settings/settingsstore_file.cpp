@@ -250,6 +250,7 @@ void SettingsStore::readLines(const QStringList &lines)
     for (const QString &line : lines)
         readLine(line);
     applyRangeChecks();
+    valuesRead = values;
 }
 
 void SettingsStore::readLine(const QString &line)
@@ -317,24 +318,35 @@ QStringList SettingsStore::fileLines() const
     return lines;
 }
 
-QByteArray SettingsStore::fileContent() const
+QByteArray SettingsStore::fileContent(QStringList *unsaved) const
 {
     QString content;
     content.reserve(savedKeys().size() * 40);
+    QString line;
     for (int key : savedKeys()) {
-        if (appendFileLine(&content, key, values.value(key)))
-            content.append(QLatin1Char('\n'));
+        line.clear();
+        if (!appendFileLine(&line, key, values.value(key)))
+            continue;
+        if (encoding == FileEncoding::Cp932 && !holdsInCp932(line)) {
+            if (unsaved)
+                unsaved->append(QString::fromLatin1(settingKeyName(key)));
+            line.clear();
+            if (!appendFileLine(&line, key, valuesRead.value(key)) || !holdsInCp932(line))
+                continue;
+        }
+        content.append(line);
+        content.append(QLatin1Char('\n'));
     }
     return encodeFileText(content, encoding);
 }
 
-bool SettingsStore::save(const QString &path, QString *errorString) const
+bool SettingsStore::save(const QString &path, QString *errorString, QStringList *unsaved) const
 {
     const QString filePath = path.isEmpty()
         ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + defaultFileName
         : path;
 
-    const QByteArray bytes = fileContent();
+    const QByteArray bytes = fileContent(unsaved);
     // Written to a temporary file that replaces the old one only when every
     // byte has reached the disk: a full disk or a size limit keeps the old
     // file. Only a writable file in a folder that is not writable (where no

@@ -56,7 +56,7 @@ private Q_SLOTS:
     void garbageFileReadsQuickly();
     void fileEncodings_data();
     void fileEncodings();
-    void cp932FileTakesAnyText();
+    void cp932FileKeepsItsEncoding();
     void mixedFileKeepsEachLine();
     void refusedFiles_data();
     void refusedFiles();
@@ -643,17 +643,22 @@ void TestSettingsStore::mixedFileKeepsEachLine()
     QVERIFY(lines.contains("LANG\tS\ten"));
 }
 
-// A changed value that CP932 cannot hold turns the whole file to the
-// system's encoding rather than lose a character.
-void TestSettingsStore::cp932FileTakesAnyText()
+// A CP932 file is read as CP932 by the family's other tools: a changed value
+// that CP932 cannot hold is not written; the value the file had stays, the
+// key is named, and every other line is written in CP932 as before.
+void TestSettingsStore::cp932FileKeepsItsEncoding()
 {
     SettingsStore store;
-    store.readBytes("DUST_PATH\tS\t\x83\x53\x83\x7e\n");
+    store.readBytes("DUST_PATH\tS\t\x83\x53\x83\x7e\nLANG\tS\tja\n");
     QCOMPARE(store.fileEncoding(), FileEncoding::Cp932);
     store.setString(LANG, QString::fromUtf8("\U0001F600"));
-    const QByteArray content = store.fileContent();
-    QVERIFY(content.contains("LANG\tS\t\xf0\x9f\x98\x80\n"));
-    QVERIFY(content.contains("DUST_PATH\tS\t\xe3\x82\xb4\xe3\x83\x9f\n")); // ゴミ, kept in meaning
+    store.setString(DUST_PATH, QString::fromUtf8("C:\\ゴミ箱"));
+    QStringList unsaved;
+    const QByteArray content = store.fileContent(&unsaved);
+    QCOMPARE(unsaved, QStringList{QStringLiteral("LANG")});
+    QVERIFY(content.contains("\nLANG\tS\tja\n") || content.startsWith("LANG\tS\tja\n"));
+    QVERIFY(content.contains("DUST_PATH\tS\tC:\\\x83\x53\x83\x7e\x94\xa0\n"));
+    QCOMPARE(decodeFileText(content).encoding, FileEncoding::Cp932);
 }
 
 // Only a regular file of sane size is read; what is in its place is left as
