@@ -1,5 +1,7 @@
 #include "files/folderwatcher.h"
 
+#include <cerrno>
+
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -64,8 +66,11 @@ bool FolderWatcher::watch(const QString &folder)
     const int wd = inotify_add_watch(fd, QFile::encodeName(folder).constData(),
                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE
                                          | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-    if (wd < 0)
+    if (wd < 0) {
+        systemFull = errno == ENOSPC || errno == ENOMEM;
         return false;
+    }
+    systemFull = false;
     // Two paths to one folder (a link) share its watch; the first path names it.
     if (!folderOfWatch.contains(wd))
         folderOfWatch.insert(wd, folder);

@@ -26,8 +26,11 @@ public:
     ~FolderWatcher() override;
 
     // Watches `folder`; false when the limit is reached or the system
-    // refuses.
+    // refuses (the folder is gone, or is not ours to read).
     bool watch(const QString &folder);
+    // Whether watch() refuses every further folder: our limit is reached,
+    // or the system's (shared by every program of the user) was.
+    bool isFull() const { return watched.size() >= watchLimit || systemFull; }
     // Stops watching `folder` and every folder below it.
     void forgetTree(const QString &folder);
     void clear();
@@ -49,6 +52,7 @@ private:
 
     QSet<QString> watched;
     int watchLimit = 8192;
+    bool systemFull = false;
 #ifdef Q_OS_LINUX
     int fd = -1;
     QSocketNotifier *notifier = nullptr;

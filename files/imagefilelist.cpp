@@ -252,14 +252,16 @@ void ImageFileList::noteUnlisted(const UnlistedEntries &found)
 
 void ImageFileList::watchFolders(const QStringList &folders)
 {
+    // A folder gone since it was listed, or not ours to read, is passed over;
+    // only a full watcher stops the following of new folders.
     for (const QString &path : folders) {
-        if (watcher->watch(path) || watchLimitReached)
+        if (watcher->watch(path) || watchLimitReached || !watcher->isFull())
             continue;
         watchLimitReached = true;
         std::fprintf(stderr,
-                     "tembrisk: %d folders are watched for changes, the most allowed; changes in the "
-                     "other folders of %s show when it is opened again\n",
-                     watcher->limit(), qPrintable(QDir::toNativeSeparators(folder)));
+                     "tembrisk: %d folders are watched for changes, the most the system allows now; changes "
+                     "in the other folders of %s show when it is opened again\n",
+                     int(watcher->watchedFolders().size()), qPrintable(QDir::toNativeSeparators(folder)));
     }
 }
 

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void forgetAndAdoptAtOnce();
     void growingFileWaits();
     void watchLimitStopsLiveUpdates();
+    void goneFolderLeavesTheWatcherOpen();
 
 private:
     // Mirrors the rows a receiver of sig_changed shows.
@@ -474,6 +475,25 @@ void TestImageFileList::watchLimitStopsLiveUpdates()
     QTest::qWait(500);
     QVERIFY(list.paths().contains(d + "/s1/f.png"));
     QCOMPARE(list.count(), 5);
+}
+
+// A folder that cannot be watched because it is gone says nothing about the
+// others: only the limit makes the watcher full.
+void TestImageFileList::goneFolderLeavesTheWatcherOpen()
+{
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    QVERIFY(QDir().mkpath(d + "/a") && QDir().mkpath(d + "/b"));
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    FolderWatcher &watcher = list.folderWatcher();
+    watcher.setLimit(2);
+    QVERIFY(!watcher.watch(d + "/gone"));
+    QVERIFY(!watcher.isFull());
+    QVERIFY(watcher.watch(d + "/a"));
+    QVERIFY(!watcher.isFull());
+    QVERIFY(watcher.watch(d + "/b"));
+    QVERIFY(watcher.isFull());
+    QVERIFY(!watcher.watch(d));
 }
 
 QTEST_GUILESS_MAIN(TestImageFileList)
