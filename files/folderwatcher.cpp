@@ -126,8 +126,18 @@ void FolderWatcher::readEvents()
             if (folder.isEmpty())
                 continue;
             if (event.mask & IN_IGNORED) {
-                // The folder is gone; its parent says so too.
+                // The folder is gone (its parent says so too), and every
+                // path that shared its watch is watched no more: a folder
+                // made again under the same name is watched anew.
                 folderOfWatch.remove(event.wd);
+                for (auto it = watchOfFolder.begin(); it != watchOfFolder.end();) {
+                    if (it.value() != event.wd) {
+                        ++it;
+                        continue;
+                    }
+                    watched.remove(it.key());
+                    it = watchOfFolder.erase(it);
+                }
                 continue;
             }
             const QString file = event.len > 0 ? QFile::decodeName(QByteArray(name, int(qstrnlen(name, event.len)))) : QString();

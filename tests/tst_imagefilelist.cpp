@@ -44,6 +44,7 @@ private Q_SLOTS:
     void growingFileWaits();
     void watchLimitStopsLiveUpdates();
     void goneFolderLeavesTheWatcherOpen();
+    void folderMadeAgainIsFollowed();
 
 private:
     // Mirrors the rows a receiver of sig_changed shows.
@@ -494,6 +495,24 @@ void TestImageFileList::goneFolderLeavesTheWatcherOpen()
     QVERIFY(watcher.watch(d + "/b"));
     QVERIFY(watcher.isFull());
     QVERIFY(!watcher.watch(d));
+}
+
+// A folder removed and made again at once under its name (faster than the
+// list settles) is listed and followed anew: its old watch ended with it.
+void TestImageFileList::folderMadeAgainIsFollowed()
+{
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    write(d + "/a/old.png");
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    QVERIFY(list.open(d, QString()));
+    QCOMPARE(list.paths(), QStringList{d + "/a/old.png"});
+    QVERIFY(QDir(d + "/a").removeRecursively());
+    QVERIFY(QDir().mkpath(d + "/a"));
+    write(d + "/a/new.png");
+    QTRY_COMPARE_WITH_TIMEOUT(list.paths(), QStringList{d + "/a/new.png"}, 5000);
+    write(d + "/a/later.png");
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestImageFileList)
