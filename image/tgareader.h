@@ -8,7 +8,9 @@
 // run-length coded, stored from any corner. The format has no signature, so
 // the header must be plausible in every field, and the data must be there
 // for an uncompressed picture; run-length data cut short leaves the rest
-// black, as other readers show what arrived.
+// black, as other readers show what arrived, but there must be enough of it
+// to make the picture at the format's best (128 pixels a packet): at most
+// 256 bytes of picture for each byte read.
 class TgaReader : public FormatReader
 {
 public:

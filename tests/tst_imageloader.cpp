@@ -490,6 +490,12 @@ void TestImageLoader::malformedLengthsCostNothing_data()
         << QStringLiteral("palette.bmp") << bmpOf(8, 8, 8, 40, 54, 0xffffffff) << QSize() << QString();
     QTest::newRow("BMP height of -2^31")
         << QStringLiteral("height.bmp") << bmpOf(8, qint32(0x80000000), 24, 40, 54, 0) << QSize() << QString();
+    // 18 bytes of header and one run of 128 pixels: the most such a file
+    // can hold is a few hundred pixels, whatever it declares.
+    QTest::newRow("TGA of 16,384 square in 23 bytes, run-length coded")
+        << QStringLiteral("runs.tga")
+        << QByteArray::fromHex("00000a" "0000000000" "00000000" "0040" "0040" "1820" "ff0000ff" "00") << QSize()
+        << QString();
     QTest::newRow("XPM of 2 billion colours")
         << QStringLiteral("colours.xpm") << xpmWithValues("1 1 2000000000 1") << QSize() << QString();
     QTest::newRow("XPM of 2 billion characters a pixel")
