@@ -64,15 +64,9 @@ std::unique_ptr<TgaReader> TgaReader::fromHeader(QByteArrayView data, qint64 fil
     r.mapOffset = 18 + u8(data, 0);
     r.dataOffset = r.mapOffset + (mapType == 1 ? qint64(r.mapLength) * bytesFor(r.mapDepth) : 0);
     const qint64 pixels = qint64(r.width) * r.height;
-    const qint64 dataBytes = fileSize - r.dataOffset;
-    const int stride = bytesFor(r.depth);
-    // Uncompressed data must all be there. Run-length data must at least be
-    // able to make the picture: a packet of 1 + stride bytes makes at most
-    // 128 pixels, so a file that could not hold it even so is mostly missing
-    // (a few bytes declaring a gigabyte), and the worst case is 128 pixels,
-    // 512 bytes of picture, for every 2 bytes read.
-    if (dataBytes <= 0 || (!(r.type & 8) && pixels * stride > dataBytes)
-        || ((r.type & 8) && pixels > 128 * ((dataBytes + stride) / (1 + stride))))
+    // Uncompressed data must all be there; run-length data at least begin.
+    if (r.dataOffset >= fileSize
+        || (!(r.type & 8) && pixels * bytesFor(r.depth) > fileSize - r.dataOffset))
         return nullptr;
     return reader;
 }
@@ -99,6 +93,15 @@ quint32 TgaReader::pixelAt(qint64 offset) const
 
 QImage TgaReader::read(const QSize &)
 {
+    // Run-length data must be able to make the picture: a packet of
+    // 1 + stride bytes makes at most 128 pixels, so a file that could not
+    // hold it even so is mostly missing (a few bytes declaring a gigabyte).
+    // The worst case is then 128 pixels, 512 bytes of picture, for every 2
+    // bytes read.
+    const qint64 dataBytes = bytes.size() - dataOffset;
+    const int packetBytes = 1 + bytesFor(depth);
+    if ((type & 8) && qint64(width) * height > 128 * ((dataBytes + packetBytes - 1) / packetBytes))
+        return QImage();
     QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return image;
