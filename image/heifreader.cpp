@@ -1,6 +1,7 @@
 #include "image/heifreader.h"
 
 #include "image/colorprofile.h"
+#include "image/heifgrid.h"
 #include "image/imagemetadata.h"
 
 #include <libheif/heif.h>
@@ -81,6 +82,19 @@ QImage decode(heif_image_handle *handle)
                   image.release());
 }
 
+// Whether the primary item derives its picture honestly: a grid of the size
+// the item declares, each cell a tile of its own. Anything else libheif
+// derives (an overlay's canvas) may not exceed the declared size along
+// either side.
+bool derivationAgrees(heif_context *context, const heif_image_handle *primary, QByteArrayView data)
+{
+    const QSize declared(heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary));
+    heif_context_set_maximum_image_size_limit(context, qMax(declared.width(), declared.height()) + 1);
+    const std::optional<HeifGrid> grid = readHeifGrid(data);
+    return !grid
+        || (grid->output == declared && grid->references == grid->cells && grid->tilesDistinct);
+}
+
 bool decodes(heif_compression_format format)
 {
     return heif_have_decoder_for_format(format) != 0;
@@ -117,7 +131,7 @@ std::unique_ptr<FormatReader> HeifReader::open(QByteArrayView data)
             != heif_error_Ok
         || heif_context_get_primary_image_handle(reader->context, &reader->primary).code != heif_error_Ok)
         return nullptr;
-    if (reader->size().isEmpty())
+    if (reader->size().isEmpty() || !derivationAgrees(reader->context, reader->primary, data))
         return nullptr;
     reader->profile = colourOf(reader->primary);
     return reader;

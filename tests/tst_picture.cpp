@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QtEndian>
 #include <QColorSpace>
 #include <QElapsedTimer>
 #include <QImageWriter>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void tgaLayouts_data();
     void tgaLayouts();
     void heifThumbnailServesReducedDecode();
+    void heifGridMatchesItsItem_data();
+    void heifGridMatchesItsItem();
     void libraryHeaderOverBudgetRefused_data();
     void libraryHeaderOverBudgetRefused();
     void colourProfiles_data();
@@ -186,6 +189,67 @@ QImage boxReduced(const QImage &image, int factor)
             out.setPixel(x, y, qRgb((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n));
         }
     return out;
+}
+
+QByteArray bigEndian32(quint32 v)
+{
+    return TestSupport::bigEndian16(int(v >> 16)) + TestSupport::bigEndian16(int(v & 0xffff));
+}
+
+// The boxes of `bytes` from `from` on, each whole (header included).
+QList<QByteArray> boxesOf(const QByteArray &bytes, qsizetype from = 0)
+{
+    QList<QByteArray> boxes;
+    while (from + 8 <= bytes.size()) {
+        const quint32 size = qFromBigEndian<quint32>(bytes.constData() + from);
+        if (size < 8 || from + size > bytes.size())
+            return {};
+        boxes += bytes.mid(from, size);
+        from += size;
+    }
+    return boxes;
+}
+
+QByteArray boxOf(const char *type, const QByteArray &content)
+{
+    return bigEndian32(quint32(content.size() + 8)) + type + content;
+}
+
+// picture.heic (a 1 x 1 grid, item 2, of the 64 x 64 tile item 1, shown at
+// 64 x 48) with the grid's descriptor and its tile references replaced, and
+// the grid item's size (its second `ispe`) declared as `declared`. The
+// tile's offset in `iloc` follows the meta box as it grows.
+QByteArray heifGrid(int rows, int columns, QSize output, int references, QSize declared)
+{
+    const QByteArray original = TestSupport::fileBytes(dataDir + QStringLiteral("/picture.heic"));
+    const QList<QByteArray> top = boxesOf(original);
+    if (top.size() != 3 || top.at(1).mid(4, 4) != "meta")
+        return QByteArray();
+    const quint32 tileAt = quint32(top.at(0).size() + top.at(1).size() + 8);
+    QByteArray descriptor = QByteArray::fromHex("0000") + char(rows - 1) + char(columns - 1);
+    descriptor += TestSupport::bigEndian16(output.width()) + TestSupport::bigEndian16(output.height());
+    QByteArray dimg = TestSupport::bigEndian16(2) + TestSupport::bigEndian16(references);
+    for (int i = 0; i < references; ++i)
+        dimg += TestSupport::bigEndian16(1);
+    QByteArray children;
+    for (const QByteArray &box : boxesOf(top.at(1), 12)) {
+        const QByteArray type = box.mid(4, 4);
+        children += type == "idat" ? boxOf("idat", descriptor)
+            : type == "iref"       ? boxOf("iref", QByteArray(4, '\0') + boxOf("dimg", dimg))
+                                   : box;
+    }
+    const QByteArray meta = boxOf("meta", QByteArray(4, '\0') + children);
+    QByteArray file = top.at(0) + meta + top.at(2);
+    const qsizetype iloc = file.indexOf("iloc");
+    const qsizetype offset = file.indexOf(bigEndian32(tileAt), iloc);
+    if (iloc < 0 || offset < 0 || offset > iloc + 64)
+        return QByteArray();
+    file.replace(offset, 4, bigEndian32(quint32(top.at(0).size() + meta.size() + 8)));
+    const qsizetype ispe = file.indexOf("ispe", file.indexOf("ispe") + 1);
+    if (ispe < 0)
+        return QByteArray();
+    file.replace(ispe + 8, 8, bigEndian32(quint32(declared.width())) + bigEndian32(quint32(declared.height())));
+    return file;
 }
 
 } // namespace
@@ -356,6 +420,41 @@ void TestPicture::heifThumbnailServesReducedDecode()
     QCOMPARE(ImageDecoder(path).read(QSize(20, 15)).size(), QSize(32, 24));
     QCOMPARE(ImageDecoder(path).read(QSize(40, 30)).size(), QSize(64, 48));
     QCOMPARE(ImageDecoder(path).read().size(), QSize(64, 48));
+}
+
+// A grid is decoded only as the item it belongs to declares it: the size its
+// descriptor gives, each cell its own tile. libheif would make the
+// descriptor's size, and decode a tile once for every reference to it.
+void TestPicture::heifGridMatchesItsItem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("decoded"); // invalid: refused
+    QTest::newRow("the grid as written") << heifGrid(1, 1, QSize(64, 48), 1, QSize(64, 48)) << QSize(64, 48);
+    QTest::newRow("16,384 square declared by the grid of a 64 x 64 item")
+        << heifGrid(1, 1, QSize(16384, 16384), 1, QSize(64, 64)) << QSize();
+    QTest::newRow("1,024 cells, every one the same tile")
+        << heifGrid(32, 32, QSize(2048, 2048), 1024, QSize(2048, 2048)) << QSize();
+    QTest::newRow("two cells, one reference")
+        << heifGrid(1, 2, QSize(128, 64), 1, QSize(128, 64)) << QSize();
+}
+
+void TestPicture::heifGridMatchesItsItem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, decoded);
+    if (!readerFormats().contains("heif"))
+        QSKIP("built without libheif");
+    QVERIFY(!bytes.isEmpty());
+    const QString path = write(QStringLiteral("grid.heic"), bytes);
+    QVERIFY(TestSupport::resetPeakMemory());
+    const qint64 before = TestSupport::procStatusKb("VmHWM");
+    ImageDecoder decoder(path);
+    const QImage image = decoder.read();
+    QVERIFY2(TestSupport::procStatusKb("VmHWM") - before < 64 * 1024, "nothing beyond the item's size is made");
+    QCOMPARE(image.isNull(), !decoded.isValid());
+    if (decoded.isValid())
+        QCOMPARE(image.size(), decoded);
+    QCOMPARE(decoder.fault(), decoded.isValid() ? ReadFault::None : ReadFault::Damaged);
 }
 
 // A header that declares more than the image budget is refused before any
