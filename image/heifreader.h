@@ -9,6 +9,12 @@ struct heif_image_handle;
 // libheif. The primary image is decoded with its rotation, mirroring and
 // cropping applied; an embedded thumbnail serves a reduced decode when it is
 // large enough. Colour comes from the ICC profile, or from the nclx primaries.
+//
+// A primary picture made of tiles is decoded only when its grid is of the
+// size the item declares and every cell is a tile of its own bytes (see
+// HeifGrid); a canvas libheif composes otherwise may not exceed that size
+// along either side. The worst case is then one picture of the size the
+// budget allows, each tile decoded once.
 class HeifReader : public FormatReader
 {
 public:
