@@ -185,10 +185,12 @@ bool ImageFileList::comesBefore(const QString &a, const QString &b) const
 void ImageFileList::takeFromWalk()
 {
     // Folders created while the list is open come in through walks of their
-    // own, placed by the order like any file that appears.
+    // own, placed by the order like any file that appears. The watcher may
+    // have brought some of their files already.
     for (auto it = subWalks.begin(); it != subWalks.end();) {
         DirectoryWalk::Batch batch = (*it)->take(INT_MAX);
         watchFolders(batch.folders);
+        batch.paths.removeIf([this](const QString &path) { return rowOf(path) >= 0; });
         ListChange change;
         placePaths(std::move(batch.paths), &change);
         if (!change.isEmpty())
@@ -272,6 +274,8 @@ void ImageFileList::placePaths(QStringList added, ListChange *change)
     if (added.isEmpty())
         return;
     const auto less = [this](const QString &a, const QString &b) { return comesBefore(a, b); };
+    if (!std::is_sorted(added.cbegin(), added.cend(), less))
+        std::sort(added.begin(), added.end(), less);
     if (order == Order::Walk && (files.isEmpty() || less(files.constLast(), added.constFirst()))) {
         for (qsizetype row = files.size(); row < files.size() + added.size(); ++row)
             change->inserted.append(int(row));
@@ -280,31 +284,33 @@ void ImageFileList::placePaths(QStringList added, ListChange *change)
         return;
     }
 
-    std::sort(added.begin(), added.end(), less);
     const QString currentFile = currentRow >= 0 && currentRow < count() ? files.at(currentRow) : QString();
     QStringList merged;
     merged.reserve(files.size() + added.size());
+    // Where each row goes, for the rows inserted earlier in this change.
+    std::vector<int> movedTo(change->inserted.isEmpty() ? 0 : size_t(files.size()));
     auto next = files.cbegin();
     const auto keepUpTo = [&](QStringList::const_iterator end) {
         for (; next != end; ++next) {
             if (*next == currentFile)
                 currentRow = int(merged.size());
+            if (!movedTo.empty())
+                movedTo[size_t(next - files.cbegin())] = int(merged.size());
             merged.append(*next);
         }
     };
-    // Rows inserted earlier in this change move down with the new ones.
-    QList<int> earlier = change->inserted;
+    QList<int> inserted;
+    inserted.reserve(added.size() + change->inserted.size());
     for (const QString &path : std::as_const(added)) {
         keepUpTo(std::lower_bound(next, files.cend(), path, less));
-        for (int &row : earlier)
-            if (row >= merged.size())
-                ++row;
-        earlier.append(int(merged.size()));
+        inserted.append(int(merged.size()));
         merged.append(path);
     }
     keepUpTo(files.cend());
-    std::sort(earlier.begin(), earlier.end());
-    change->inserted = earlier;
+    for (const int row : std::as_const(change->inserted))
+        inserted.append(movedTo[size_t(row)]);
+    std::sort(inserted.begin(), inserted.end());
+    change->inserted = inserted;
     files = std::move(merged);
     rowIndex.clear();
 }
