@@ -1,5 +1,7 @@
 #include "files/folderwatcher.h"
 
+#include "files/folderset.h"
+
 #include <cerrno>
 
 #include <QFile>
@@ -11,6 +13,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -29,11 +32,6 @@ int systemWatchLimit()
         return total / 2; // the rest for the user's other programs
 #endif
     return INT_MAX;
-}
-
-bool isUnder(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
 } // namespace
@@ -57,12 +55,22 @@ FolderWatcher::~FolderWatcher()
         ::close(fd);
 }
 
+// The device and inode of the folder at `path`; zero when there is none.
+FolderWatcher::Identity FolderWatcher::identityOf(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return {};
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+
 bool FolderWatcher::watch(const QString &folder)
 {
     if (watched.contains(folder))
         return true;
     if (fd < 0 || watched.size() >= watchLimit)
         return false;
+    const Identity identity = identityOf(folder);
     const int wd = inotify_add_watch(fd, QFile::encodeName(folder).constData(),
                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE
                                          | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
@@ -71,24 +79,43 @@ bool FolderWatcher::watch(const QString &folder)
         return false;
     }
     systemFull = false;
-    // Two paths to one folder (a link) share its watch; the first path names it.
-    if (!folderOfWatch.contains(wd))
-        folderOfWatch.insert(wd, folder);
+    // A folder has one watch, whatever its paths. Two paths that both lead
+    // to it (a link) share the watch, and the first names its changes; a
+    // path that no longer leads to it (the folder was renamed, or moved
+    // within the tree) gives the name up to the new one.
+    QStringList &paths = foldersOfWatch[wd];
+    if (paths.isEmpty())
+        identityOfWatch.insert(wd, identity);
+    if (!paths.isEmpty() && identityOf(paths.first()) != identityOfWatch.value(wd))
+        paths.prepend(folder);
+    else
+        paths.append(folder);
     watchOfFolder.insert(folder, wd);
     watched.insert(folder);
     return true;
 }
 
-void FolderWatcher::forgetTree(const QString &folder)
+bool FolderWatcher::follows(const QString &folder) const
+{
+    const auto it = watchOfFolder.constFind(folder);
+    return it != watchOfFolder.cend() && identityOf(folder) == identityOfWatch.value(it.value());
+}
+
+void FolderWatcher::forgetTrees(const FolderSet &trees)
 {
     for (auto it = watchOfFolder.begin(); it != watchOfFolder.end();) {
-        if (!isUnder(it.key(), folder)) {
+        if (!trees.contains(it.key()) && !trees.holdsAbove(it.key())) {
             ++it;
             continue;
         }
-        if (folderOfWatch.value(it.value()) == it.key()) {
-            inotify_rm_watch(fd, it.value());
-            folderOfWatch.remove(it.value());
+        // The watch goes with the last path to its folder.
+        const int wd = it.value();
+        QStringList &paths = foldersOfWatch[wd];
+        paths.removeOne(it.key());
+        if (paths.isEmpty()) {
+            inotify_rm_watch(fd, wd);
+            foldersOfWatch.remove(wd);
+            identityOfWatch.remove(wd);
         }
         watched.remove(it.key());
         it = watchOfFolder.erase(it);
@@ -97,9 +124,10 @@ void FolderWatcher::forgetTree(const QString &folder)
 
 void FolderWatcher::clear()
 {
-    for (auto it = folderOfWatch.cbegin(); it != folderOfWatch.cend(); ++it)
+    for (auto it = foldersOfWatch.cbegin(); it != foldersOfWatch.cend(); ++it)
         inotify_rm_watch(fd, it.key());
-    folderOfWatch.clear();
+    foldersOfWatch.clear();
+    identityOfWatch.clear();
     watchOfFolder.clear();
     watched.clear();
 }
@@ -118,26 +146,24 @@ void FolderWatcher::readEvents()
             offset += ssize_t(sizeof(inotify_event) + event.len);
             if (event.mask & IN_Q_OVERFLOW) {
                 // Events were lost: every folder is looked at again.
-                for (const QString &folder : std::as_const(folderOfWatch))
-                    Q_EMIT sig_changed(folder, QString());
+                for (const QStringList &paths : std::as_const(foldersOfWatch))
+                    Q_EMIT sig_changed(paths.constFirst(), QString());
                 continue;
             }
-            const QString folder = folderOfWatch.value(event.wd);
-            if (folder.isEmpty())
+            const auto paths = foldersOfWatch.constFind(event.wd);
+            if (paths == foldersOfWatch.cend())
                 continue;
+            const QString folder = paths->constFirst();
             if (event.mask & IN_IGNORED) {
                 // The folder is gone (its parent says so too), and every
                 // path that shared its watch is watched no more: a folder
                 // made again under the same name is watched anew.
-                folderOfWatch.remove(event.wd);
-                for (auto it = watchOfFolder.begin(); it != watchOfFolder.end();) {
-                    if (it.value() != event.wd) {
-                        ++it;
-                        continue;
-                    }
-                    watched.remove(it.key());
-                    it = watchOfFolder.erase(it);
+                for (const QString &path : *paths) {
+                    watched.remove(path);
+                    watchOfFolder.remove(path);
                 }
+                foldersOfWatch.erase(paths);
+                identityOfWatch.remove(event.wd);
                 continue;
             }
             const QString file = event.len > 0 ? QFile::decodeName(QByteArray(name, int(qstrnlen(name, event.len)))) : QString();
@@ -169,10 +195,15 @@ bool FolderWatcher::watch(const QString &folder)
     return true;
 }
 
-void FolderWatcher::forgetTree(const QString &folder)
+bool FolderWatcher::follows(const QString &folder) const
+{
+    return watched.contains(folder);
+}
+
+void FolderWatcher::forgetTrees(const FolderSet &trees)
 {
     for (auto it = watched.begin(); it != watched.end();) {
-        if (isUnder(*it, folder)) {
+        if (trees.contains(*it) || trees.holdsAbove(*it)) {
             system->removePath(*it);
             it = watched.erase(it);
         } else {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class FolderSet;
 class QFileSystemWatcher;
 class QSocketNotifier;
 
@@ -31,10 +32,13 @@ public:
     // Whether watch() refuses every further folder: our limit is reached,
     // or the system's (shared by every program of the user) was.
     bool isFull() const { return watched.size() >= watchLimit || systemFull; }
-    // Stops watching `folder` and every folder below it.
-    void forgetTree(const QString &folder);
+    // Stops watching the folders of `trees` and every folder below them.
+    void forgetTrees(const FolderSet &trees);
     void clear();
     bool isWatching(const QString &folder) const { return watched.contains(folder); }
+    // Whether `folder` is watched and is still the folder that was watched
+    // under that path (not another one renamed or made in its place).
+    bool follows(const QString &folder) const;
     QStringList watchedFolders() const { return QStringList(watched.cbegin(), watched.cend()); }
 
     // The most folders watched at once: 8,192, or half of what the system
@@ -56,7 +60,17 @@ private:
 #ifdef Q_OS_LINUX
     int fd = -1;
     QSocketNotifier *notifier = nullptr;
-    QHash<int, QString> folderOfWatch;
+    struct Identity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Identity &other) const { return device == other.device && inode == other.inode; }
+        bool operator!=(const Identity &other) const { return !(*this == other); }
+    };
+    static Identity identityOf(const QString &path);
+    // Each watch's paths, the first naming its changes, and its folder.
+    QHash<int, QStringList> foldersOfWatch;
+    QHash<int, Identity> identityOfWatch;
     QHash<QString, int> watchOfFolder;
 #else
     QFileSystemWatcher *system = nullptr;

@@ -16,6 +16,7 @@
 #include <vector>
 
 class DirectoryWalk;
+class FolderSet;
 class FolderWatcher;
 class QTimer;
 
@@ -63,6 +64,9 @@ public:
     // (for tests).
     void setListingBound(int ms) { listingBoundMs = ms; }
     void setBatchLimit(int rows) { batchLimit = rows; }
+    // How many files and folders one turn of following the disk looks at,
+    // about (for tests).
+    void setChangeBatchLimit(int entries) { changeBatchLimit = entries; }
 
     const QString &dir() const { return folder; }
     const QStringList &paths() const { return files; }
@@ -129,7 +133,7 @@ private:
     void removePaths(const QSet<QString> &gone, ListChange *change);
     void noteChange(const QString &changedFolder, const QString &name);
     bool settled(const QString &path, qint64 size);
-    QSet<QString> listedIn(const QSet<QString> &folders) const;
+    QHash<QString, QSet<QString>> listedIn(const FolderSet &folders) const;
     struct DiskFindings;
     void lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found);
     void lookAtFolder(const QString &changed, const QSet<QString> &named, DiskFindings *found);
@@ -170,4 +174,6 @@ private:
     int listingBoundMs;
     // A batch of this many rows is shown in a few milliseconds.
     int batchLimit = 5000;
+    // Looking at this many changed entries costs a few milliseconds.
+    int changeBatchLimit = 2000;
 };

@@ -3,6 +3,7 @@
 
 #include "files/imagefilelist.h"
 
+#include "files/folderset.h"
 #include "files/folderwatcher.h"
 #include "files/imagefiles.h"
 #include "files/pseudofilesystems.h"
@@ -22,18 +23,35 @@ namespace {
 constexpr int coalesceMs = 150;
 constexpr int settleMs = 300;
 
+bool isInTree(const QString &path, const QString &tree)
+{
+    return path.startsWith(pathIn(tree, QString()));
+}
+
 } // namespace
 
 // What one look at the changed folders found.
 struct ImageFileList::DiskFindings
 {
     const PseudoFileSystems pseudo;
-    QSet<QString> listed; // the rows in the changed folders
+    QHash<QString, QSet<QString>> listed; // the rows of each changed folder
+    // Watched folders by the folder they lie in, made when a folder is read
+    // whole.
+    QHash<QString, QStringList> watchedIn;
+    bool watchedIndexed = false;
     QHash<QString, QSet<QString>> again; // still being written
     QSet<QString> gone;
     QStringList added;
     QStringList rewritten;
     QStringList goneTrees;
+    QStringList newTrees;
+    int looks = 0;
+
+    bool isListed(const QString &changed, const QString &path) const
+    {
+        const auto it = listed.constFind(changed);
+        return it != listed.cend() && it->contains(path);
+    }
 };
 
 void ImageFileList::noteChange(const QString &changedFolder, const QString &name)
@@ -56,57 +74,41 @@ bool ImageFileList::settled(const QString &path, qint64 size)
     return false;
 }
 
-namespace {
-
-// The folder part of a listed path ("/a.png" lies in "/").
-QStringView folderPartOf(const QString &path)
+// The listed paths in each of `folders` (their own files, not their
+// subfolders'), in one pass over the rows.
+QHash<QString, QSet<QString>> ImageFileList::listedIn(const FolderSet &folders) const
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash == 0 ? QStringView(path).left(1) : QStringView(path).left(std::max<qsizetype>(slash, 0));
-}
-
-bool isInTree(const QString &path, const QString &tree)
-{
-    return path.startsWith(pathIn(tree, QString()));
-}
-
-} // namespace
-
-// The listed paths in `folders` (their own files, not their subfolders').
-QSet<QString> ImageFileList::listedIn(const QSet<QString> &folders) const
-{
-    QSet<QString> listed;
-    if (folders.size() <= 8) {
-        // A few folders: compared in place, without a string per row.
-        QStringList prefixes;
-        for (const QString &path : folders)
-            prefixes.append(pathIn(path, QString()));
-        for (const QString &path : files)
-            for (const QString &prefix : std::as_const(prefixes))
-                if (path.startsWith(prefix) && path.indexOf(QLatin1Char('/'), prefix.size()) < 0)
-                    listed.insert(path);
+    QHash<QString, QSet<QString>> listed;
+    if (folders.isEmpty())
         return listed;
+    for (const QString &path : files) {
+        const QStringView part = FolderSet::folderOf(path);
+        if (folders.contains(part))
+            listed[part.toString()].insert(path);
     }
-    for (const QString &path : files)
-        if (folders.contains(folderPartOf(path).toString()))
-            listed.insert(path);
     return listed;
 }
 
 // One file or folder as it is now on disk.
 void ImageFileList::lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found)
 {
+    ++found->looks;
     const QString path = pathIn(changed, name);
     const QFileInfo info(path);
     if (info.exists() && info.isHidden())
         return;
     if (info.isDir()) {
-        if (!watcher->isWatching(path) && !watchLimitReached && !found->pseudo.holds(path))
-            startSubWalk(path);
+        // A folder swapped or made again under a watched name is another
+        // folder: the old one's rows go, and the new one is walked.
+        const bool followed = watcher->follows(path);
+        if (!followed && watcher->isWatching(path))
+            found->goneTrees.append(path);
+        if (!followed && !watchLimitReached && !found->pseudo.holds(path))
+            found->newTrees.append(path);
         return;
     }
     if (!info.exists()) {
-        if (found->listed.contains(path))
+        if (found->isListed(changed, path))
             found->gone.insert(path);
         if (watcher->isWatching(path))
             found->goneTrees.append(path);
@@ -114,7 +116,7 @@ void ImageFileList::lookAt(const QString &changed, const QString &name, bool nam
     }
     if (!info.isFile() || !isImageFile(name) || info.isHidden())
         return;
-    const bool isNew = !found->listed.contains(path);
+    const bool isNew = !found->isListed(changed, path);
     if (!isNew && !named && !settling.contains(path))
         return;
     // The news of a file put back here is no change, unless it has changed
@@ -141,11 +143,16 @@ void ImageFileList::lookAtFolder(const QString &changed, const QSet<QString> &na
         seen.insert(pathIn(changed, entries.fileName()));
         lookAt(changed, entries.fileName(), named.contains(entries.fileName()), found);
     }
-    for (const QString &path : std::as_const(found->listed))
-        if (folderPartOf(path) == changed && !seen.contains(path))
+    for (const QString &path : found->listed.value(changed))
+        if (!seen.contains(path))
             found->gone.insert(path);
-    for (const QString &watchedSub : watcher->watchedFolders())
-        if (folderPartOf(watchedSub) == changed && !seen.contains(watchedSub))
+    if (!found->watchedIndexed) {
+        for (const QString &watched : watcher->watchedFolders())
+            found->watchedIn[FolderSet::folderOf(watched).toString()].append(watched);
+        found->watchedIndexed = true;
+    }
+    for (const QString &watchedSub : found->watchedIn.value(changed))
+        if (watchedSub != changed && !seen.contains(watchedSub))
             found->goneTrees.append(watchedSub);
 }
 
@@ -153,13 +160,16 @@ void ImageFileList::lookAtFolder(const QString &changed, const QSet<QString> &na
 // are new (and done being written) come in by the order in force, rewritten
 // files are redrawn, and new subfolders are walked. Where the watcher named
 // the files, only those are looked at; a folder changed as a whole is read
-// again.
+// again. Each turn looks at about changeBatchLimit entries, one folder at a
+// time, and leaves the other folders to the next turn, so that a storm of
+// changes never holds the GUI thread long; every step is linear in the rows
+// and the changes.
 void ImageFileList::applyDiskChanges()
 {
-    const QHash<QString, QSet<QString>> work = std::exchange(dirty, {});
+    QHash<QString, QSet<QString>> work = std::exchange(dirty, {});
     DiskFindings found;
-    found.listed = listedIn(QSet<QString>(work.keyBegin(), work.keyEnd()));
-    for (auto it = work.cbegin(); it != work.cend(); ++it) {
+    found.listed = listedIn(FolderSet(work.keys()));
+    for (auto it = work.begin(); it != work.end() && found.looks < changeBatchLimit; it = work.erase(it)) {
         if (!QFileInfo(it.key()).isDir())
             found.goneTrees.append(it.key());
         else if (it.value().contains(QString()))
@@ -168,12 +178,17 @@ void ImageFileList::applyDiskChanges()
             for (const QString &name : it.value())
                 lookAt(it.key(), name, true, &found);
     }
-    for (const QString &tree : std::as_const(found.goneTrees)) {
-        watcher->forgetTree(tree);
+    if (!found.goneTrees.isEmpty()) {
+        const FolderSet trees(found.goneTrees);
+        watcher->forgetTrees(trees);
         for (const QString &path : std::as_const(files))
-            if (isInTree(path, tree))
+            if (trees.holdsAbove(path))
                 found.gone.insert(path);
     }
+    // Walked after the trees that went are forgotten: a folder made again
+    // under a name that went is followed anew.
+    for (const QString &tree : std::as_const(found.newTrees))
+        startSubWalk(tree);
 
     ListChange change;
     removePaths(found.gone, &change);
@@ -185,11 +200,16 @@ void ImageFileList::applyDiskChanges()
             change.rewritten.append(row);
         change.redrawCurrent = change.redrawCurrent || path == current;
     }
+
+    // Folders left for the next turn come first; what is still being
+    // written waits to settle.
+    const bool more = !work.isEmpty();
+    for (auto it = work.cbegin(); it != work.cend(); ++it)
+        dirty[it.key()].unite(it.value());
     for (auto it = found.again.cbegin(); it != found.again.cend(); ++it)
-        for (const QString &name : it.value())
-            dirty[it.key()].insert(name);
+        dirty[it.key()].unite(it.value());
     if (!dirty.isEmpty())
-        changeTimer->start(settleMs);
+        changeTimer->start(more ? 0 : settleMs);
     if (!change.isEmpty())
         Q_EMIT sig_changed(change);
 }

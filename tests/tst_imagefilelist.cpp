@@ -45,6 +45,9 @@ private Q_SLOTS:
     void watchLimitStopsLiveUpdates();
     void goneFolderLeavesTheWatcherOpen();
     void folderMadeAgainIsFollowed();
+    void movedFoldersStayFollowed_data();
+    void movedFoldersStayFollowed();
+    void stormIsTakenInTurns();
 
 private:
     // Mirrors the rows a receiver of sig_changed shows.
@@ -513,6 +516,102 @@ void TestImageFileList::folderMadeAgainIsFollowed()
     QTRY_COMPARE_WITH_TIMEOUT(list.paths(), QStringList{d + "/a/new.png"}, 5000);
     write(d + "/a/later.png");
     QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, 5000);
+}
+
+// The rows of a fresh open of `d`: what the list must end equal to.
+QStringList listedAfresh(const QString &d)
+{
+    ImageFileList fresh(nullptr, TestSupport::listingWaitMs);
+    fresh.open(d, QString());
+    return fresh.paths();
+}
+
+void TestImageFileList::movedFoldersStayFollowed_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("renamed") << "renamed";
+    QTest::newRow("two swapped") << "swapped";
+    QTest::newRow("moved into another folder") << "moved";
+}
+
+// Folders renamed, swapped or moved within the tree are listed under their
+// new names and followed there: files added to them come, files deleted go.
+void TestImageFileList::movedFoldersStayFollowed()
+{
+    QFETCH(QString, move);
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    for (const char *name : {"A/a.png", "A/sub/a2.png", "B/b.png", "C/c.png"})
+        write(d + '/' + name);
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    Mirror mirror(&list);
+    QVERIFY(list.open(d, QString()));
+    mirror.rows = list.paths();
+
+    QDir root(d);
+    QString moved; // where A is now
+    if (move == QLatin1String("renamed")) {
+        QVERIFY(root.rename(QStringLiteral("A"), QStringLiteral("A2")));
+        moved = d + "/A2";
+    } else if (move == QLatin1String("swapped")) {
+        QVERIFY(root.rename(QStringLiteral("A"), QStringLiteral("T")));
+        QVERIFY(root.rename(QStringLiteral("B"), QStringLiteral("A")));
+        QVERIFY(root.rename(QStringLiteral("T"), QStringLiteral("B")));
+        moved = d + "/B";
+    } else {
+        QVERIFY(root.rename(QStringLiteral("A"), QStringLiteral("C/A")));
+        moved = d + "/C/A";
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(list.paths(), listedAfresh(d), 5000);
+
+    // Every folder is followed under its new name.
+    write(moved + "/new.png");
+    write(moved + "/sub/new2.png");
+    QVERIFY(QFile::remove(moved + "/a.png"));
+    QVERIFY(QFile::remove(moved + "/sub/a2.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(list.paths().contains(moved + "/sub/new2.png"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(list.paths(), listedAfresh(d), 5000);
+    QCOMPARE(mirror.rows, list.paths());
+}
+
+// A storm of changes (every file rewritten, then files added and removed
+// with every folder to be read again, as after lost events) is taken in
+// turns of a bounded size, and the list ends equal to the disk.
+void TestImageFileList::stormIsTakenInTurns()
+{
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    constexpr int folders = 40, perFolder = 25, limit = 50;
+    for (int f = 0; f < folders; ++f)
+        for (int i = 0; i < perFolder; ++i)
+            write(d + QStringLiteral("/f%1/i%2.png").arg(f, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0')));
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    list.setChangeBatchLimit(limit);
+    QVERIFY(list.open(d, QString()));
+    QCOMPARE(list.count(), folders * perFolder);
+    Mirror mirror(&list);
+    mirror.rows = list.paths();
+    int largest = 0, rewritten = 0;
+    connect(&list, &ImageFileList::sig_changed, this, [&](const ListChange &change) {
+        largest = std::max(largest, int(change.removed.size() + change.inserted.size() + change.rewritten.size()));
+        rewritten += int(change.rewritten.size());
+    });
+
+    const QStringList all = list.paths();
+    for (const QString &path : all)
+        write(path, "rewritten");
+    QTRY_VERIFY_WITH_TIMEOUT(rewritten >= all.size(), 20000);
+
+    for (int f = 0; f < folders; ++f) {
+        const QString sub = d + QStringLiteral("/f%1").arg(f, 2, 10, QLatin1Char('0'));
+        QVERIFY(QFile::remove(sub + "/i00.png"));
+        write(sub + "/new.png");
+        Q_EMIT list.folderWatcher().sig_changed(sub, QString());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(list.paths(), listedAfresh(d), 20000);
+    QCOMPARE(mirror.rows, list.paths());
+    // A turn stops taking folders once it has looked at `limit` entries.
+    QVERIFY2(largest < limit + perFolder + 2, qPrintable(QString::number(largest)));
 }
 
 QTEST_GUILESS_MAIN(TestImageFileList)
