@@ -329,7 +329,8 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
     WindowParts p(w.get());
     p.cmbList->setCurrentIndex(1);
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
-    QTRY_VERIFY(TestSupport::pipelineThreadCount() >= std::min(QThread::idealThreadCount(), 8));
+    // A worker for each large image (the small one's ends at once).
+    QTRY_VERIFY(TestSupport::pipelineThreadCount() >= std::min(QThread::idealThreadCount(), int(big.size()) - 1));
     QTest::qWait(int(oneDecode / 4)); // the workers are well into their images
 
     timer.restart();
