@@ -1,6 +1,7 @@
 #include "files/imagefilelist.h"
 
 #include "files/directorywalk.h"
+#include "files/folderset.h"
 #include "files/folderwatcher.h"
 #include "files/imagefiles.h"
 #include "files/pseudofilesystems.h"
@@ -46,6 +47,7 @@ bool ImageFileList::open(const QString &dir, const QString &file)
     folder = dir;
     files.clear();
     rowIndex.clear();
+    rowsByFolder.clear();
     order = Order::Walk;
     pending.clear();
     unlisted = UnlistedEntries();
@@ -57,6 +59,8 @@ bool ImageFileList::open(const QString &dir, const QString &file)
         walk.reset();
         files = std::move(batch.paths);
         rowIndex.clear();
+        for (const QString &path : std::as_const(files))
+            noteRow(path);
         watchFolders(batch.folders);
         noteUnlisted(batch.unlisted);
         // An open that finds nothing leaves the current row as it was.
@@ -95,10 +99,23 @@ void ImageFileList::clear()
     folder.clear();
     files.clear();
     rowIndex.clear();
+    rowsByFolder.clear();
     pending.clear();
     currentRow = -1;
     order = Order::Walk;
     systemFolder = false;
+}
+
+void ImageFileList::noteRow(const QString &path)
+{
+    rowsByFolder[FolderSet::folderOf(path).toString()].insert(path);
+}
+
+const QSet<QString> &ImageFileList::rowsIn(const QString &folderPath) const
+{
+    static const QSet<QString> none;
+    const auto rows = rowsByFolder.constFind(folderPath);
+    return rows == rowsByFolder.cend() ? none : *rows;
 }
 
 int ImageFileList::rowOf(const QString &path) const
@@ -281,6 +298,8 @@ void ImageFileList::placePaths(QStringList added, ListChange *change)
             change->inserted.append(int(row));
         files.append(added);
         rowIndex.clear();
+        for (const QString &path : std::as_const(added))
+            noteRow(path);
         return;
     }
 
@@ -313,6 +332,8 @@ void ImageFileList::placePaths(QStringList added, ListChange *change)
     change->inserted = inserted;
     files = std::move(merged);
     rowIndex.clear();
+    for (const QString &path : std::as_const(added))
+        noteRow(path);
 }
 
 void ImageFileList::removePaths(const QSet<QString> &gone, ListChange *change)
@@ -337,6 +358,11 @@ void ImageFileList::removePaths(const QSet<QString> &gone, ListChange *change)
     currentRow = currentRow >= 0 && currentRow < files.size() ? newCurrent : currentRow;
     files = std::move(kept);
     rowIndex.clear();
+    for (const QString &path : gone) {
+        const auto rows = rowsByFolder.find(FolderSet::folderOf(path).toString());
+        if (rows != rowsByFolder.end() && rows->remove(path) && rows->isEmpty())
+            rowsByFolder.erase(rows);
+    }
 }
 
 void ImageFileList::startSubWalk(const QString &sub)

@@ -133,7 +133,9 @@ private:
     void removePaths(const QSet<QString> &gone, ListChange *change);
     void noteChange(const QString &changedFolder, const QString &name);
     bool settled(const QString &path, qint64 size);
-    QHash<QString, QSet<QString>> listedIn(const FolderSet &folders) const;
+    // The listed paths in `folder` (its own files, not its subfolders').
+    const QSet<QString> &rowsIn(const QString &folder) const;
+    void noteRow(const QString &path);
     struct DiskFindings;
     void lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found);
     void lookAtFolder(const QString &changed, const QSet<QString> &named, DiskFindings *found);
@@ -146,6 +148,9 @@ private:
     QStringList files;
     // Each path's row, made again on the first rowOf() after the rows changed.
     mutable QHash<QString, int> rowIndex;
+    // The rows of each folder, kept as rows come and go, so that a change in
+    // a folder costs its own rows, not the list's.
+    QHash<QString, QSet<QString>> rowsByFolder;
     int currentRow = -1;
     QString pending;
     Order order = Order::Walk;
@@ -175,5 +180,5 @@ private:
     // A batch of this many rows is shown in a few milliseconds.
     int batchLimit = 5000;
     // Looking at this many changed entries costs a few milliseconds.
-    int changeBatchLimit = 2000;
+    int changeBatchLimit = 1000;
 };

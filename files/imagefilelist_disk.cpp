@@ -34,7 +34,6 @@ bool isInTree(const QString &path, const QString &tree)
 struct ImageFileList::DiskFindings
 {
     const PseudoFileSystems pseudo;
-    QHash<QString, QSet<QString>> listed; // the rows of each changed folder
     // Watched folders by the folder they lie in, made when a folder is read
     // whole.
     QHash<QString, QStringList> watchedIn;
@@ -46,12 +45,6 @@ struct ImageFileList::DiskFindings
     QStringList goneTrees;
     QStringList newTrees;
     int looks = 0;
-
-    bool isListed(const QString &changed, const QString &path) const
-    {
-        const auto it = listed.constFind(changed);
-        return it != listed.cend() && it->contains(path);
-    }
 };
 
 void ImageFileList::noteChange(const QString &changedFolder, const QString &name)
@@ -74,21 +67,6 @@ bool ImageFileList::settled(const QString &path, qint64 size)
     return false;
 }
 
-// The listed paths in each of `folders` (their own files, not their
-// subfolders'), in one pass over the rows.
-QHash<QString, QSet<QString>> ImageFileList::listedIn(const FolderSet &folders) const
-{
-    QHash<QString, QSet<QString>> listed;
-    if (folders.isEmpty())
-        return listed;
-    for (const QString &path : files) {
-        const QStringView part = FolderSet::folderOf(path);
-        if (folders.contains(part))
-            listed[part.toString()].insert(path);
-    }
-    return listed;
-}
-
 // One file or folder as it is now on disk.
 void ImageFileList::lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found)
 {
@@ -108,7 +86,7 @@ void ImageFileList::lookAt(const QString &changed, const QString &name, bool nam
         return;
     }
     if (!info.exists()) {
-        if (found->isListed(changed, path))
+        if (rowsIn(changed).contains(path))
             found->gone.insert(path);
         if (watcher->isWatching(path))
             found->goneTrees.append(path);
@@ -116,7 +94,7 @@ void ImageFileList::lookAt(const QString &changed, const QString &name, bool nam
     }
     if (!info.isFile() || !isImageFile(name) || info.isHidden())
         return;
-    const bool isNew = !found->isListed(changed, path);
+    const bool isNew = !rowsIn(changed).contains(path);
     if (!isNew && !named && !settling.contains(path))
         return;
     // The news of a file put back here is no change, unless it has changed
@@ -143,7 +121,7 @@ void ImageFileList::lookAtFolder(const QString &changed, const QSet<QString> &na
         seen.insert(pathIn(changed, entries.fileName()));
         lookAt(changed, entries.fileName(), named.contains(entries.fileName()), found);
     }
-    for (const QString &path : found->listed.value(changed))
+    for (const QString &path : rowsIn(changed))
         if (!seen.contains(path))
             found->gone.insert(path);
     if (!found->watchedIndexed) {
@@ -168,7 +146,6 @@ void ImageFileList::applyDiskChanges()
 {
     QHash<QString, QSet<QString>> work = std::exchange(dirty, {});
     DiskFindings found;
-    found.listed = listedIn(FolderSet(work.keys()));
     for (auto it = work.begin(); it != work.end() && found.looks < changeBatchLimit; it = work.erase(it)) {
         if (!QFileInfo(it.key()).isDir())
             found.goneTrees.append(it.key());
