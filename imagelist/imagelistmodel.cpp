@@ -31,8 +31,31 @@ void ImageListModel::reload()
 // Runs of neighbouring rows go and come at once: removals from the last
 // run, so that the rows named before them stay where they were, then
 // insertions from the first.
+namespace {
+
+// Runs of neighbouring rows in `rows` (ascending).
+qsizetype runsIn(const QList<int> &rows)
+{
+    qsizetype runs = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        runs += i == 0 || rows.at(i) != rows.at(i - 1) + 1;
+    return runs;
+}
+
+// Each run announced moves every row after it; beyond this many runs the
+// rows are shown anew at once, which costs one pass.
+constexpr qsizetype maxRunsAnnounced = 64;
+
+} // namespace
+
 void ImageListModel::apply(const ListChange &change)
 {
+    if (runsIn(change.removed) + runsIn(change.inserted) > maxRunsAnnounced) {
+        reload();
+        for (const int row : change.rewritten)
+            iconChanged(row);
+        return;
+    }
     const QList<int> &removed = change.removed;
     for (qsizetype end = removed.size(); end > 0;) {
         qsizetype begin = end - 1;

@@ -20,6 +20,7 @@ private Q_SLOTS:
 
     void rowsSayWhatTheyShow();
     void changesAreAnnounced();
+    void scatteredChangeShownAnew();
     void iconsComeFromTheSource();
 
 private:
@@ -82,6 +83,31 @@ void TestImageListModel::changesAreAnnounced()
     QCOMPARE(inserted.at(0).at(1).toInt(), files->rowOf(path));
     QCOMPARE(model->rowCount(), 5);
     QCOMPARE(model->index(files->rowOf(path)).data().toString(), QStringLiteral("sub/c.png"));
+}
+
+// A change of many scattered rows (every other file deleted) is shown anew in
+// one pass rather than announced run by run, each run moving every row after
+// it; the rows are the file list's all the same.
+void TestImageListModel::scatteredChangeShownAnew()
+{
+    const QString many = dir->filePath(QStringLiteral("many"));
+    QDir().mkpath(many);
+    for (int i = 0; i < 200; ++i) {
+        QFile file(many + QStringLiteral("/%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(files->open(many, QString()));
+    model->reload();
+    connect(files.get(), &ImageFileList::sig_changed, model.get(), &ImageListModel::apply);
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
+    for (int i = 0; i < 200; i += 2)
+        QVERIFY(QFile::remove(many + QStringLiteral("/%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 100, 5000);
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(reset.count() >= 1);
+    for (int row = 0; row < 100; ++row)
+        QCOMPARE(model->index(row).data().toString(), QStringLiteral("%1.png").arg(2 * row + 1, 3, 10, QLatin1Char('0')));
 }
 
 void TestImageListModel::iconsComeFromTheSource()
