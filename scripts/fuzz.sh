@@ -27,6 +27,8 @@ mkdir -p "$corpus" "$findings"
 # what a report shows, not what is detected.
 export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=16:malloc_context_size=8"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The same leaks inside libraries are left aside as in the sanitizer pass.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 # The image budget allows 1 GB of pixels; ASan's shadow comes on top.
 # close_fd_mask=2 silences what the image libraries print on stderr;
 # libFuzzer and the sanitizers still report on a copy of it.
