@@ -62,3 +62,6 @@ int runPictureCases(const QString &root);
 // The browsing cases: page turns with pictures made ahead, a held paging key,
 // opening large trees, and following the disk.
 int runBrowsingCases(const QString &root);
+
+// Storms of changes in the open 100,000-file tree.
+int runStormCases(const QString &root);

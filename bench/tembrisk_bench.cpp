@@ -8,6 +8,7 @@
 //   tembrisk_bench pictures DIR   only the picture cases
 //   tembrisk_bench browsing DIR   only the browsing cases (page turns, opening
 //                                 large trees, following the disk)
+//   tembrisk_bench storms DIR     only the storms of changes in the open tree
 //   tembrisk_bench windowicons DIR  only the icons of 40 photos in the window,
 //                                 cold and warm cache
 //   tembrisk_bench rss DIR        (internal) thumbnail the photos in the
@@ -579,7 +580,7 @@ int main(int argc, char *argv[])
     configureImageReading();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
-        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|listing|windowicons|rss|library|library100k DIR"
+        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|listing|windowicons|rss|library|library100k DIR"
             << Qt::endl;
         return 2;
     }
@@ -592,11 +593,13 @@ int main(int argc, char *argv[])
         return makeFixtures(root) || makePictureFixtures(root);
     if (command == QLatin1String("run"))
         return runAll(root, QCoreApplication::applicationFilePath()) || runPictureCases(root)
-            || runBrowsingCases(root);
+            || runBrowsingCases(root) || runStormCases(root);
     if (command == QLatin1String("pictures"))
         return runPictureCases(root);
     if (command == QLatin1String("browsing"))
         return runBrowsingCases(root);
+    if (command == QLatin1String("storms"))
+        return runStormCases(root);
     if (command == QLatin1String("listing"))
         return measureListing(root);
     if (command == QLatin1String("rss"))
