@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-DirectoryWalk::DirectoryWalk(const QString &dir)
+DirectoryWalk::DirectoryWalk(const QString &dir, const KnownFolders &known)
 {
-    thread.start([this, dir] { run(dir); }, "DirectoryWalk");
+    thread.start([this, dir, known] { run(dir, known); }, "DirectoryWalk");
 }
 
 DirectoryWalk::~DirectoryWalk()
@@ -40,10 +40,11 @@ DirectoryWalk::Batch DirectoryWalk::take(int maxPaths)
         paths.remove(0, maxPaths);
     }
     batch.folders.swap(folders);
+    batch.keys.swap(keys);
     return batch;
 }
 
-void DirectoryWalk::run(const QString &dir)
+void DirectoryWalk::run(const QString &dir, const KnownFolders &known)
 {
     UnlistedEntries found;
     walkDirectoryTree(dir, true, [this](const QString &folder, const QStringList &names) {
@@ -56,11 +57,13 @@ void DirectoryWalk::run(const QString &dir)
             if (isImageFile(path))
                 images.append(std::move(path));
         }
+        const QString key = folderKey(folder);
         const std::lock_guard<std::mutex> lock(mutex);
         paths.append(images);
         folders.append(folder);
+        keys.insert(key, folder);
         return true;
-    }, &found);
+    }, &found, known);
     {
         const std::lock_guard<std::mutex> lock(mutex);
         ended = true;

@@ -23,7 +23,8 @@
 class DirectoryWalk
 {
 public:
-    explicit DirectoryWalk(const QString &dir);
+    // The `known` folders are not listed again (see walkDirectoryTree).
+    explicit DirectoryWalk(const QString &dir, const KnownFolders &known = {});
     ~DirectoryWalk();
     DirectoryWalk(const DirectoryWalk &) = delete;
     DirectoryWalk &operator=(const DirectoryWalk &) = delete;
@@ -36,6 +37,7 @@ public:
     {
         QStringList paths;   // image files, in walk order
         QStringList folders; // every folder listed, in walk order
+        KnownFolders keys;   // the same folders by their keys
         bool ended = false;  // the walk has ended and this is the last of it
         UnlistedEntries unlisted; // the whole walk's, in the last batch
     };
@@ -43,13 +45,14 @@ public:
     Batch take(int maxPaths);
 
 private:
-    void run(const QString &dir);
+    void run(const QString &dir, const KnownFolders &known);
 
     std::atomic<bool> stopRequested{false};
-    std::mutex mutex; // guards the four below
+    std::mutex mutex; // guards the five below
     std::condition_variable endedChanged;
     QStringList paths;
     QStringList folders;
+    KnownFolders keys;
     bool ended = false;
     UnlistedEntries unlisted;
     BackgroundThread thread; // last: joined before the rest goes

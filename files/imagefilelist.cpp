@@ -62,6 +62,7 @@ bool ImageFileList::open(const QString &dir, const QString &file)
         for (const QString &path : std::as_const(files))
             noteRow(path);
         watchFolders(batch.folders);
+        listedFolders.insert(batch.keys);
         noteUnlisted(batch.unlisted);
         // An open that finds nothing leaves the current row as it was.
         if (!files.isEmpty()) {
@@ -85,6 +86,7 @@ void ImageFileList::stopFollowing()
     walkTimer->stop();
     walk.reset();
     subWalks.clear();
+    listedFolders.clear();
     changeTimer->stop();
     dirty.clear();
     settling.clear();
@@ -207,6 +209,7 @@ void ImageFileList::takeFromWalk()
     for (auto it = subWalks.begin(); it != subWalks.end();) {
         DirectoryWalk::Batch batch = (*it)->take(INT_MAX);
         watchFolders(batch.folders);
+        listedFolders.insert(batch.keys);
         batch.paths.removeIf([this](const QString &path) { return rowOf(path) >= 0; });
         ListChange change;
         placePaths(std::move(batch.paths), &change);
@@ -224,6 +227,7 @@ void ImageFileList::takeFromWalk()
     const bool ended = batch.ended;
     const bool full = batch.paths.size() >= batchLimit;
     watchFolders(batch.folders);
+    listedFolders.insert(batch.keys);
     if (!batch.paths.isEmpty()) {
         ListChange change;
         placePaths(std::move(batch.paths), &change);
@@ -369,7 +373,7 @@ void ImageFileList::startSubWalk(const QString &sub)
 {
     if (!watcher->watch(sub))
         return;
-    subWalks.push_back(std::make_unique<DirectoryWalk>(sub));
+    subWalks.push_back(std::make_unique<DirectoryWalk>(sub, listedFolders));
     if (!walkTimer->isActive())
         walkTimer->start(walkPollMs);
 }

@@ -151,6 +151,9 @@ private:
     // The rows of each folder, kept as rows come and go, so that a change in
     // a folder costs its own rows, not the list's.
     QHash<QString, QSet<QString>> rowsByFolder;
+    // Every folder listed, so that a walk of a folder made while the list is
+    // open (or a link to one) lists none of them twice.
+    KnownFolders listedFolders;
     int currentRow = -1;
     QString pending;
     Order order = Order::Walk;

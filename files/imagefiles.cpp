@@ -85,11 +85,11 @@ int readFolder(const QString &dir, QStringList *files, QStringList *subdirs)
 }
 #endif
 
-// What tells folders apart however they are reached (through links, or bind
-// mounts): the device and inode. stat() finds them in time linear in the
-// path; canonicalFilePath() takes a system call per component, which made
-// a chain of 2,000 nested folders take minutes. Empty when `path` is no
-// folder that can be looked at.
+} // namespace
+
+// stat() finds the device and inode in time linear in the path;
+// canonicalFilePath() takes a system call per component, which made a chain
+// of 2,000 nested folders take minutes.
 QString folderKey(const QString &path)
 {
 #ifdef Q_OS_UNIX
@@ -102,20 +102,25 @@ QString folderKey(const QString &path)
 #endif
 }
 
-} // namespace
-
 QString pathIn(const QString &folder, const QString &name)
 {
     return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &visit,
-                       UnlistedEntries *unlisted)
+                       UnlistedEntries *unlisted, const KnownFolders &known)
 {
+    // A folder listed already is passed over while its path still leads to
+    // it: this is a second way in. One that has moved is listed anew.
+    const auto listedAlready = [&known](const QString &key, const QString &path) {
+        const auto it = known.constFind(key);
+        return it != known.cend() && *it != path && folderKey(*it) == key;
+    };
     const PseudoFileSystems pseudo;
-    if (pseudo.holds(dir))
+    const QString rootKey = folderKey(dir);
+    if (pseudo.holds(dir) || listedAlready(rootKey, dir))
         return;
-    QSet<QString> visited{folderKey(dir)};
+    QSet<QString> visited{rootKey};
     // Folders still to list, the next one last.
     QStringList pending{dir};
     while (!pending.isEmpty()) {
@@ -133,7 +138,7 @@ void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &
         for (const QString &name : std::as_const(subdirs)) {
             const QString path = pathIn(current, name);
             const QString key = folderKey(path);
-            if (key.isEmpty() || visited.contains(key) || pseudo.holds(path))
+            if (key.isEmpty() || visited.contains(key) || pseudo.holds(path) || listedAlready(key, path))
                 continue;
             visited.insert(key);
             entered.append(path);

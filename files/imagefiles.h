@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -36,10 +37,21 @@ struct UnlistedEntries
     }
 };
 
+// What tells folders apart however they are reached (through links, or bind
+// mounts): the device and inode, as text. Empty when `path` is no folder
+// that can be looked at.
+QString folderKey(const QString &path);
+
+// Folders listed already, by their keys (see folderKey), each with the path
+// it was listed under.
+using KnownFolders = QHash<QString, QString>;
+
 // The walk behind listDirectoryFiles, one folder at a time; what it cannot
-// list is counted in `unlisted` when given.
+// list is counted in `unlisted` when given. Each folder is listed once,
+// however many ways lead to it; the `known` ones are not listed again (the
+// root included) while their paths still lead to them.
 void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &visit,
-                       UnlistedEntries *unlisted = nullptr);
+                       UnlistedEntries *unlisted = nullptr, const KnownFolders &known = {});
 
 // A path inside `folder`: folder + "/" + name, the folder used as passed,
 // except that the root's entries are "/name", not "//name".

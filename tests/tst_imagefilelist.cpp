@@ -48,6 +48,7 @@ private Q_SLOTS:
     void movedFoldersStayFollowed_data();
     void movedFoldersStayFollowed();
     void stormIsTakenInTurns();
+    void linksMadeLaterListNothingTwice();
 
 private:
     // Mirrors the rows a receiver of sig_changed shows.
@@ -612,6 +613,25 @@ void TestImageFileList::stormIsTakenInTurns()
     QCOMPARE(mirror.rows, list.paths());
     // A turn stops taking folders once it has looked at `limit` entries.
     QVERIFY2(largest < limit + perFolder + 2, qPrintable(QString::number(largest)));
+}
+
+// Links made in the open tree are taken as at opening: a second way into a
+// listed folder, or back up to the tree, lists nothing twice.
+void TestImageFileList::linksMadeLaterListNothingTwice()
+{
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    write(d + "/A/a.png");
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    QVERIFY(list.open(d, QString()));
+    QVERIFY(QFile::link(d + "/A", d + "/L"));
+    write(d + "/N/n.png");
+    QVERIFY(QFile::link(d, d + "/N/up"));
+    const QStringList expected{d + "/A/a.png", d + "/N/n.png"};
+    QCOMPARE(listedAfresh(d), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(list.paths(), expected, 5000);
+    QTest::qWait(500); // walks still running would bring more
+    QCOMPARE(list.paths(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestImageFileList)
