@@ -55,6 +55,10 @@ void decode(const QString &path)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each thread's GLib main context is freed as the thread ends, which the
+    // leak check after an input can overtake; without GLib, Qt's own event
+    // dispatcher leaves nothing to misread.
+    qputenv("QT_NO_GLIB", "1");
     // The readers describe every damaged file on the way; here that is noise.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     static QGuiApplication app(*argc, *argv); // loads the image format plug-ins
