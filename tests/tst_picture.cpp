@@ -3,11 +3,14 @@
 #include <QColorSpace>
 #include <QElapsedTimer>
 #include <QImageWriter>
+#include <QImageReader>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "tests/psnr.h"
+#include "image/animationplayer.h"
 #include "image/colorprofile.h"
 #include "image/imageloader.h"
 #include "image/imagemetadata.h"
@@ -54,6 +57,7 @@ private Q_SLOTS:
     void jxlLayersBounded();
     void metadataReadersBounded_data();
     void metadataReadersBounded();
+    void animationFramesMadeAhead();
     void shrinkingKeepsStrokes();
     void scalingFilter_data();
     void scalingFilter();
@@ -700,6 +704,54 @@ void TestPicture::metadataReadersBounded()
 
 // A page of thin strokes, shrunk to a sixth: averaging keeps the strokes as
 // grey lines; picking pixels would keep some whole and drop others.
+// An animation's frames are made on the player's own thread, at the size
+// shown and turned: the first take() gives how long the frame on the screen
+// stays, each later one the next frame, until an animation that does not
+// loop ends. A player dropped while it has a frame ready stops at once.
+void TestPicture::animationFramesMadeAhead()
+{
+    const QByteArray looping = TestSupport::fileBytes(dataDir + QStringLiteral("/animated.gif"));
+    const qsizetype loop = looping.indexOf("NETSCAPE2.0");
+    QVERIFY(loop > 3);
+    QByteArray once = looping;
+    once.remove(loop - 3, 3 + 11 + 5); // the extension's introducer, name and loop count
+    {
+        QBuffer buffer(&once);
+        QImageReader reader(&buffer, "gif");
+        QCOMPARE(reader.imageCount(), 4);
+        QCOMPARE(reader.loopCount(), 0);
+    }
+
+    AnimationPlayer player({once, "gif", QByteArray()}, QSize(8, 6), 90);
+    QImage frame;
+    int delay = 0;
+    // take() hands a frame over once, so it is asked until it does.
+    const auto taken = [&] {
+        QDeadlineTimer patience(30000); // only a hang runs out of it
+        while (!player.take(&frame, &delay)) {
+            if (patience.hasExpired())
+                return false;
+            QTest::qWait(1);
+        }
+        return true;
+    };
+    QVERIFY(taken());
+    QVERIFY(frame.isNull());
+    QVERIFY(delay >= Animation::shortestDelayMs);
+    for (int shown = 2; shown <= 4; ++shown) {
+        QVERIFY(taken());
+        QCOMPARE(frame.size(), QSize(6, 8));
+        QVERIFY(delay >= Animation::shortestDelayMs);
+    }
+    QTRY_VERIFY(player.isOver());
+    QVERIFY(!player.take(&frame, &delay));
+
+    auto playing = std::make_unique<AnimationPlayer>(AnimationSource{looping, "gif", QByteArray()}, QSize(), 0);
+    QSignalSpy ready(playing.get(), &AnimationPlayer::sig_ready);
+    QVERIFY(ready.wait());
+    playing.reset(); // waits for a worker that waits for its frame to be taken
+}
+
 void TestPicture::shrinkingKeepsStrokes()
 {
     QImage page(1200, 900, QImage::Format_RGB32);

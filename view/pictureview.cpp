@@ -1,12 +1,11 @@
 #include "view/pictureview.h"
 
-#include "image/animation.h"
+#include "image/animationplayer.h"
 #include "image/zoom.h"
 #include "settings/settingkey.h"
 #include "view/scrollareadil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -49,7 +48,10 @@ PictureView::PictureView(QWidget *parent)
 
     frameTimer = new QTimer(this);
     frameTimer->setSingleShot(true);
-    connect(frameTimer, &QTimer::timeout, this, &PictureView::showNextFrame);
+    connect(frameTimer, &QTimer::timeout, this, [this] {
+        frameDue = true;
+        showNextFrame();
+    });
     // A fitted picture follows the area once its size has settled: a window
     // drag or a splitter move sends many sizes, and each picture is made anew.
     refitTimer = new QTimer(this);
@@ -228,57 +230,56 @@ void PictureView::centreViewOn(const QPointF &fraction)
 }
 
 // An animated picture plays from its first frame, which is shown already,
-// while the view is shown and not paused. A frame is due after its delay, or after
-// twice the time its decoding took if that is longer, so that even a file
-// of huge frames without delays leaves the GUI thread most of its time.
+// while the view is shown and not paused. Its frames are made off the GUI
+// thread at the size shown (see AnimationPlayer); each goes up once the one
+// before has been shown for its delay and it is made, whichever comes last.
 void PictureView::startAnimation(const AnimationSource &source)
 {
-    animation = source.isNull() ? nullptr : Animation::open(source);
-    if (!animation)
+    if (source.isNull())
         return;
-    int delay = 0;
-    if (animation->next(&delay).isNull()) {
-        animation.reset();
-        return;
-    }
-    if (!paused && isVisible() && !window()->isMinimized())
-        frameTimer->start(delay);
+    player = std::make_unique<AnimationPlayer>(source, frameSize, rotation_);
+    connect(player.get(), &AnimationPlayer::sig_ready, this, &PictureView::showNextFrame);
+    frameDue = true;
 }
 
 void PictureView::stopAnimation()
 {
     frameTimer->stop();
-    animation.reset();
+    player.reset();
+    frameDue = false;
 }
 
 void PictureView::showNextFrame()
 {
-    if (!animation)
+    if (!player || !frameDue || paused || !isVisible() || window()->isMinimized())
         return;
-    QElapsedTimer clock;
-    clock.start();
+    QImage frame;
     int delay = 0;
-    const QImage frame = animation->next(&delay);
-    if (frame.isNull()) {
-        animation.reset();
+    if (!player->take(&frame, &delay)) {
+        if (player->isOver())
+            stopAnimation();
         return;
     }
-    setImage(rotatedPicture(frameSize.isValid() ? scalePicture(frame, frameSize) : frame, rotation_));
-    frameTimer->start(int(qMax<qint64>(delay, 2 * clock.elapsed())));
+    if (!frame.isNull())
+        setImage(frame);
+    frameDue = false;
+    frameTimer->start(delay);
 }
 
 void PictureView::setPaused(bool pause)
 {
     paused = pause;
-    if (pause)
+    if (pause) {
         frameTimer->stop();
-    else if (animation && !frameTimer->isActive())
-        frameTimer->start(0);
+    } else if (player && !frameTimer->isActive()) {
+        frameDue = true;
+        showNextFrame();
+    }
 }
 
 bool PictureView::isPlaying() const
 {
-    return frameTimer->isActive();
+    return player && !paused && !player->isOver();
 }
 
 void PictureView::loadSettings(const SettingsStore &store)

@@ -11,7 +11,7 @@
 
 class QLabel;
 class QTimer;
-class Animation;
+class AnimationPlayer;
 struct AnimationSource;
 class ScrollAreaDIL;
 
@@ -121,8 +121,11 @@ private:
     QSize drawnSize; // the area's size when the picture was made
     // The animation playing, and the upright size its frames are shown at
     // (invalid: as they come).
-    std::unique_ptr<Animation> animation;
+    std::unique_ptr<AnimationPlayer> player;
     QSize frameSize;
+    // The frame shown has been shown long enough: the next one goes up as
+    // soon as the player has it.
+    bool frameDue = false;
     bool paused = false;
     QTimer *frameTimer = nullptr;
     QTimer *refitTimer = nullptr;

@@ -1,0 +1,73 @@
+#include "image/animationplayer.h"
+
+#include "image/imageloader.h"
+#include "image/picturemaker.h"
+
+AnimationPlayer::AnimationPlayer(const AnimationSource &source, const QSize &frameSize, int rotation,
+                                 QObject *parent)
+    : QObject(parent)
+{
+    worker.start([this, source, frameSize, rotation] { run(source, frameSize, rotation); }, "AnimationPlay",
+                 QThread::LowPriority);
+}
+
+AnimationPlayer::~AnimationPlayer()
+{
+    {
+        const std::lock_guard lock(mutex);
+        stopRequested = true;
+    }
+    taken.notify_all();
+    worker.join();
+}
+
+bool AnimationPlayer::take(QImage *frame, int *delayMs)
+{
+    {
+        const std::lock_guard lock(mutex);
+        if (!hasAhead)
+            return false;
+        *frame = std::move(ahead);
+        *delayMs = aheadDelay;
+        ahead = QImage();
+        hasAhead = false;
+    }
+    taken.notify_all();
+    return true;
+}
+
+bool AnimationPlayer::isOver() const
+{
+    const std::lock_guard lock(mutex);
+    return over && !hasAhead;
+}
+
+void AnimationPlayer::run(const AnimationSource &source, QSize frameSize, int rotation)
+{
+    const std::unique_ptr<Animation> animation = Animation::open(source);
+    for (bool first = true; !stopRequested; first = false) {
+        int delay = 0;
+        const QImage decoded = animation ? animation->next(&delay) : QImage();
+        // A frame that does not decode ends the animation, like its end.
+        const bool ended = decoded.isNull();
+        // The first frame is on the screen already: only its delay counts.
+        QImage frame;
+        if (!ended && !first)
+            frame = rotatedPicture(frameSize.isValid() ? scalePicture(decoded, frameSize) : decoded, rotation);
+        std::unique_lock lock(mutex);
+        taken.wait(lock, [this] { return stopRequested || !hasAhead; });
+        if (stopRequested)
+            return;
+        if (ended) {
+            over = true;
+        } else {
+            ahead = std::move(frame);
+            aheadDelay = delay;
+            hasAhead = true;
+        }
+        lock.unlock();
+        Q_EMIT sig_ready();
+        if (ended)
+            return;
+    }
+}
