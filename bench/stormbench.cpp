@@ -66,7 +66,9 @@ bool runInTree(const QString &tree, const QString &script)
     return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
 }
 
-// Every file of the tree touched: each listed row is written anew.
+// Every file of the tree touched: each listed row is written anew. Where the
+// kernel's queue overflows, the folders are read again and the rows stand;
+// the list has followed once no change has come for two seconds.
 Storm touchEverything(const QString &tree)
 {
     Storm storm;
@@ -74,15 +76,19 @@ Storm touchEverything(const QString &tree)
     if (!window)
         return storm;
     ImageFileList &files = window->imageFileList();
-    const int rows = files.count();
-    int rewritten = 0;
-    QObject::connect(&files, &ImageFileList::sig_changed, window.get(),
-                     [&rewritten](const ListChange &change) { rewritten += int(change.rewritten.size()); });
+    QElapsedTimer sinceTouch;
+    double lastChange = 0;
+    QObject::connect(&files, &ImageFileList::sig_changed, window.get(), [&](const ListChange &) {
+        if (sinceTouch.isValid())
+            lastChange = double(sinceTouch.nsecsElapsed()) / 1e6;
+    });
     StallMeter stalls;
     if (!runInTree(tree, QStringLiteral("find . -type f ! -name done -exec touch {} +")))
         return storm;
-    storm.settled = waitFor([&] { return rewritten >= rows; });
-    QTest::qWait(100);
+    sinceTouch.start();
+    if (waitFor([&] { return double(sinceTouch.nsecsElapsed()) / 1e6 > lastChange + 2000; }) < 0)
+        return storm;
+    storm.settled = lastChange;
     storm.worstStall = stalls.worstOther;
     return storm;
 }
