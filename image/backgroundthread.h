@@ -8,8 +8,8 @@
 
 // How the program works in the background: every thread it starts is a
 // BackgroundThread, which runs one function and is joined by its owner (the
-// folder walk, the picture preloader, the thumbnail workers, and the bands of
-// a large colour conversion).
+// folder walk, the picture preloader, the animation player, the thumbnail
+// workers, and the bands of a large colour conversion).
 //
 // - The owner keeps what its thread shares with others under one mutex of
 //   its own, and an atomic stop flag that the function checks between steps;
