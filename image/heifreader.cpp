@@ -174,11 +174,15 @@ QImage HeifReader::read(const QSize &atLeast)
                 && (!best || candidate.width() < sizeOf(best.get()).width()))
                 best = std::move(owned);
         }
+        // A thumbnail that decodes smaller than it declares does not serve.
         if (best) {
             const QImage image = decode(best.get());
-            if (!image.isNull())
+            if (!image.isNull() && image.width() >= atLeast.width() && image.height() >= atLeast.height())
                 return image;
         }
     }
-    return decode(primary);
+    // A picture that decodes to another size than its item declares is
+    // damaged: the sizes the caller was told no longer hold.
+    const QImage image = decode(primary);
+    return image.size() == size() ? image : QImage();
 }

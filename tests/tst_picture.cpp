@@ -426,9 +426,10 @@ void TestPicture::heifThumbnailServesReducedDecode()
     QCOMPARE(ImageDecoder(path).read().size(), QSize(64, 48));
 }
 
-// A grid is decoded only as the item it belongs to declares it: the size its
-// descriptor gives, each cell its own tile. libheif would make the
-// descriptor's size, and decode a tile once for every reference to it.
+// A picture is decoded only as its item declares it: a grid of the size its
+// descriptor gives, each cell its own tile, and any picture of the size the
+// item says. libheif would make the descriptor's size, decode a tile once for
+// every reference to it, and hand over whatever size the coded picture has.
 void TestPicture::heifGridMatchesItsItem_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -440,16 +441,19 @@ void TestPicture::heifGridMatchesItsItem_data()
         << heifGrid(32, 32, QSize(2048, 2048), 1024, QSize(2048, 2048)) << QSize();
     QTest::newRow("two cells, one reference")
         << heifGrid(1, 2, QSize(128, 64), 1, QSize(128, 64)) << QSize();
+    // Not a grid: the coded picture is 64 x 48.
+    QTest::newRow("AVIF declaring 65 x 49")
+        << heifDeclaring(TestSupport::fileBytes(dataDir + QStringLiteral("/picture.avif")), 65, 49) << QSize();
 }
 
 void TestPicture::heifGridMatchesItsItem()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, decoded);
-    if (!readerFormats().contains("heif"))
-        QSKIP("built without libheif");
+    if (!readerFormats().contains("heif") || !readerFormats().contains("avif"))
+        QSKIP("built without libheif's HEVC or AV1 decoder");
     QVERIFY(!bytes.isEmpty());
-    const QString path = write(QStringLiteral("grid.heic"), bytes);
+    const QString path = write(QStringLiteral("item.heic"), bytes);
     QVERIFY(TestSupport::resetPeakMemory());
     const qint64 before = TestSupport::procStatusKb("VmHWM");
     ImageDecoder decoder(path);
