@@ -6,7 +6,15 @@
 
 DirectoryWalk::DirectoryWalk(const QString &dir, const KnownFolders &known)
 {
-    thread.start([this, dir, known] { run(dir, known); }, "DirectoryWalk");
+    // The walk reads a table of its own: one shared with the caller's, which
+    // the caller goes on filling, would be written in place once the walk's
+    // reference has gone, with nothing ordering that write after the walk's
+    // reads.
+    KnownFolders own;
+    own.reserve(known.size());
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        own.insert(it.key(), it.value());
+    thread.start([this, dir, own = std::move(own)] { run(dir, own); }, "DirectoryWalk");
 }
 
 DirectoryWalk::~DirectoryWalk()

@@ -5,7 +5,6 @@
 #include <QImageWriter>
 #include <QImageReader>
 #include <QPainter>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -193,6 +192,18 @@ QImage boxReduced(const QImage &image, int factor)
             out.setPixel(x, y, qRgb((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n));
         }
     return out;
+}
+
+// take() hands a frame over once, so it is asked until it does.
+bool takeFrame(AnimationPlayer *player, QImage *frame, int *delayMs)
+{
+    QDeadlineTimer patience(30000); // only a hang runs out of it
+    while (!player->take(frame, delayMs)) {
+        if (patience.hasExpired())
+            return false;
+        QTest::qWait(1);
+    }
+    return true;
 }
 
 QByteArray bigEndian32(quint32 v)
@@ -729,16 +740,7 @@ void TestPicture::animationFramesMadeAhead()
     AnimationPlayer player({once, "gif", QByteArray()}, QSize(8, 6), 90);
     QImage frame;
     int delay = 0;
-    // take() hands a frame over once, so it is asked until it does.
-    const auto taken = [&] {
-        QDeadlineTimer patience(30000); // only a hang runs out of it
-        while (!player.take(&frame, &delay)) {
-            if (patience.hasExpired())
-                return false;
-            QTest::qWait(1);
-        }
-        return true;
-    };
+    const auto taken = [&] { return takeFrame(&player, &frame, &delay); };
     QVERIFY(taken());
     QVERIFY(frame.isNull());
     QVERIFY(delay >= Animation::shortestDelayMs);
@@ -751,9 +753,8 @@ void TestPicture::animationFramesMadeAhead()
     QVERIFY(!player.take(&frame, &delay));
 
     auto playing = std::make_unique<AnimationPlayer>(AnimationSource{looping, "gif", QByteArray()}, QSize(), 0);
-    QSignalSpy ready(playing.get(), &AnimationPlayer::sig_ready);
-    QVERIFY(ready.wait());
-    playing.reset(); // waits for a worker that waits for its frame to be taken
+    QVERIFY(takeFrame(playing.get(), &frame, &delay));
+    playing.reset(); // waits for a worker that waits for its next frame to be taken
 }
 
 void TestPicture::shrinkingKeepsStrokes()
