@@ -7,8 +7,7 @@ AnimationPlayer::AnimationPlayer(const AnimationSource &source, const QSize &fra
                                  QObject *parent)
     : QObject(parent)
 {
-    worker.start([this, source, frameSize, rotation] { run(source, frameSize, rotation); }, "AnimationPlay",
-                 QThread::LowPriority);
+    worker.start([this, source, frameSize, rotation] { run(source, frameSize, rotation); }, "AnimationPlay");
 }
 
 AnimationPlayer::~AnimationPlayer()

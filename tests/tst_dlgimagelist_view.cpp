@@ -45,14 +45,15 @@ namespace {
 const QString dataDir = QStringLiteral(TEMBRISK_TEST_DATA);
 
 // The colour of the middle of the picture shown, and the colours seen in
-// turn while the event loop runs for `ms` (each change of the pixmap once).
-QList<QRgb> coloursShown(QLabel *label, int ms)
+// turn while the event loop runs for `ms` (each change of the pixmap once);
+// sampling ends early once `enough` are seen.
+QList<QRgb> coloursShown(QLabel *label, int ms, qsizetype enough = -1)
 {
     QList<QRgb> seen;
     qint64 key = -1;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) {
+    while (clock.elapsed() < ms && seen.size() != enough) {
         const QPixmap pixmap = label->pixmap();
         if (!pixmap.isNull() && pixmap.cacheKey() != key) {
             key = pixmap.cacheKey();
@@ -190,7 +191,8 @@ void TestDlgImageListView::playbackStops()
     QFETCH(QString, how);
     auto w = openShown({QStringLiteral("animated.gif")});
     WindowParts p(w.get());
-    QVERIFY(coloursShown(p.label, 300).size() >= 2);
+    // Playing: a second frame comes (the bound is for a slow, busy machine).
+    QCOMPARE(coloursShown(p.label, 10000, 2).size(), 2);
     if (how == QLatin1String("page"))
         p.button(QStringLiteral("btnNext"))->click();
     else if (how == QLatin1String("hide"))
@@ -201,7 +203,7 @@ void TestDlgImageListView::playbackStops()
     QCOMPARE(coloursShown(p.label, 400).size(), 1);
     if (how == QLatin1String("minimise")) {
         w->setWindowState(Qt::WindowNoState);
-        QVERIFY(coloursShown(p.label, 400).size() >= 2); // and plays on when restored
+        QCOMPARE(coloursShown(p.label, 10000, 2).size(), 2); // and plays on when restored
     }
 }
 
