@@ -240,6 +240,8 @@ void PictureView::startAnimation(const AnimationSource &source)
     player = std::make_unique<AnimationPlayer>(source, frameSize, rotation_);
     connect(player.get(), &AnimationPlayer::sig_ready, this, &PictureView::showNextFrame);
     frameDue = true;
+    // The player may have said so before the connection was made.
+    showNextFrame();
 }
 
 void PictureView::stopAnimation()
