@@ -55,7 +55,7 @@ DirectoryWalk::Batch DirectoryWalk::take(int maxPaths)
 void DirectoryWalk::run(const QString &dir, const KnownFolders &known)
 {
     UnlistedEntries found;
-    walkDirectoryTree(dir, true, [this](const QString &folder, const QStringList &names) {
+    walkDirectoryTree(dir, true, [this](const QString &folder, const QString &key, const QStringList &names) {
         if (stopRequested)
             return false;
         const QString prefix = pathIn(folder, QString());
@@ -65,7 +65,6 @@ void DirectoryWalk::run(const QString &dir, const KnownFolders &known)
             if (isImageFile(path))
                 images.append(std::move(path));
         }
-        const QString key = folderKey(folder);
         const std::lock_guard<std::mutex> lock(mutex);
         paths.append(images);
         folders.append(folder);

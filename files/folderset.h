@@ -36,8 +36,10 @@ public:
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         return slash == 0 ? path.left(1) : path.left(slash < 0 ? 0 : slash);
     }
-    // Whether `path` lies in one of the folders or below one; looks at
-    // each folder above it once.
+    // Whether `path` is one of the folders or lies below one.
+    bool holds(QStringView path) const { return contains(path) || holdsAbove(path); }
+    // Whether `path` lies below one of the folders; looks at each folder
+    // above it once.
     bool holdsAbove(QStringView path) const
     {
         for (QStringView above = folderOf(path); !above.isEmpty(); above = folderOf(above)) {

@@ -1,6 +1,7 @@
 #include "files/folderwatcher.h"
 
 #include "files/folderset.h"
+#include "files/imagefiles.h"
 
 #include <cerrno>
 
@@ -13,7 +14,6 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -55,22 +55,13 @@ FolderWatcher::~FolderWatcher()
         ::close(fd);
 }
 
-// The device and inode of the folder at `path`; zero when there is none.
-FolderWatcher::Identity FolderWatcher::identityOf(const QString &path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return {};
-    return {quint64(status.st_dev), quint64(status.st_ino)};
-}
-
 bool FolderWatcher::watch(const QString &folder)
 {
     if (watched.contains(folder))
         return true;
     if (fd < 0 || watched.size() >= watchLimit)
         return false;
-    const Identity identity = identityOf(folder);
+    const QString identity = folderKey(folder);
     const int wd = inotify_add_watch(fd, QFile::encodeName(folder).constData(),
                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE
                                          | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
@@ -86,7 +77,7 @@ bool FolderWatcher::watch(const QString &folder)
     QStringList &paths = foldersOfWatch[wd];
     if (paths.isEmpty())
         identityOfWatch.insert(wd, identity);
-    if (!paths.isEmpty() && identityOf(paths.first()) != identityOfWatch.value(wd))
+    if (!paths.isEmpty() && folderKey(paths.first()) != identityOfWatch.value(wd))
         paths.prepend(folder);
     else
         paths.append(folder);
@@ -98,13 +89,13 @@ bool FolderWatcher::watch(const QString &folder)
 bool FolderWatcher::follows(const QString &folder) const
 {
     const auto it = watchOfFolder.constFind(folder);
-    return it != watchOfFolder.cend() && identityOf(folder) == identityOfWatch.value(it.value());
+    return it != watchOfFolder.cend() && folderKey(folder) == identityOfWatch.value(it.value());
 }
 
 void FolderWatcher::forgetTrees(const FolderSet &trees)
 {
     for (auto it = watchOfFolder.begin(); it != watchOfFolder.end();) {
-        if (!trees.contains(it.key()) && !trees.holdsAbove(it.key())) {
+        if (!trees.holds(it.key())) {
             ++it;
             continue;
         }
@@ -203,7 +194,7 @@ bool FolderWatcher::follows(const QString &folder) const
 void FolderWatcher::forgetTrees(const FolderSet &trees)
 {
     for (auto it = watched.begin(); it != watched.end();) {
-        if (trees.contains(*it) || trees.holdsAbove(*it)) {
+        if (trees.holds(*it)) {
             system->removePath(*it);
             it = watched.erase(it);
         } else {

@@ -60,17 +60,10 @@ private:
 #ifdef Q_OS_LINUX
     int fd = -1;
     QSocketNotifier *notifier = nullptr;
-    struct Identity
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const Identity &other) const { return device == other.device && inode == other.inode; }
-        bool operator!=(const Identity &other) const { return !(*this == other); }
-    };
-    static Identity identityOf(const QString &path);
-    // Each watch's paths, the first naming its changes, and its folder.
+    // Each watch's paths, the first naming its changes, and its folder's
+    // key (see folderKey).
     QHash<int, QStringList> foldersOfWatch;
-    QHash<int, Identity> identityOfWatch;
+    QHash<int, QString> identityOfWatch;
     QHash<QString, int> watchOfFolder;
 #else
     QFileSystemWatcher *system = nullptr;

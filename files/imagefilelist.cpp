@@ -113,6 +113,13 @@ void ImageFileList::noteRow(const QString &path)
     rowsByFolder[FolderSet::folderOf(path).toString()].insert(path);
 }
 
+void ImageFileList::forgetRow(const QString &path)
+{
+    const auto rows = rowsByFolder.find(FolderSet::folderOf(path).toString());
+    if (rows != rowsByFolder.end() && rows->remove(path) && rows->isEmpty())
+        rowsByFolder.erase(rows);
+}
+
 const QSet<QString> &ImageFileList::rowsIn(const QString &folderPath) const
 {
     static const QSet<QString> none;
@@ -362,11 +369,8 @@ void ImageFileList::removePaths(const QSet<QString> &gone, ListChange *change)
     currentRow = currentRow >= 0 && currentRow < files.size() ? newCurrent : currentRow;
     files = std::move(kept);
     rowIndex.clear();
-    for (const QString &path : gone) {
-        const auto rows = rowsByFolder.find(FolderSet::folderOf(path).toString());
-        if (rows != rowsByFolder.end() && rows->remove(path) && rows->isEmpty())
-            rowsByFolder.erase(rows);
-    }
+    for (const QString &path : gone)
+        forgetRow(path);
 }
 
 void ImageFileList::startSubWalk(const QString &sub)

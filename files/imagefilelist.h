@@ -136,6 +136,7 @@ private:
     // The listed paths in `folder` (its own files, not its subfolders').
     const QSet<QString> &rowsIn(const QString &folder) const;
     void noteRow(const QString &path);
+    void forgetRow(const QString &path);
     struct DiskFindings;
     void lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found);
     void lookAtFolder(const QString &changed, const QSet<QString> &named, DiskFindings *found);

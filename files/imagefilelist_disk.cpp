@@ -158,9 +158,7 @@ void ImageFileList::applyDiskChanges()
     if (!found.goneTrees.isEmpty()) {
         const FolderSet trees(found.goneTrees);
         watcher->forgetTrees(trees);
-        listedFolders.removeIf([&trees](const KnownFolders::iterator &it) {
-            return trees.contains(it.value()) || trees.holdsAbove(it.value());
-        });
+        listedFolders.removeIf([&trees](const KnownFolders::iterator &it) { return trees.holds(it.value()); });
         for (const QString &path : std::as_const(files))
             if (trees.holdsAbove(path))
                 found.gone.insert(path);

@@ -121,27 +121,27 @@ void walkDirectoryTree(const QString &dir, bool recursive, const FolderVisitor &
     if (pseudo.holds(dir) || listedAlready(rootKey, dir))
         return;
     QSet<QString> visited{rootKey};
-    // Folders still to list, the next one last.
-    QStringList pending{dir};
+    // Folders still to list with their keys, the next one last.
+    QList<std::pair<QString, QString>> pending{{dir, rootKey}};
     while (!pending.isEmpty()) {
-        const QString current = pending.takeLast();
+        const auto [current, currentKey] = pending.takeLast();
         QStringList files;
         QStringList subdirs;
         const int unreadable = readFolder(current, &files, &subdirs);
         if (unlisted)
             unlisted->add(current, unreadable);
-        if (!visit(current, files) || !recursive)
+        if (!visit(current, currentKey, files) || !recursive)
             break;
         // Claimed in name order, so the first way into a folder wins; pushed
         // in reverse, so the first subfolder is listed next.
-        QStringList entered;
+        QList<std::pair<QString, QString>> entered;
         for (const QString &name : std::as_const(subdirs)) {
             const QString path = pathIn(current, name);
             const QString key = folderKey(path);
             if (key.isEmpty() || visited.contains(key) || pseudo.holds(path) || listedAlready(key, path))
                 continue;
             visited.insert(key);
-            entered.append(path);
+            entered.append({path, key});
         }
         std::reverse(entered.begin(), entered.end());
         pending.append(entered);
@@ -153,7 +153,7 @@ bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive)
     if (!QFile::exists(dir))
         return false;
     out->clear();
-    walkDirectoryTree(dir, recursive, [out](const QString &folder, const QStringList &names) {
+    walkDirectoryTree(dir, recursive, [out](const QString &folder, const QString &, const QStringList &names) {
         // One allocation a path: the folder's part is made once.
         const QString prefix = pathIn(folder, QString());
         for (const QString &name : names)

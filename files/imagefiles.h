@@ -17,9 +17,9 @@
 bool listDirectoryFiles(const QString &dir, QStringList *out, bool recursive);
 
 // Called with each folder the walk lists (the root as passed, the others as
-// pathIn(parent, name)) and its files' names in order; returning false ends
-// the walk.
-using FolderVisitor = std::function<bool(const QString &folder, const QStringList &names)>;
+// pathIn(parent, name)), its key (see folderKey) and its files' names in
+// order; returning false ends the walk.
+using FolderVisitor = std::function<bool(const QString &folder, const QString &key, const QStringList &names)>;
 
 // Entries of a tree that a walk finds but cannot list: names that are not
 // valid in the file system's encoding (no path Qt opens can name them) and

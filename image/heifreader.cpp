@@ -82,14 +82,17 @@ QImage decode(heif_image_handle *handle)
                   image.release());
 }
 
-// Whether the primary item derives its picture honestly: a grid of the size
-// the item declares, each cell a tile of its own. Anything else libheif
-// derives (an overlay's canvas) may not exceed the declared size along
-// either side.
-bool derivationAgrees(heif_context *context, const heif_image_handle *primary, QByteArrayView data)
+// The size the primary item declares, before its rotation and cropping.
+QSize declaredSize(const heif_image_handle *primary)
 {
-    const QSize declared(heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary));
-    heif_context_set_maximum_image_size_limit(context, qMax(declared.width(), declared.height()) + 1);
+    return QSize(heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary));
+}
+
+// Whether the primary item derives its picture honestly: a grid of the size
+// the item declares, each cell a tile of its own.
+bool derivationAgrees(const heif_image_handle *primary, QByteArrayView data)
+{
+    const QSize declared = declaredSize(primary);
     const std::optional<HeifGrid> grid = readHeifGrid(data);
     return !grid
         || (grid->output == declared && grid->references == grid->cells && grid->tilesDistinct);
@@ -131,8 +134,12 @@ std::unique_ptr<FormatReader> HeifReader::open(QByteArrayView data)
             != heif_error_Ok
         || heif_context_get_primary_image_handle(reader->context, &reader->primary).code != heif_error_Ok)
         return nullptr;
-    if (reader->size().isEmpty() || !derivationAgrees(reader->context, reader->primary, data))
+    if (reader->size().isEmpty() || !derivationAgrees(reader->primary, data))
         return nullptr;
+    // Nor may any canvas libheif composes (an overlay's) exceed the declared
+    // size along either side.
+    const QSize declared = declaredSize(reader->primary);
+    heif_context_set_maximum_image_size_limit(reader->context, qMax(declared.width(), declared.height()) + 1);
     reader->profile = colourOf(reader->primary);
     return reader;
 }

@@ -272,7 +272,7 @@ void TestImageFiles::unlistableNamesCounted()
 
     QStringList listed;
     UnlistedEntries unlisted;
-    walkDirectoryTree(d, true, [&](const QString &folder, const QStringList &names) {
+    walkDirectoryTree(d, true, [&](const QString &folder, const QString &, const QStringList &names) {
         for (const QString &name : names)
             listed.append(pathIn(folder, name));
         return true;
