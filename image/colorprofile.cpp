@@ -142,13 +142,13 @@ void convertToSrgb(QImage *image, const QByteArray &iccProfile)
     image->setColorSpace(QColorSpace::SRgb);
 }
 
-QByteArray rgbProfileFromPrimaries(const double (&xy)[8])
+QByteArray rgbProfileFromPrimaries(const double (&xy)[8], double gamma)
 {
     const cmsCIExyY white = {xy[6], xy[7], 1.0};
     const cmsCIExyYTRIPLE primaries = {{xy[0], xy[1], 1.0}, {xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}};
     // IEC 61966-2-1: (a x + b)^g above d, c x below.
     const cmsFloat64Number srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve *curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+    cmsToneCurve *curve = gamma > 0 ? cmsBuildGamma(nullptr, gamma) : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
     if (!curve)
         return QByteArray();
     cmsToneCurve *curves[3] = {curve, curve, curve};

@@ -23,7 +23,8 @@ bool convertsToSrgb(const QByteArray &iccProfile);
 qint64 transformCacheKeyBytes();
 
 // An ICC profile for an RGB space of the given primaries and white point
-// (CIE xy: red, green, blue, white) with sRGB's tone curve, as formats that
-// describe colour by primaries (HEIF's nclx, JPEG XL) need one; empty when
+// (CIE xy: red, green, blue, white) with sRGB's tone curve, or a plain power
+// of `gamma` where one is given, as formats that describe colour by
+// primaries (HEIF's nclx, JPEG XL, PNG's gAMA and cHRM) need one; empty when
 // the values make no profile.
-QByteArray rgbProfileFromPrimaries(const double (&xy)[8]);
+QByteArray rgbProfileFromPrimaries(const double (&xy)[8], double gamma = 0);

@@ -5,6 +5,7 @@
 #include "image/filestructure.h"
 #include "image/imagemetadata.h"
 #include "image/formatreader.h"
+#include "image/pngrows.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -247,15 +248,18 @@ void ImageDecoder::takeHeader(const QByteArray &detected)
         iccProfile = metadata.iccProfile;
     } else {
         orientation = header.transformation();
-        if (detected == "png")
-            iccProfile = readPngIccProfile(bytes);
+        if (detected == "png") {
+            iccProfile = readPngColourProfile(bytes);
+            readsInRows = PngRows::readsInRows(bytes);
+        }
         else if (detected == "webp")
             iccProfile = readWebpIccProfile(bytes);
     }
     buffer.seek(0);
     if (size.isValid() && !fitsImageBudget(size, structure.bytesPerPixel)) {
-        // A JPEG can still be decoded at a reduced scale that fits.
-        if (detected != "jpeg") {
+        // A JPEG, or a PNG read a row at a time, can still be decoded at a
+        // reduced size that fits.
+        if (detected != "jpeg" && !readsInRows) {
             readFault = ReadFault::TooLarge;
             return;
         }
@@ -274,7 +278,7 @@ QSize ImageDecoder::size() const
 
 QImage ImageDecoder::read(const QSize &atLeast)
 {
-    QImage image = transformedPicture(decode(turnsQuarter(orientation) ? atLeast.transposed() : atLeast),
+    QImage image = transformedPicture(decode(turnsQuarter(orientation) ? atLeast.transposed() : atLeast, false),
                                       orientation);
     convertToSrgb(&image, iccProfile);
     return image;
@@ -283,15 +287,15 @@ QImage ImageDecoder::read(const QSize &atLeast)
 QImage ImageDecoder::readScaled(const QSize &size)
 {
     const QSize stored = turnsQuarter(orientation) ? size.transposed() : size;
-    QImage image = transformedPicture(scalePicture(decode(stored), stored), orientation);
+    QImage image = transformedPicture(scalePicture(decode(stored, true), stored), orientation);
     convertToSrgb(&image, iccProfile);
     return image;
 }
 
 // The picture as stored, or null with the reason in readFault.
-QImage ImageDecoder::decode(const QSize &atLeast)
+QImage ImageDecoder::decode(const QSize &atLeast, bool exactly)
 {
-    QImage image = decodeStored(atLeast);
+    QImage image = decodeStored(atLeast, exactly);
     if (image.isNull() && readFault == ReadFault::None)
         readFault = ReadFault::Damaged;
     return image;
@@ -304,13 +308,30 @@ AnimationSource ImageDecoder::animation() const
     return {bytes, format, iccProfile};
 }
 
-// The picture as stored (before its orientation), in its own colours.
-QImage ImageDecoder::decodeStored(const QSize &atLeast)
+// The picture as stored (before its orientation), in its own colours:
+// whole, or reduced to no less than `atLeast` where the format allows it
+// (to exactly `atLeast` where it shrinks to any size).
+QImage ImageDecoder::decodeStored(const QSize &atLeast, bool exactly)
 {
     if (format.isEmpty())
         return QImage();
     if (library)
         return library->read(atLeast);
+    const bool shrinks = atLeast.isValid() && atLeast != declaredSize && atLeast.width() <= declaredSize.width()
+        && atLeast.height() <= declaredSize.height();
+    if (readsInRows && shrinks) {
+        // Shrunk as its rows are read: to the size asked, or to the smallest
+        // of the picture's proportions that covers it.
+        const QSize size = exactly ? atLeast
+                                   : declaredSize.scaled(atLeast, Qt::KeepAspectRatioByExpanding)
+                                         .boundedTo(declaredSize)
+                                         .expandedTo(QSize(1, 1));
+        if (!fitsImageBudget(size)) {
+            readFault = ReadFault::TooLarge;
+            return QImage();
+        }
+        return PngRows::read(bytes, size);
+    }
     if (format == "jpeg" && declaredSize.isValid()) {
         // libjpeg-turbo decodes several times faster than Qt's JPEG reader
         // and shrinks by any eighth on the way.

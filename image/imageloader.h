@@ -46,8 +46,9 @@ enum class ReadFault {
 // real image has, never costs more than the image's pixel size warrants.
 //
 // An image whose decoded size would exceed the image budget is refused from
-// its header, before any pixel is decoded; a JPEG is decoded whenever the
-// reduced size that the caller asks for fits. Anything refused or unreadable
+// its header, before any pixel is decoded; a JPEG, and a PNG that is not
+// interlaced, are decoded whenever the reduced size that the caller asks for
+// fits. Anything refused or unreadable
 // gives a null image. A truncated file gives what the reader could decode.
 //
 // Thread-safe: the thumbnail threads decode concurrently with the GUI thread.
@@ -63,11 +64,12 @@ public:
     QSize size() const;
 
     // Decodes the picture. When `atLeast` is valid and the format can decode
-    // at a reduced scale (JPEG by eighths, HEIF from an embedded thumbnail),
-    // the result may be smaller than size(), but never smaller than `atLeast`
-    // in either dimension; the caller scales it the rest of the way. A JPEG
-    // larger than the image budget decodes only when that reduced size fits
-    // it. Call read() or readScaled() once.
+    // at a reduced scale (JPEG by eighths, HEIF from an embedded thumbnail,
+    // PNG to any size as its rows are read), the result may be smaller than
+    // size(), but never smaller than `atLeast` in either dimension; the
+    // caller scales it the rest of the way. A JPEG or PNG larger than the
+    // image budget decodes only when that reduced size fits it. Call read()
+    // or readScaled() once.
     QImage read(const QSize &atLeast = QSize());
 
     // The picture at exactly `size` (upright; the caller keeps the aspect
@@ -89,8 +91,8 @@ private:
     bool readFile(const QString &path);
     void takeLibraryHeader();
     void takeHeader(const QByteArray &detected);
-    QImage decode(const QSize &atLeast);
-    QImage decodeStored(const QSize &atLeast);
+    QImage decode(const QSize &atLeast, bool exactly);
+    QImage decodeStored(const QSize &atLeast, bool exactly);
     QImage readQt();
 
     QByteArray bytes; // what the readers see: the file, or what its checks let through
@@ -100,6 +102,7 @@ private:
     QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
     QByteArray iccProfile;
     bool wholeFits = true;
+    bool readsInRows = false; // a PNG read a row at a time, shrunk as it is read
     ReadFault readFault = ReadFault::None;
     std::unique_ptr<FormatReader> library;
 };

@@ -1,5 +1,7 @@
 #include "image/imagemetadata.h"
 
+#include "image/colorprofile.h"
+
 #include <QtEndian>
 
 #include <zlib.h>
@@ -161,25 +163,44 @@ JpegMetadata readJpegMetadata(QByteArrayView data)
     return metadata;
 }
 
-QByteArray readPngIccProfile(QByteArrayView data)
+// The chunks before the image data, in the order PNG ranks them: an ICC
+// profile, then the sRGB chunk, then a gamma with the primaries and white
+// point of cHRM (sRGB's without one).
+QByteArray readPngColourProfile(QByteArrayView data)
 {
+    bool srgb = false;
+    double gamma = 0;
+    double xy[8] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.3127, 0.3290}; // red, green, blue, white
     qint64 offset = 8; // the signature
     while (offset + 8 <= data.size()) {
         const quint32 length = bigU32(data, offset);
         const QByteArrayView type = data.sliced(offset + 4, 4);
         if (type == "IDAT" || type == "IEND" || qint64(length) + 12 > data.size() - offset)
             break;
+        const QByteArrayView chunk = data.sliced(offset + 8, length);
         if (type == "iCCP") {
             // A name of 1..79 bytes, its zero, the method (0: zlib), the data.
-            const QByteArrayView chunk = data.sliced(offset + 8, length);
             const qsizetype nameEnd = chunk.indexOf('\0');
             if (nameEnd < 1 || nameEnd > 79 || nameEnd + 2 > chunk.size() || chunk[nameEnd + 1] != 0)
                 return QByteArray();
             return inflateBounded(chunk.sliced(nameEnd + 2), maxIccProfileBytes);
         }
+        if (type == "sRGB") {
+            srgb = true;
+        } else if (type == "gAMA" && length == 4) {
+            gamma = bigU32(chunk, 0) / 100000.0;
+        } else if (type == "cHRM" && length == 32) {
+            // White first in the file, red, green and blue after.
+            for (int i = 0; i < 8; ++i)
+                xy[(i + 6) % 8] = bigU32(chunk, 4 * i) / 100000.0;
+        }
         offset += qint64(length) + 12;
     }
-    return QByteArray();
+    // A gamma is the power that encoded the samples; one far from any a
+    // screen has is a broken chunk, and is left out.
+    if (srgb || gamma < 0.2 || gamma > 5)
+        return QByteArray();
+    return rgbProfileFromPrimaries(xy, 1 / gamma);
 }
 
 QByteArray readWebpIccProfile(QByteArrayView data)

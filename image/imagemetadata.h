@@ -6,7 +6,7 @@
 
 // What a file says about how its pixels are meant to be seen, read straight
 // from the file's own structure without decoding anything: the orientation a
-// camera recorded (EXIF) and the embedded ICC colour profile. Every reader
+// camera recorded (EXIF) and the embedded colour profile. Every reader
 // here is bounded by the data it is given and tolerates any byte sequence;
 // a structure that does not parse gives no orientation and no profile.
 
@@ -25,8 +25,10 @@ struct JpegMetadata
 };
 JpegMetadata readJpegMetadata(QByteArrayView data);
 
-// The ICC profile of a PNG's iCCP chunk, inflated; empty without one.
-QByteArray readPngIccProfile(QByteArrayView data);
+// The colour space a PNG is in, as an ICC profile: its iCCP chunk,
+// inflated, or one made from its gAMA and cHRM chunks; empty for sRGB (an
+// sRGB chunk) and untagged pictures.
+QByteArray readPngColourProfile(QByteArrayView data);
 
 // The ICC profile of a WebP's ICCP chunk; empty without one.
 QByteArray readWebpIccProfile(QByteArrayView data);

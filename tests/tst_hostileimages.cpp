@@ -149,7 +149,7 @@ void TestHostileImages::drawEveryFile()
             differences.append(name + QStringLiteral(": ") + outcomes.at(row) + QStringLiteral(", expected ") + want);
     }
     if (qEnvironmentVariableIsEmpty("TEMBRISK_RECORD_OUTCOMES"))
-        QCOMPARE(differences, QStringList());
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
     qInfo("%d of %lld drawn, the rest refused; slowest %lld ms (%s)", shown,
           qlonglong(files.size()), slowest, qPrintable(slowestName));
 }

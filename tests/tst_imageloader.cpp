@@ -10,7 +10,12 @@
 #include "image/picturemaker.h"
 #include "image/picturepreloader.h"
 #include "image/zoom.h"
+#include "psnr.h"
 #include "testsupport.h"
+
+#include <QPainter>
+
+#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -43,6 +48,10 @@ private Q_SLOTS:
     void malformedLengthsCostNothing();
     void bigJpegDecodesReduced_data();
     void bigJpegDecodesReduced();
+    void pngShrinksAsItIsRead_data();
+    void pngShrinksAsItIsRead();
+    void bigPngCostsThePictureShown_data();
+    void bigPngCostsThePictureShown();
     void readFaults_data();
     void readFaults();
     void largeNonPictureCostsItsFirstBytes_data();
@@ -95,6 +104,54 @@ QByteArray pngWithoutEnd()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "png");
     return png.first(png.size() - 12);
+}
+
+// A PNG chunk with its length and CRC.
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char((quint32(data.size()) >> shift) & 0xff));
+    chunk += QByteArray(type) + data;
+    const quint32 crc = crc32(QByteArrayView(chunk).sliced(4));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char((crc >> shift) & 0xff));
+    return chunk;
+}
+
+// A PNG of `width` x `height` whose every row holds `rowByte` (after the
+// filter byte), of the given bit depth and colour type, compressed row by
+// row: a few kilobytes can declare a gigabyte.
+QByteArray flatPng(int width, int height, int depth, int colourType, char rowByte = 0)
+{
+    const int samples = colourType == 2 ? 3 : colourType == 6 ? 4 : colourType == 4 ? 2 : 1;
+    const qsizetype rowBytes = 1 + (qsizetype(width) * samples * depth + 7) / 8;
+    QByteArray row(rowBytes, rowByte);
+    row[0] = 0;
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    QByteArray compressed;
+    char out[65536];
+    for (int y = 0; y <= height; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(row.data());
+        stream.avail_in = y < height ? uInt(row.size()) : 0;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, y < height ? Z_NO_FLUSH : Z_FINISH);
+            compressed.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    QByteArray header;
+    for (int v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.append(char((v >> shift) & 0xff));
+    header += char(depth);
+    header += char(colourType);
+    header += QByteArray(3, '\0');
+    return QByteArray::fromHex("89504e470d0a1a0a") + pngChunk("IHDR", header) + pngChunk("IDAT", compressed)
+        + pngChunk("IEND", QByteArray());
 }
 
 // A chunk of `type` that declares `length` bytes of which 16 follow.
@@ -362,11 +419,11 @@ void TestImageLoader::reducedDecode()
     const QImage image = decoder.read(atLeast);
     QCOMPARE(image.size(), reducedDecodeSize(full, atLeast));
 
-    // Other formats decode whole.
-    const QString png = dir.filePath(QStringLiteral("photo.png"));
-    TestSupport::makeImage(png, full.width(), full.height(), "png");
-    ImageDecoder pngDecoder(png);
-    QCOMPARE(pngDecoder.read(atLeast).size(), full);
+    // Formats with no reduced decode decode whole.
+    const QString bmp = dir.filePath(QStringLiteral("photo.bmp"));
+    TestSupport::makeImage(bmp, full.width(), full.height(), "bmp");
+    ImageDecoder bmpDecoder(bmp);
+    QCOMPARE(bmpDecoder.read(atLeast).size(), full);
 }
 
 void TestImageLoader::budget_data()
@@ -566,6 +623,124 @@ void TestImageLoader::bigJpegDecodesReduced()
     } else {
         QCOMPARE(image.size(), decoded);
         QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgb(128, 128, 128));
+    }
+}
+
+// A PNG shown smaller than it is stored is shrunk as its rows are read:
+// whatever its depth and colour type, it looks as the whole picture scaled
+// after decoding does.
+void TestImageLoader::pngShrinksAsItIsRead_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("RGB, fitted to a third") << int(QImage::Format_RGB32) << QSize(200, 133);
+    QTest::newRow("RGB, by an odd ratio") << int(QImage::Format_RGB32) << QSize(577, 383);
+    QTest::newRow("RGB, one side kept") << int(QImage::Format_RGB32) << QSize(600, 123);
+    QTest::newRow("RGB with alpha") << int(QImage::Format_ARGB32) << QSize(211, 141);
+    QTest::newRow("palette with transparency") << int(QImage::Format_Indexed8) << QSize(199, 130);
+    QTest::newRow("grey") << int(QImage::Format_Grayscale8) << QSize(150, 100);
+    QTest::newRow("grey, 16 bits") << int(QImage::Format_Grayscale16) << QSize(150, 100);
+    QTest::newRow("one bit") << int(QImage::Format_Mono) << QSize(123, 82);
+    QTest::newRow("16 bits with alpha") << int(QImage::Format_RGBA64) << QSize(300, 200);
+}
+
+void TestImageLoader::pngShrinksAsItIsRead()
+{
+    QFETCH(int, format);
+    QFETCH(QSize, size);
+    // Stripes, rings and a fading alpha: every weight of the averaging shows.
+    QImage picture(600, 400, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int ring = ((x - 300) * (x - 300) + (y - 200) * (y - 200)) / 97 % 256;
+            picture.setPixel(x, y, qRgba((x % 7) * 36, ring, (y % 5) * 60, 255 - y * 255 / 400));
+        }
+    QImage stored = picture.convertToFormat(QImage::Format(format));
+    if (format == QImage::Format_Indexed8) {
+        stored = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+        QVERIFY(stored.colorCount() > 16);
+    }
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    QVERIFY(stored.save(path, "png"));
+
+    const QImage whole = loadImageFile(path);
+    QCOMPARE(whole.size(), picture.size());
+    const QImage shrunk = ImageDecoder(path).readScaled(size);
+    QCOMPARE(shrunk.size(), size);
+    // Compared over grey, so that alpha counts as it shows.
+    const auto shown = [](const QImage &image) {
+        QImage over(image.size(), QImage::Format_RGB32);
+        over.fill(qRgb(128, 128, 128));
+        QPainter(&over).drawImage(0, 0, image);
+        return over;
+    };
+    const QImage reference = scalePicture(whole.convertToFormat(QImage::Format_ARGB32), size);
+    const double fidelity = psnr(shown(shrunk), shown(reference));
+    QVERIFY2(fidelity > 38, qPrintable(QString::number(fidelity)));
+
+    // The icons' decode shrinks too, to no less than it is asked.
+    const QImage atLeast = ImageDecoder(path).read(QSize(150, 50));
+    QVERIFY(atLeast.width() >= 150 && atLeast.height() >= 50);
+    QVERIFY(atLeast.width() < 600);
+}
+
+// A PNG of compressed rows declaring up to a gigabyte and more shown fitted
+// holds the picture shown: not the whole, and not for long. Whole, what the
+// budget does not hold is refused; a file cut short shows the rows that
+// came.
+void TestImageLoader::bigPngCostsThePictureShown_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QSize>("full");
+    QTest::addColumn<bool>("refusedWhole");
+    QTest::addColumn<QRgb>("top");
+    QTest::addColumn<QRgb>("bottom");
+    QTest::newRow("16,384 square of one bit")
+        << flatPng(16384, 16384, 1, 0, char(0xff)) << QSize(16384, 16384) << false << qRgb(255, 255, 255)
+        << qRgb(255, 255, 255);
+    QTest::newRow("30,000 x 20,000 of one bit, 2.4 GB whole")
+        << flatPng(30000, 20000, 1, 0) << QSize(30000, 20000) << true << qRgb(0, 0, 0) << qRgb(0, 0, 0);
+    QTest::newRow("8,192 square with alpha")
+        << flatPng(8192, 8192, 8, 6, char(0x80)) << QSize(8192, 8192) << false << qRgba(128, 128, 128, 128)
+        << qRgba(128, 128, 128, 128);
+    const QByteArray grey = flatPng(12000, 12000, 8, 0, char(0x80));
+    QTest::newRow("grey, cut in its data") << grey.first(grey.size() / 2) << QSize(12000, 12000) << false
+                                           << qRgb(128, 128, 128) << qRgb(0, 0, 0);
+}
+
+void TestImageLoader::bigPngCostsThePictureShown()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(QSize, full);
+    QFETCH(bool, refusedWhole);
+    QFETCH(QRgb, top);
+    QFETCH(QRgb, bottom);
+    QVERIFY(png.size() < 1024 * 1024);
+    const QString path = write(QStringLiteral("big.png"), png);
+    QVERIFY(TestSupport::resetPeakMemory());
+    const qint64 before = TestSupport::procStatusKb("VmHWM");
+    QElapsedTimer timer;
+    timer.start();
+    ImageDecoder decoder(path);
+    QCOMPARE(decoder.size(), full);
+    const QSize shown = scaledResultSize(full, QSize(1200, 800), Qt::KeepAspectRatio);
+    const QImage image = decoder.readScaled(shown);
+    QCOMPARE(image.size(), shown);
+    // Colours within a step: alpha premultiplied loses a bit of them.
+    const auto near = [](QRgb a, QRgb b) {
+        return qAlpha(a) == qAlpha(b) && qAbs(qRed(a) - qRed(b)) <= 1 && qAbs(qGreen(a) - qGreen(b)) <= 1
+            && qAbs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(near(straight.pixel(image.width() / 2, 0), top));
+    QVERIFY(near(straight.pixel(image.width() / 2, image.height() - 1), bottom));
+    QVERIFY2(TestSupport::procStatusKb("VmHWM") - before < 64 * 1024, "no more than the picture shown and a row");
+    QVERIFY2(timer.elapsed() < 60000, "read once, row by row");
+
+    if (refusedWhole) {
+        ImageDecoder whole(path);
+        QVERIFY(whole.read().isNull());
+        QCOMPARE(whole.fault(), ReadFault::TooLarge);
     }
 }
 

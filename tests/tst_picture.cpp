@@ -712,7 +712,7 @@ void TestPicture::metadataReadersBounded()
     const JpegMetadata jpeg = readJpegMetadata(bytes);
     QCOMPARE(jpeg.orientation, QImageIOHandler::TransformationNone);
     QVERIFY(jpeg.iccProfile.isEmpty());
-    QVERIFY(readPngIccProfile(bytes).isEmpty());
+    QVERIFY(readPngColourProfile(bytes).isEmpty());
     QVERIFY(readWebpIccProfile(bytes).isEmpty());
     QVERIFY(TestSupport::procStatusKb("VmHWM") - before < 32 * 1024);
 }

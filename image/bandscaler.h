@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <vector>
+
+// Shrinks a picture as its rows arrive, so that a picture far larger than the
+// one shown never exists whole: it holds the result, one row of sums and one
+// row of the source at a time.
+//
+// Each pixel of the result is the average of the source area it covers (the
+// source pixels its edges cut counted by the part inside), taken with the
+// colours premultiplied by alpha so that transparent pixels lend no colour.
+// That is the box filter Qt's smooth shrinking uses, so a picture shrunk here
+// looks like one decoded whole and scaled after.
+//
+// Rows are given in the order they are stored, from the top or, for formats
+// that store the bottom row first, from the bottom. Rows never given (a file
+// cut short) leave their part of the result transparent, or black for an
+// opaque picture.
+class BandScaler
+{
+public:
+    // Rows come in `format`: Format_Grayscale8 (a byte a pixel), or
+    // Format_RGB32 or Format_ARGB32 (a QRgb a pixel). The result is in that
+    // format when `target` equals `source`; shrunk, a picture with alpha comes
+    // out as Format_ARGB32_Premultiplied. `target` may be no larger than
+    // `source` along either side.
+    enum class Order { TopDown, BottomUp };
+    BandScaler(const QSize &source, const QSize &target, QImage::Format format, Order order = Order::TopDown);
+
+    // False when the result could not be made (no memory, or sizes that are
+    // empty or not a shrink).
+    bool isValid() const { return !result.isNull(); }
+
+    // The next row of `source.width()` pixels; rows past the last are ignored.
+    void addRow(const void *row);
+    int rowsAdded() const { return added; }
+
+    QImage image() const { return result; }
+
+private:
+    struct Span {
+        int first = 0;
+        int last = 0;
+        quint32 firstWeight = 0;
+        quint32 lastWeight = 0;
+    };
+
+    void sumRow(const uchar *row);
+    void addSums(quint64 weight);
+    void emitRow(int targetRow);
+
+    QSize source;
+    QSize target;
+    int channels = 4;
+    bool premultiply = false;
+    bool identity = false;
+    Order order = Order::TopDown;
+    QImage result;
+    int added = 0;
+    int targetRow = 0; // the row of the result being summed, counted in the order rows come
+    std::vector<Span> spans; // the source pixels each pixel of a result row covers
+    std::vector<uchar> previous; // the source row before, as given
+    std::vector<quint32> premultiplied; // one source row, premultiplied
+    std::vector<quint32> rowSums; // one source row reduced to the result's width, per channel
+    std::vector<quint64> sums; // the result row being summed, per channel
+};

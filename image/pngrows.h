@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QSize>
+
+// PNG read a row at a time and shrunk as it is read (see BandScaler), so that
+// a picture shown smaller than it is stored costs the memory of the picture
+// shown and one row, whatever size the file declares: the view of a
+// 100-megapixel PNG, or of a few kilobytes of compressed zeros declaring a
+// gigabyte, holds only what it shows.
+//
+// Every bit depth and colour type is read (16 bits scaled to 8, palettes and
+// transparency expanded, grey kept grey); ancillary chunks other than the
+// transparency and the palette are skipped unread (the colour profile and
+// the text are read elsewhere, or not at all). The work is linear in the
+// pixels the file holds, and libpng inflates at most about 1,000 bytes of
+// rows for every byte of the file.
+namespace PngRows {
+
+// Whether `data`, a PNG, can be read a row at a time: interlaced pictures
+// are whole only after their last pass, so they are read by Qt's reader.
+bool readsInRows(QByteArrayView data);
+
+// The PNG `data` at `size`, no larger than the picture along either side,
+// in Format_Grayscale8, Format_RGB32 or Format_ARGB32_Premultiplied (at
+// the picture's own size, Format_ARGB32). A file cut short gives the rows
+// that arrived; null when no row could be read. (Pictures shown whole are
+// read by Qt's reader, which also gives their text.)
+QImage read(QByteArrayView data, const QSize &size);
+
+} // namespace PngRows
