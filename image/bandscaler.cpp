@@ -21,22 +21,55 @@ BandScaler::BandScaler(const QSize &sourceSize, const QSize &targetSize, QImage:
 {
     if (format != QImage::Format_Grayscale8 && format != QImage::Format_RGB32 && format != QImage::Format_ARGB32)
         return;
+    channels = format == QImage::Format_Grayscale8 ? 1 : 4;
+    premultiply = format == QImage::Format_ARGB32 && sourceSize != targetSize;
+    setUp(format, premultiply ? QImage::Format_ARGB32_Premultiplied : format);
+}
+
+BandScaler::BandScaler(const QSize &sourceSize, const QSize &targetSize, const QList<QRgb> &entries, int indexBits)
+    : source(sourceSize), target(targetSize), bits(indexBits)
+{
+    if ((bits != 1 && bits != 2 && bits != 4) || entries.isEmpty())
+        return;
+    palette.assign(size_t(1) << bits, 0);
+    bool alpha = false;
+    for (qsizetype i = 0; i < entries.size() && i < qsizetype(palette.size()); ++i) {
+        palette[size_t(i)] = qPremultiply(entries[i]);
+        alpha = alpha || qAlpha(entries[i]) != 255;
+    }
+    alpha = alpha || entries.size() < qsizetype(palette.size());
+    // What the pixels from each place to the end of each byte add up to,
+    // per channel: at most 8 x 255.
+    const int perByte = 8 / bits;
+    suffixSums.assign(size_t((perByte + 1) * 256), ByteSum());
+    for (int from = perByte - 1; from >= 0; --from)
+        for (int byte = 0; byte < 256; ++byte) {
+            const QRgb p = palette[size_t((byte >> (8 - bits * (from + 1))) & ((1 << bits) - 1))];
+            const ByteSum &after = suffixSums[size_t((from + 1) * 256 + byte)];
+            ByteSum &sum = suffixSums[size_t(from * 256 + byte)];
+            for (int c = 0; c < 4; ++c)
+                sum.channels[c] = quint16(after.channels[c] + ((p >> (8 * c)) & 0xff));
+        }
+    setUp(QImage::Format_Invalid, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// Rows of `rows` (invalid: packed indices) make a result of `made`.
+void BandScaler::setUp(QImage::Format rows, QImage::Format made)
+{
     if (target.isEmpty() || source.width() > maxSourceSide || source.height() > maxSourceSide
         || target.width() > source.width() || target.height() > source.height())
         return;
-    channels = format == QImage::Format_Grayscale8 ? 1 : 4;
-    identity = source == target;
-    premultiply = format == QImage::Format_ARGB32 && !identity;
-    result = QImage(target, premultiply ? QImage::Format_ARGB32_Premultiplied : format);
+    // Packed rows are expanded, not copied, at the source's own size.
+    identity = source == target && bits == 0;
+    result = QImage(target, made);
     if (result.isNull())
         return;
-    result.fill(0);
-    if (format == QImage::Format_RGB32)
-        result.fill(Qt::black);
+    result.fill(rows == QImage::Format_RGB32 || made == QImage::Format_RGB32 ? 0xff000000u : 0u);
+    const qint64 sw = source.width();
+    previous.resize(bits ? size_t((sw * bits + 7) / 8) : size_t(sw) * (channels == 1 ? 1 : 4));
     if (identity)
         return;
 
-    const qint64 sw = source.width();
     const qint64 tw = target.width();
     spans.resize(size_t(tw));
     for (qint64 x = 0; x < tw; ++x) {
@@ -54,7 +87,6 @@ BandScaler::BandScaler(const QSize &sourceSize, const QSize &targetSize, QImage:
     }
     if (premultiply)
         premultiplied.resize(size_t(sw));
-    previous.resize(size_t(sw) * (channels == 1 ? 1 : 4));
     rowSums.resize(size_t(tw * channels));
     sums.assign(size_t(tw * channels), 0);
 }
@@ -69,6 +101,10 @@ void BandScaler::addRow(const void *row)
         std::memcpy(result.scanLine(y), row, size_t(source.width()) * size_t(channels == 1 ? 1 : 4));
         return;
     }
+    if (bits && source == target) {
+        expandPackedRow(static_cast<const uchar *>(row), reinterpret_cast<QRgb *>(result.scanLine(sourceRow)));
+        return;
+    }
 
     // A row like the one before sums alike: flat areas, and the files of a
     // few bytes that declare gigabytes of them, cost a comparison a row.
@@ -76,13 +112,16 @@ void BandScaler::addRow(const void *row)
     if (sourceRow == 0 || std::memcmp(row, previous.data(), rowBytes) != 0) {
         std::memcpy(previous.data(), row, rowBytes);
         const auto *bytes = static_cast<const uchar *>(row);
-        if (premultiply) {
+        if (bits) {
+            sumPackedRow(bytes);
+        } else if (premultiply) {
             const auto *pixels = static_cast<const QRgb *>(row);
             for (int i = 0; i < source.width(); ++i)
                 premultiplied[size_t(i)] = qPremultiply(pixels[i]);
-            bytes = reinterpret_cast<const uchar *>(premultiplied.data());
+            sumRow(reinterpret_cast<const uchar *>(premultiplied.data()));
+        } else {
+            sumRow(bytes);
         }
-        sumRow(bytes);
     }
 
     const qint64 th = target.height();
@@ -138,6 +177,78 @@ void BandScaler::sumRow(const uchar *row)
             quint32 sum = span.firstWeight * ((first >> shift) & 0xff) + inner * middle[c];
             if (span.last > span.first)
                 sum += span.lastWeight * ((last >> shift) & 0xff);
+            rowSums[4 * x + size_t(c)] = sum;
+        }
+    }
+}
+
+namespace {
+
+// The index of pixel `i` in a row packed `bits` to a pixel.
+inline int indexAt(const uchar *row, qint64 i, int bits)
+{
+    const qint64 bit = i * bits;
+    return (row[bit >> 3] >> (8 - bits - (bit & 7))) & ((1 << bits) - 1);
+}
+
+} // namespace
+
+void BandScaler::expandPackedRow(const uchar *row, QRgb *out) const
+{
+    for (int i = 0; i < source.width(); ++i)
+        out[i] = palette[size_t(indexAt(row, i, bits))];
+}
+
+// As sumRow, from packed indices, in time linear in the row's bytes and the
+// result's pixels: a span's inner pixels are the whole bytes between its
+// ends and the parts of its end bytes, each looked up once.
+void BandScaler::sumPackedRow(const uchar *row)
+{
+    const int perByte = 8 / bits;
+    const int shift = bits == 1 ? 3 : bits == 2 ? 2 : 1;
+    // The sums of pixels [from, perByte) of `byte`.
+    const auto suffix = [&](int from, int byte) -> const ByteSum & {
+        return suffixSums[size_t(from * 256 + byte)];
+    };
+    const auto inner = quint32(target.width());
+    for (size_t x = 0; x < spans.size(); ++x) {
+        const Span &span = spans[x];
+        quint32 middle[4] = {0, 0, 0, 0};
+        const qint64 begin = span.first + 1;
+        const qint64 end = span.last;
+        if (begin < end) {
+            const qint64 firstByte = begin >> shift;
+            const qint64 lastByte = end >> shift;
+            const int from = int(begin & (perByte - 1));
+            const int to = int(end & (perByte - 1));
+            const int head = row[firstByte];
+            const ByteSum &headFrom = suffix(from, head);
+            if (firstByte == lastByte) {
+                const ByteSum &headTo = suffix(to, head);
+                for (int c = 0; c < 4; ++c)
+                    middle[c] = quint32(headFrom.channels[c] - headTo.channels[c]);
+            } else {
+                for (int c = 0; c < 4; ++c)
+                    middle[c] = headFrom.channels[c];
+                for (qint64 b = firstByte + 1; b < lastByte; ++b) {
+                    const ByteSum &whole = suffix(0, row[b]);
+                    for (int c = 0; c < 4; ++c)
+                        middle[c] += whole.channels[c];
+                }
+                if (to > 0) {
+                    const int tail = row[lastByte];
+                    for (int c = 0; c < 4; ++c)
+                        middle[c] += quint32(suffix(0, tail).channels[c] - suffix(to, tail).channels[c]);
+                }
+            }
+        }
+        const QRgb first = palette[size_t(indexAt(row, span.first, bits))];
+        const QRgb last = palette[size_t(indexAt(row, span.last, bits))];
+        for (int c = 0; c < 4; ++c) {
+            const int channelShift = 8 * c;
+            quint32 sum = span.firstWeight * ((first >> channelShift) & 0xff) + inner * middle[c];
+            if (span.last > span.first)
+                sum += span.lastWeight * ((last >> channelShift) & 0xff);
             rowSums[4 * x + size_t(c)] = sum;
         }
     }

@@ -30,6 +30,14 @@ public:
     enum class Order { TopDown, BottomUp };
     BandScaler(const QSize &source, const QSize &target, QImage::Format format, Order order = Order::TopDown);
 
+    // Rows of indices into `palette` packed `bits` to a pixel (1, 2 or 4,
+    // the first pixel in the high bits, as PNG stores them), so that the
+    // work a row costs follows its bytes rather than its pixels: a byte's
+    // pixels are added up at once. The result is Format_RGB32, or
+    // Format_ARGB32_Premultiplied when an entry has alpha; an index past
+    // the palette is transparent black.
+    BandScaler(const QSize &source, const QSize &target, const QList<QRgb> &palette, int bits);
+
     // False when the result could not be made (no memory, or sizes that are
     // empty or not a shrink).
     bool isValid() const { return !result.isNull(); }
@@ -48,13 +56,22 @@ private:
         quint32 lastWeight = 0;
     };
 
+    void setUp(QImage::Format rows, QImage::Format made);
     void sumRow(const uchar *row);
+    void sumPackedRow(const uchar *row);
+    void expandPackedRow(const uchar *row, QRgb *out) const;
     void addSums(quint64 weight);
     void emitRow(int targetRow);
 
     QSize source;
     QSize target;
     int channels = 4;
+    int bits = 0; // packed indices; 0 for pixels
+    std::vector<QRgb> palette; // premultiplied when shrinking
+    struct ByteSum {
+        quint16 channels[4] = {0, 0, 0, 0};
+    };
+    std::vector<ByteSum> suffixSums; // by place in a byte and the byte: its pixels from there on
     bool premultiply = false;
     bool identity = false;
     Order order = Order::TopDown;

@@ -52,8 +52,44 @@ struct Reader {
     Reader &operator=(const Reader &) = delete;
 };
 
-// Reads the header and sets libpng to give rows of `*format`'s pixels.
-bool readHeader(png_structp png, png_infop info, Source *source, QImage::Format *format)
+// How libpng is set to give rows: of `format`'s pixels, or (below 8 bits
+// a pixel, grey or palette) as stored, packed indices into `entries`.
+struct RowLayout {
+    QImage::Format format = QImage::Format_Invalid;
+    int packedBits = 0;
+    QRgb entries[16] = {};
+    int entryCount = 0;
+};
+
+// The palette of a picture of fewer than 8 bits a pixel: its own, or grey
+// levels, with the transparency the file gives.
+void packedPalette(png_structp png, png_infop info, int depth, bool grey, RowLayout *layout)
+{
+    const int count = 1 << depth;
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    png_color_16p transparentGrey = nullptr;
+    png_get_tRNS(png, info, &alpha, &alphaCount, &transparentGrey);
+    if (grey) {
+        const bool keyed = png_get_valid(png, info, PNG_INFO_tRNS) && transparentGrey;
+        for (int i = 0; i < count; ++i) {
+            const int level = i * 255 / (count - 1);
+            layout->entries[i] = keyed && transparentGrey->gray == i ? qRgba(0, 0, 0, 0) : qRgb(level, level, level);
+        }
+        layout->entryCount = count;
+        return;
+    }
+    png_colorp colours = nullptr;
+    int colourCount = 0;
+    png_get_PLTE(png, info, &colours, &colourCount);
+    layout->entryCount = qMin(colourCount, count);
+    for (int i = 0; i < layout->entryCount; ++i)
+        layout->entries[i] = qRgba(colours[i].red, colours[i].green, colours[i].blue,
+                                   alpha && i < alphaCount ? alpha[i] : 255);
+}
+
+// Reads the header and sets libpng to give rows as `layout` says.
+bool readHeader(png_structp png, png_infop info, Source *source, RowLayout *layout)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -64,13 +100,21 @@ bool readHeader(png_structp png, png_infop info, Source *source, QImage::Format 
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
         return false;
     const int colourType = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS);
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) || transparency;
     const bool grey = !(colourType & PNG_COLOR_MASK_COLOR);
+    if (depth < 8) {
+        // Up to eight pixels a byte: summed as stored, not made into words.
+        layout->packedBits = depth;
+        packedPalette(png, info, depth, grey, layout);
+        png_read_update_info(png, info);
+        return layout->entryCount > 0;
+    }
     png_set_scale_16(png);
-    png_set_expand(png); // palettes to RGB, grey below 8 bits to 8, transparency to alpha
+    png_set_expand(png); // palettes to RGB, transparency to alpha
     if (grey && !alpha) {
-        *format = QImage::Format_Grayscale8;
+        layout->format = QImage::Format_Grayscale8;
     } else {
         if (grey)
             png_set_gray_to_rgb(png);
@@ -82,7 +126,7 @@ bool readHeader(png_structp png, png_infop info, Source *source, QImage::Format 
                            QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
         else if (QSysInfo::ByteOrder == QSysInfo::BigEndian)
             png_set_swap_alpha(png);
-        *format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        layout->format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     }
     png_read_update_info(png, info);
     return true;
@@ -117,18 +161,22 @@ QImage read(QByteArrayView data, const QSize &size)
     if (!reader.info)
         return QImage();
     Source source{reinterpret_cast<const uchar *>(data.data()), size_t(data.size()), 0};
-    QImage::Format format = QImage::Format_Invalid;
-    if (!readHeader(reader.png, reader.info, &source, &format))
+    RowLayout layout;
+    if (!readHeader(reader.png, reader.info, &source, &layout))
         return QImage();
     const QSize full(int(png_get_image_width(reader.png, reader.info)),
                      int(png_get_image_height(reader.png, reader.info)));
-    const size_t pixelBytes = format == QImage::Format_Grayscale8 ? 1 : 4;
-    if (png_get_rowbytes(reader.png, reader.info) != size_t(full.width()) * pixelBytes)
+    const size_t rowBytes = layout.packedBits
+        ? (size_t(full.width()) * size_t(layout.packedBits) + 7) / 8
+        : size_t(full.width()) * (layout.format == QImage::Format_Grayscale8 ? 1 : 4);
+    if (png_get_rowbytes(reader.png, reader.info) != rowBytes)
         return QImage();
-    BandScaler scaler(full, size, format);
+    BandScaler scaler = layout.packedBits
+        ? BandScaler(full, size, QList<QRgb>(layout.entries, layout.entries + layout.entryCount), layout.packedBits)
+        : BandScaler(full, size, layout.format);
     if (!scaler.isValid())
         return QImage();
-    std::vector<quint32> row((size_t(full.width()) * pixelBytes + 3) / 4);
+    std::vector<quint32> row((rowBytes + 3) / 4);
     readRows(reader.png, reinterpret_cast<png_bytep>(row.data()), full.height(), &scaler);
     return scaler.rowsAdded() > 0 ? scaler.image() : QImage();
 }

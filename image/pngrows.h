@@ -13,9 +13,13 @@
 // Every bit depth and colour type is read (16 bits scaled to 8, palettes and
 // transparency expanded, grey kept grey); ancillary chunks other than the
 // transparency and the palette are skipped unread (the colour profile and
-// the text are read elsewhere, or not at all). The work is linear in the
-// pixels the file holds, and libpng inflates at most about 1,000 bytes of
-// rows for every byte of the file.
+// the text are read elsewhere, or not at all).
+//
+// The worst case per byte of the file: zlib inflates at most 1,032 bytes of
+// rows from it, and each byte of a row costs a few operations, whatever the
+// pixels it packs (below 8 bits a pixel, a byte's pixels are summed at once;
+// a row like the one before costs a comparison); on top of that, each row
+// costs a few operations per pixel of the result's width.
 namespace PngRows {
 
 // Whether `data`, a PNG, can be read a row at a time: interlaced pictures

@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 // The one image decoder of the program: only the viewer's own formats, told
 // from the content, and nothing beyond the image budget.
 class TestImageLoader : public QObject
@@ -119,22 +121,20 @@ QByteArray pngChunk(const char *type, const QByteArray &data)
     return chunk;
 }
 
-// A PNG of `width` x `height` whose every row holds `rowByte` (after the
-// filter byte), of the given bit depth and colour type, compressed row by
-// row: a few kilobytes can declare a gigabyte.
-QByteArray flatPng(int width, int height, int depth, int colourType, char rowByte = 0)
+// A PNG of `width` x `height`, of the given bit depth and colour type, with
+// `chunks` before its data and the rows `row` gives (without their filter
+// byte), compressed row by row: a few kilobytes can declare a gigabyte.
+QByteArray pngOf(int width, int height, int depth, int colourType, const std::function<QByteArray(int)> &row,
+                 const QByteArray &chunks = QByteArray())
 {
-    const int samples = colourType == 2 ? 3 : colourType == 6 ? 4 : colourType == 4 ? 2 : 1;
-    const qsizetype rowBytes = 1 + (qsizetype(width) * samples * depth + 7) / 8;
-    QByteArray row(rowBytes, rowByte);
-    row[0] = 0;
     z_stream stream{};
     deflateInit(&stream, 9);
     QByteArray compressed;
     char out[65536];
     for (int y = 0; y <= height; ++y) {
-        stream.next_in = reinterpret_cast<Bytef *>(row.data());
-        stream.avail_in = y < height ? uInt(row.size()) : 0;
+        QByteArray filtered = y < height ? QByteArray(1, '\0') + row(y) : QByteArray();
+        stream.next_in = reinterpret_cast<Bytef *>(filtered.data());
+        stream.avail_in = uInt(filtered.size());
         do {
             stream.next_out = reinterpret_cast<Bytef *>(out);
             stream.avail_out = sizeof out;
@@ -150,8 +150,36 @@ QByteArray flatPng(int width, int height, int depth, int colourType, char rowByt
     header += char(depth);
     header += char(colourType);
     header += QByteArray(3, '\0');
-    return QByteArray::fromHex("89504e470d0a1a0a") + pngChunk("IHDR", header) + pngChunk("IDAT", compressed)
-        + pngChunk("IEND", QByteArray());
+    return QByteArray::fromHex("89504e470d0a1a0a") + pngChunk("IHDR", header) + chunks
+        + pngChunk("IDAT", compressed) + pngChunk("IEND", QByteArray());
+}
+
+// Rows that each hold `rowByte` throughout.
+QByteArray flatPng(int width, int height, int depth, int colourType, char rowByte = 0)
+{
+    const int samples = colourType == 2 ? 3 : colourType == 6 ? 4 : colourType == 4 ? 2 : 1;
+    const QByteArray row((qsizetype(width) * samples * depth + 7) / 8, rowByte);
+    return pngOf(width, height, depth, colourType, [&](int) { return row; });
+}
+
+// `indexed`, whose colour table has at most 2^bits entries, as a palette
+// PNG of `bits` bits a pixel (Qt writes 8).
+QByteArray packedPng(const QImage &indexed, int bits)
+{
+    QByteArray palette, alpha;
+    for (const QRgb colour : indexed.colorTable()) {
+        palette += char(qRed(colour));
+        palette += char(qGreen(colour));
+        palette += char(qBlue(colour));
+        alpha += char(qAlpha(colour));
+    }
+    const auto row = [&](int y) {
+        QByteArray packed((indexed.width() * bits + 7) / 8, '\0');
+        for (int x = 0; x < indexed.width(); ++x)
+            packed[x * bits / 8] = char(packed[x * bits / 8] | (indexed.pixelIndex(x, y) << (8 - bits - x * bits % 8)));
+        return packed;
+    };
+    return pngOf(indexed.width(), indexed.height(), bits, 3, row, pngChunk("PLTE", palette) + pngChunk("tRNS", alpha));
 }
 
 // A chunk of `type` that declares `length` bytes of which 16 follow.
@@ -632,21 +660,26 @@ void TestImageLoader::bigJpegDecodesReduced()
 void TestImageLoader::pngShrinksAsItIsRead_data()
 {
     QTest::addColumn<int>("format");
+    QTest::addColumn<int>("colours"); // of a palette made for the picture; 0: as converted
     QTest::addColumn<QSize>("size");
-    QTest::newRow("RGB, fitted to a third") << int(QImage::Format_RGB32) << QSize(200, 133);
-    QTest::newRow("RGB, by an odd ratio") << int(QImage::Format_RGB32) << QSize(577, 383);
-    QTest::newRow("RGB, one side kept") << int(QImage::Format_RGB32) << QSize(600, 123);
-    QTest::newRow("RGB with alpha") << int(QImage::Format_ARGB32) << QSize(211, 141);
-    QTest::newRow("palette with transparency") << int(QImage::Format_Indexed8) << QSize(199, 130);
-    QTest::newRow("grey") << int(QImage::Format_Grayscale8) << QSize(150, 100);
-    QTest::newRow("grey, 16 bits") << int(QImage::Format_Grayscale16) << QSize(150, 100);
-    QTest::newRow("one bit") << int(QImage::Format_Mono) << QSize(123, 82);
-    QTest::newRow("16 bits with alpha") << int(QImage::Format_RGBA64) << QSize(300, 200);
+    QTest::newRow("RGB, fitted to a third") << int(QImage::Format_RGB32) << 0 << QSize(200, 133);
+    QTest::newRow("RGB, by an odd ratio") << int(QImage::Format_RGB32) << 0 << QSize(577, 383);
+    QTest::newRow("RGB, one side kept") << int(QImage::Format_RGB32) << 0 << QSize(600, 123);
+    QTest::newRow("RGB with alpha") << int(QImage::Format_ARGB32) << 0 << QSize(211, 141);
+    QTest::newRow("palette of 256 with transparency") << int(QImage::Format_Indexed8) << 256 << QSize(199, 130);
+    QTest::newRow("palette of 16 with transparency, 4 bits") << int(QImage::Format_Indexed8) << 16 << QSize(199, 130);
+    QTest::newRow("palette of 4, 2 bits") << int(QImage::Format_Indexed8) << 4 << QSize(301, 17);
+    QTest::newRow("palette of 2, 1 bit, barely shrunk") << int(QImage::Format_Indexed8) << 2 << QSize(599, 399);
+    QTest::newRow("grey") << int(QImage::Format_Grayscale8) << 0 << QSize(150, 100);
+    QTest::newRow("grey, 16 bits") << int(QImage::Format_Grayscale16) << 0 << QSize(150, 100);
+    QTest::newRow("one bit") << int(QImage::Format_Mono) << 0 << QSize(123, 82);
+    QTest::newRow("16 bits with alpha") << int(QImage::Format_RGBA64) << 0 << QSize(300, 200);
 }
 
 void TestImageLoader::pngShrinksAsItIsRead()
 {
     QFETCH(int, format);
+    QFETCH(int, colours);
     QFETCH(QSize, size);
     // Stripes, rings and a fading alpha: every weight of the averaging shows.
     QImage picture(600, 400, QImage::Format_ARGB32);
@@ -656,12 +689,18 @@ void TestImageLoader::pngShrinksAsItIsRead()
             picture.setPixel(x, y, qRgba((x % 7) * 36, ring, (y % 5) * 60, 255 - y * 255 / 400));
         }
     QImage stored = picture.convertToFormat(QImage::Format(format));
-    if (format == QImage::Format_Indexed8) {
-        stored = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-        QVERIFY(stored.colorCount() > 16);
+    if (colours > 0) {
+        QList<QRgb> table;
+        for (int i = 0; i < colours; ++i)
+            table.append(qRgba(i * 255 / (colours - 1), (i * 97) % 256, 255 - i * 255 / (colours - 1),
+                               colours > 4 ? 255 - i * 255 / (colours - 1) : 255));
+        stored = picture.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
     }
     const QString path = dir.filePath(QStringLiteral("picture.png"));
-    QVERIFY(stored.save(path, "png"));
+    if (colours > 0 && colours <= 16)
+        write(QStringLiteral("picture.png"), packedPng(stored, colours == 16 ? 4 : colours == 4 ? 2 : 1));
+    else
+        QVERIFY(stored.save(path, "png"));
 
     const QImage whole = loadImageFile(path);
     QCOMPARE(whole.size(), picture.size());
