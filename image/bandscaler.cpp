@@ -254,6 +254,15 @@ void BandScaler::sumPackedRow(const uchar *row)
     }
 }
 
+QImage BandScaler::image()
+{
+    if (isValid() && !identity && added < source.height() && targetRow < target.height()) {
+        emitRow(targetRow++);
+        added = source.height();
+    }
+    return result;
+}
+
 void BandScaler::addSums(quint64 weight)
 {
     for (size_t i = 0; i < sums.size(); ++i)

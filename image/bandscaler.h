@@ -46,7 +46,10 @@ public:
     void addRow(const void *row);
     int rowsAdded() const { return added; }
 
-    QImage image() const { return result; }
+    // The result, once the rows are given: rows that never came count as
+    // empty, and the result's row that rows before them began is made of
+    // what came. Give no rows after.
+    QImage image();
 
 private:
     struct Span {

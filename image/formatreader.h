@@ -31,6 +31,13 @@ public:
     // thumbnail) that is still at least `atLeast`. Null when it fails. Call
     // once.
     virtual QImage read(const QSize &atLeast) = 0;
+    // Whether readShrunk() gives the picture at any smaller size, read so
+    // that the whole is never held: then a picture beyond the image budget
+    // is still shown reduced.
+    virtual bool shrinksWhileReading() const { return false; }
+    // The picture at `size`, no larger than size() along either side, as
+    // read() gives it otherwise. Call once, instead of read().
+    virtual QImage readShrunk(const QSize &) { return QImage(); }
 };
 
 // The reader for `data` among those built in, or null when none takes it

@@ -215,9 +215,12 @@ bool ImageDecoder::readFile(const QString &path)
 void ImageDecoder::takeLibraryHeader()
 {
     if (!fitsImageBudget(library->size(), library->bytesPerPixel())) {
-        library.reset();
-        readFault = ReadFault::TooLarge;
-        return;
+        if (!library->shrinksWhileReading()) {
+            library.reset();
+            readFault = ReadFault::TooLarge;
+            return;
+        }
+        wholeFits = false;
     }
     format = "library";
     declaredSize = library->size();
@@ -315,11 +318,9 @@ QImage ImageDecoder::decodeStored(const QSize &atLeast, bool exactly)
 {
     if (format.isEmpty())
         return QImage();
-    if (library)
-        return library->read(atLeast);
     const bool shrinks = atLeast.isValid() && atLeast != declaredSize && atLeast.width() <= declaredSize.width()
         && atLeast.height() <= declaredSize.height();
-    if (readsInRows && shrinks) {
+    if (shrinks && (readsInRows || (library && library->shrinksWhileReading()))) {
         // Shrunk as its rows are read: to the size asked, or to the smallest
         // of the picture's proportions that covers it.
         const QSize size = exactly ? atLeast
@@ -330,8 +331,10 @@ QImage ImageDecoder::decodeStored(const QSize &atLeast, bool exactly)
             readFault = ReadFault::TooLarge;
             return QImage();
         }
-        return PngRows::read(bytes, size);
+        return library ? library->readShrunk(size) : PngRows::read(bytes, size);
     }
+    if (library && wholeFits)
+        return library->read(atLeast);
     if (format == "jpeg" && declaredSize.isValid()) {
         // libjpeg-turbo decodes several times faster than Qt's JPEG reader
         // and shrinks by any eighth on the way.

@@ -1,6 +1,10 @@
 #include "image/tgareader.h"
 
+#include "image/bandscaler.h"
+
 #include <QtEndian>
+
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,17 @@ quint32 TgaReader::pixelAt(qint64 offset) const
 
 QImage TgaReader::read(const QSize &)
 {
+    return decode(QSize(width, height));
+}
+
+QImage TgaReader::readShrunk(const QSize &size)
+{
+    return decode(size);
+}
+
+// The picture read a row at a time into `size` (see BandScaler).
+QImage TgaReader::decode(const QSize &size)
+{
     // Run-length data must be able to make the picture: a packet of
     // 1 + stride bytes makes at most 128 pixels, so a file that could not
     // hold it even so is mostly missing (a few bytes declaring a gigabyte).
@@ -102,10 +117,12 @@ QImage TgaReader::read(const QSize &)
     const int packetBytes = 1 + bytesFor(depth);
     if ((type & 8) && qint64(width) * height > 128 * ((dataBytes + packetBytes - 1) / packetBytes))
         return QImage();
-    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    image.fill(alpha ? Qt::transparent : Qt::black);
+    BandScaler scaler(QSize(width, height), size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+                      topToBottom ? BandScaler::Order::TopDown : BandScaler::Order::BottomUp);
+    if (!scaler.isValid())
+        return QImage();
+    const QRgb none = alpha ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0);
+    std::vector<QRgb> row(size_t(width), none);
     const int kind = type & 7;
     const int stride = bytesFor(depth);
     const qint64 pixels = qint64(width) * height;
@@ -124,36 +141,44 @@ QImage TgaReader::read(const QSize &)
         }
         return pixelAt(offset);
     };
-    const auto put = [&](qint64 index, quint32 value) {
-        const int row = int(index / width), column = int(index % width);
-        const int y = topToBottom ? row : height - 1 - row;
-        const int x = rightToLeft ? width - 1 - column : column;
-        reinterpret_cast<quint32 *>(image.scanLine(y))[x] = value;
+    int column = 0;
+    const auto put = [&](quint32 value) {
+        row[size_t(rightToLeft ? width - 1 - column : column)] = value;
+        if (++column == width) {
+            scaler.addRow(row.data());
+            column = 0;
+        }
     };
 
     qint64 offset = dataOffset;
-    if (!(type & 8)) {
-        for (qint64 i = 0; i < pixels; ++i, offset += stride)
-            put(i, colour(offset));
-        return image;
-    }
     qint64 i = 0;
-    while (i < pixels && offset < end) {
-        const int packet = u8(bytes, offset++);
-        const qint64 count = qMin<qint64>((packet & 0x7f) + 1, pixels - i);
-        if (packet & 0x80) {
-            if (offset + stride > end)
-                break;
-            const quint32 value = colour(offset);
-            offset += stride;
-            for (qint64 k = 0; k < count; ++k)
-                put(i++, value);
-        } else {
-            for (qint64 k = 0; k < count && offset + stride <= end; ++k, offset += stride)
-                put(i++, colour(offset));
-            if (offset + stride > end)
-                break;
+    if (!(type & 8)) {
+        for (; i < pixels; ++i, offset += stride)
+            put(colour(offset));
+    } else {
+        while (i < pixels && offset < end) {
+            const int packet = u8(bytes, offset++);
+            const qint64 count = qMin<qint64>((packet & 0x7f) + 1, pixels - i);
+            if (packet & 0x80) {
+                if (offset + stride > end)
+                    break;
+                const quint32 value = colour(offset);
+                offset += stride;
+                for (qint64 k = 0; k < count; ++k, ++i)
+                    put(value);
+            } else {
+                for (qint64 k = 0; k < count && offset + stride <= end; ++k, offset += stride, ++i)
+                    put(colour(offset));
+                if (offset + stride > end)
+                    break;
+            }
         }
     }
-    return image;
+    // Data cut short leaves the rest of its last row, and the rows after
+    // it, empty.
+    if (column > 0) {
+        while (column > 0)
+            put(none);
+    }
+    return scaler.image();
 }

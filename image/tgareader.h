@@ -10,7 +10,8 @@
 // for an uncompressed picture; run-length data cut short leaves the rest
 // black, as other readers show what arrived, but there must be enough of it
 // to make the picture at the format's best (128 pixels a packet): at most
-// 256 bytes of picture for each byte read.
+// 256 bytes of picture for each byte read. Rows are read one at a time, so a
+// picture shown smaller is shrunk as it is read and never held whole.
 class TgaReader : public FormatReader
 {
 public:
@@ -22,12 +23,15 @@ public:
     QSize size() const override { return QSize(width, height); }
     int bytesPerPixel() const override { return 4; }
     QImage read(const QSize &atLeast) override;
+    bool shrinksWhileReading() const override { return true; }
+    QImage readShrunk(const QSize &size) override;
 
 private:
     explicit TgaReader(QByteArrayView data) : bytes(data) {}
     // The reader for a file of `fileSize` bytes from its header alone.
     static std::unique_ptr<TgaReader> fromHeader(QByteArrayView data, qint64 fileSize);
     quint32 pixelAt(qint64 offset) const;
+    QImage decode(const QSize &size);
 
     QByteArrayView bytes;
     int type = 0;

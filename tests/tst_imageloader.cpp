@@ -52,8 +52,8 @@ private Q_SLOTS:
     void bigJpegDecodesReduced();
     void pngShrinksAsItIsRead_data();
     void pngShrinksAsItIsRead();
-    void bigPngCostsThePictureShown_data();
-    void bigPngCostsThePictureShown();
+    void bigPictureCostsThePictureShown_data();
+    void bigPictureCostsThePictureShown();
     void readFaults_data();
     void readFaults();
     void largeNonPictureCostsItsFirstBytes_data();
@@ -723,13 +723,14 @@ void TestImageLoader::pngShrinksAsItIsRead()
     QVERIFY(atLeast.width() < 600);
 }
 
-// A PNG of compressed rows declaring up to a gigabyte and more shown fitted
+// A PNG of compressed rows, or a run-length TGA, declaring up to a gigabyte
+// and more shown fitted
 // holds the picture shown: not the whole, and not for long. Whole, what the
 // budget does not hold is refused; a file cut short shows the rows that
 // came.
-void TestImageLoader::bigPngCostsThePictureShown_data()
+void TestImageLoader::bigPictureCostsThePictureShown_data()
 {
-    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QSize>("full");
     QTest::addColumn<bool>("refusedWhole");
     QTest::addColumn<QRgb>("top");
@@ -742,20 +743,31 @@ void TestImageLoader::bigPngCostsThePictureShown_data()
     QTest::newRow("8,192 square with alpha")
         << flatPng(8192, 8192, 8, 6, char(0x80)) << QSize(8192, 8192) << false << qRgba(128, 128, 128, 128)
         << qRgba(128, 128, 128, 128);
+    // Run-length TGA, stored from the bottom: packets of 128 blue pixels.
+    const auto runs = [](int width, int height) {
+        const auto le16 = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
+        QByteArray tga = QByteArray::fromHex("00000a" "0000000000" "00000000") + le16(width) + le16(height)
+            + QByteArray::fromHex("1800");
+        return tga + QByteArray::fromHex("ffff0000").repeated(qsizetype(width) * height / 128);
+    };
+    QTest::newRow("TGA of 16,384 square") << runs(16384, 16384) << QSize(16384, 16384) << false << qRgb(0, 0, 255)
+                                          << qRgb(0, 0, 255);
+    QTest::newRow("TGA of 20,000 square, 1.6 GB whole")
+        << runs(20000, 20000) << QSize(20000, 20000) << true << qRgb(0, 0, 255) << qRgb(0, 0, 255);
     const QByteArray grey = flatPng(12000, 12000, 8, 0, char(0x80));
     QTest::newRow("grey, cut in its data") << grey.first(grey.size() / 2) << QSize(12000, 12000) << false
                                            << qRgb(128, 128, 128) << qRgb(0, 0, 0);
 }
 
-void TestImageLoader::bigPngCostsThePictureShown()
+void TestImageLoader::bigPictureCostsThePictureShown()
 {
-    QFETCH(QByteArray, png);
+    QFETCH(QByteArray, file);
     QFETCH(QSize, full);
     QFETCH(bool, refusedWhole);
     QFETCH(QRgb, top);
     QFETCH(QRgb, bottom);
-    QVERIFY(png.size() < 1024 * 1024);
-    const QString path = write(QStringLiteral("big.png"), png);
+    QVERIFY(file.size() < 16 * 1024 * 1024);
+    const QString path = write(QStringLiteral("big"), file);
     QVERIFY(TestSupport::resetPeakMemory());
     const qint64 before = TestSupport::procStatusKb("VmHWM");
     QElapsedTimer timer;

@@ -423,6 +423,19 @@ void TestPicture::tgaLayouts()
         return rgbText(c);
     };
     QCOMPARE(name(image.pixel(0, 0)) + QLatin1Char(' ') + name(image.pixel(1, 0)), topRow);
+
+    // Shrunk as it is read, each way, it is the whole picture shrunk.
+    for (const QSize size : {QSize(1, 2), QSize(2, 1)}) {
+        const QImage shrunk = ImageDecoder(write(QStringLiteral("layout.tga"), bytes))
+                                  .readScaled(size)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = scalePicture(image, size).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shrunk.size(), size);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                QVERIFY2(near(shrunk.pixel(x, y), expected.pixel(x, y), 2),
+                         qPrintable(rgbText(shrunk.pixel(x, y)) + QLatin1String(" for ") + rgbText(expected.pixel(x, y))));
+    }
 }
 
 // The thumbnail a HEIF carries stands in for a reduced decode that it covers.
