@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
 #include <memory>
 
 // A decoder of a format that Qt has no sound reader for (HEIF and AVIF
@@ -38,6 +39,16 @@ public:
     // The picture at `size`, no larger than size() along either side, as
     // read() gives it otherwise. Call once, instead of read().
     virtual QImage readShrunk(const QSize &) { return QImage(); }
+
+    // A flag that, once set, ends a read that checks it between rows (the
+    // picture is no longer wanted); what was read so far is given.
+    void setStop(const std::atomic<bool> *flag) { stop = flag; }
+
+protected:
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
+
+private:
+    const std::atomic<bool> *stop = nullptr;
 };
 
 // The reader for `data` among those built in, or null when none takes it

@@ -304,6 +304,13 @@ QImage ImageDecoder::decode(const QSize &atLeast, bool exactly)
     return image;
 }
 
+void ImageDecoder::setStop(const std::atomic<bool> *flag)
+{
+    stop = flag;
+    if (library)
+        library->setStop(flag);
+}
+
 AnimationSource ImageDecoder::animation() const
 {
     if (!Animation::open(bytes, format, iccProfile))
@@ -331,7 +338,7 @@ QImage ImageDecoder::decodeStored(const QSize &atLeast, bool exactly)
             readFault = ReadFault::TooLarge;
             return QImage();
         }
-        return library ? library->readShrunk(size) : PngRows::read(bytes, size);
+        return library ? library->readShrunk(size) : PngRows::read(bytes, size, stop);
     }
     if (library && wholeFits)
         return library->read(atLeast);

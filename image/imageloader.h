@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 #include "image/animation.h"
@@ -82,6 +83,11 @@ public:
     // after read() gave the first; null for a still picture.
     AnimationSource animation() const;
 
+    // A flag that, once set, ends a decode that reads its rows one at a
+    // time (a PNG or TGA shrunk as it is read) between two rows: the
+    // picture is no longer wanted, and what it gives is to be thrown away.
+    void setStop(const std::atomic<bool> *flag);
+
     // Why the file gives no picture: known from the start for a file that
     // cannot be read or is refused, and after read() for one that fails to
     // decode. None while nothing went wrong.
@@ -105,6 +111,7 @@ private:
     bool readsInRows = false; // a PNG read a row at a time, shrunk as it is read
     ReadFault readFault = ReadFault::None;
     std::unique_ptr<FormatReader> library;
+    const std::atomic<bool> *stop = nullptr;
 };
 
 // `image` scaled to `size`: averaged when it shrinks, interpolated when it

@@ -9,7 +9,7 @@
 // At a device pixel ratio above 1 the picture is made at device pixels: fit
 // modes fill the area's device pixels, and a fixed rate counts image pixels
 // against device pixels, so nothing is stretched.
-ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings)
+ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, const std::atomic<bool> *stop)
 {
     ViewPicture made;
     made.stamp = fileStamp(path);
@@ -30,6 +30,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings)
     // and scaled after. Sizes are taken after rotation: 90 and 270 swap
     // width and height.
     ImageDecoder decoder(path);
+    decoder.setStop(stop);
     QSize upright = decoder.size();
     QImage picture;
     if (!upright.isValid()) {

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 #include "image/filestamp.h"
@@ -56,8 +57,11 @@ struct ViewPicture
 // Decodes `path` straight to the size the view shows it at: the reduced
 // decode where the format has one, the orientation and colour profile
 // applied, scaled as scalePicture() does, turned by the rotation. A result
-// beyond the image budget is not made at all. Any thread may call it.
-ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings);
+// beyond the image budget is not made at all. Any thread may call it. Once
+// `stop` is set, a decode that can end early does (see ImageDecoder), and
+// the picture is to be thrown away.
+ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings,
+                            const std::atomic<bool> *stop = nullptr);
 
 // `image` turned clockwise by `degrees` (90, 180 or 270; others leave it).
 QImage rotatedPicture(const QImage &image, int degrees);

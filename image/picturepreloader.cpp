@@ -20,6 +20,7 @@ PicturePreloader::~PicturePreloader()
     {
         const std::lock_guard<std::mutex> lock(mutex);
         stopRequested = true;
+        abandonMaking = true;
     }
     changed.notify_all();
     worker.join();
@@ -63,6 +64,7 @@ void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &set
             if (!known)
                 entries.push_back(Entry{path, settings, State::Queued, {}, {}, false, false, false});
         }
+        reconsiderMaking(wanted, settings);
         for (Entry &entry : entries)
             entry.shownNext = shownNext && !wanted.isEmpty() && entry.path == wanted.first();
         // The most wanted first, for the worker.
@@ -116,6 +118,18 @@ void PicturePreloader::clear()
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const Entry &entry) { return entry.state != State::Making; }),
                   entries.end());
+    reconsiderMaking({}, ViewSettings());
+}
+
+void PicturePreloader::reconsiderMaking(const QStringList &wanted, const ViewSettings &settings)
+{
+    for (Entry &entry : entries) {
+        if (entry.state != State::Making)
+            continue;
+        entry.abandoned = entry.settings != settings || !wanted.contains(entry.path);
+        if (entry.abandoned)
+            abandonMaking = true;
+    }
 }
 
 void PicturePreloader::run()
@@ -134,6 +148,8 @@ void PicturePreloader::run()
         const QString path = it->path;
         const ViewSettings settings = it->settings;
         const bool shownNext = it->shownNext;
+        it->abandoned = false;
+        abandonMaking = false;
         lock.unlock();
 
         ViewPicture picture;
@@ -141,7 +157,7 @@ void PicturePreloader::run()
             // Only the picture the view waits for holds the thumbnails back;
             // one made ahead takes its turn with them.
             const DecodePriority::ViewDecode first(shownNext ? priority : nullptr);
-            picture = makeViewPicture(path, settings);
+            picture = makeViewPicture(path, settings, &abandonMaking);
         }
         ++madeCount;
 
@@ -155,7 +171,13 @@ void PicturePreloader::run()
         qint64 held = picture.image.sizeInBytes();
         for (const Entry &entry : entries)
             held += entry.picture.image.sizeInBytes();
-        if (it != entries.end()) {
+        if (it != entries.end() && abandonMaking) {
+            // Perhaps cut short: made again if it is wanted again.
+            if (it->abandoned)
+                entries.erase(it);
+            else
+                it->state = State::Queued;
+        } else if (it != entries.end()) {
             it->state = State::Ready;
             it->stamp = picture.stamp;
             it->tooLarge = held > imageBudgetBytes;

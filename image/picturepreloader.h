@@ -23,10 +23,14 @@
 // was made with, and only while its file has the modification time and size
 // it had when the picture was begun.
 //
-// What crosses threads: the entries (under one mutex) and the stop flag. The
-// worker makes one picture at a time, the first entry still to be made, and
-// says so with sig_prepared(), queued to the GUI thread. The destructor stops
-// the worker and waits for it; it finishes the picture in hand first.
+// What crosses threads: the entries (under one mutex), the stop flag and the
+// flag that abandons the picture in hand. The worker makes one picture at a
+// time, the first entry still to be made, and says so with sig_prepared(),
+// queued to the GUI thread. A picture in the making that is no longer wanted
+// is abandoned: a decode that reads rows ends at the next row, and its
+// picture is thrown away (made again if it is wanted again by then). The
+// destructor stops the worker and waits for it; it abandons the picture in
+// hand first.
 class PicturePreloader : public QObject
 {
     Q_OBJECT
@@ -73,11 +77,16 @@ private:
         bool shown = false;
         bool tooLarge = false; // made, but not kept: see run()
         bool shownNext = false; // the view waits for it
+        bool abandoned = false; // in the making, and no longer wanted
     };
+    // Abandons the entry in the making when it is not among `wanted` for
+    // `settings`, or takes it back when it is. Called with the mutex held.
+    void reconsiderMaking(const QStringList &wanted, const ViewSettings &settings);
     void run();
 
     DecodePriority *const priority;
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> abandonMaking{false};
     std::atomic<int> madeCount{0};
     mutable std::mutex mutex; // guards entries
     std::condition_variable changed;

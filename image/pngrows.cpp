@@ -132,15 +132,17 @@ bool readHeader(png_structp png, png_infop info, Source *source, RowLayout *layo
     return true;
 }
 
-// Reads every row into `row` and hands it to `scaler`, until the last or
-// the first fault.
-void readRows(png_structp png, png_bytep row, int height, BandScaler *scaler)
+// Reads every row into `row` and hands it to `scaler`, until the last, the
+// first fault or `stop`.
+void readRows(png_structp png, png_bytep row, int height, BandScaler *scaler, const std::atomic<bool> *stop)
 {
     if (setjmp(png_jmpbuf(png)))
         return;
     for (int y = 0; y < height; ++y) {
         png_read_row(png, row, nullptr);
         scaler->addRow(row);
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
     }
 }
 
@@ -155,7 +157,7 @@ bool readsInRows(QByteArrayView data)
     return data.size() > interlaceAt && data.sliced(12, 4) == "IHDR" && data[interlaceAt] == 0;
 }
 
-QImage read(QByteArrayView data, const QSize &size)
+QImage read(QByteArrayView data, const QSize &size, const std::atomic<bool> *stop)
 {
     Reader reader;
     if (!reader.info)
@@ -177,7 +179,7 @@ QImage read(QByteArrayView data, const QSize &size)
     if (!scaler.isValid())
         return QImage();
     std::vector<quint32> row((rowBytes + 3) / 4);
-    readRows(reader.png, reinterpret_cast<png_bytep>(row.data()), full.height(), &scaler);
+    readRows(reader.png, reinterpret_cast<png_bytep>(row.data()), full.height(), &scaler, stop);
     return scaler.rowsAdded() > 0 ? scaler.image() : QImage();
 }
 

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
+
 // PNG read a row at a time and shrunk as it is read (see BandScaler), so that
 // a picture shown smaller than it is stored costs the memory of the picture
 // shown and one row, whatever size the file declares: the view of a
@@ -30,7 +32,8 @@ bool readsInRows(QByteArrayView data);
 // in Format_Grayscale8, Format_RGB32 or Format_ARGB32_Premultiplied (at
 // the picture's own size, Format_ARGB32). A file cut short gives the rows
 // that arrived; null when no row could be read. (Pictures shown whole are
-// read by Qt's reader, which also gives their text.)
-QImage read(QByteArrayView data, const QSize &size);
+// read by Qt's reader, which also gives their text.) Once `stop` is set,
+// the rows read so far are given.
+QImage read(QByteArrayView data, const QSize &size, const std::atomic<bool> *stop = nullptr);
 
 } // namespace PngRows

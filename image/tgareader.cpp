@@ -142,21 +142,23 @@ QImage TgaReader::decode(const QSize &size)
         return pixelAt(offset);
     };
     int column = 0;
+    bool ended = false;
     const auto put = [&](quint32 value) {
         row[size_t(rightToLeft ? width - 1 - column : column)] = value;
         if (++column == width) {
             scaler.addRow(row.data());
             column = 0;
+            ended = stopped();
         }
     };
 
     qint64 offset = dataOffset;
     qint64 i = 0;
     if (!(type & 8)) {
-        for (; i < pixels; ++i, offset += stride)
+        for (; i < pixels && !ended; ++i, offset += stride)
             put(colour(offset));
     } else {
-        while (i < pixels && offset < end) {
+        while (i < pixels && offset < end && !ended) {
             const int packet = u8(bytes, offset++);
             const qint64 count = qMin<qint64>((packet & 0x7f) + 1, pixels - i);
             if (packet & 0x80) {

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void largeNonPictureCostsItsFirstBytes_data();
     void largeNonPictureCostsItsFirstBytes();
     void pictureStampedBeforeItsDecode();
+    void abandonedDecodeEndsAtARow_data();
+    void abandonedDecodeEndsAtARow();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -160,6 +162,16 @@ QByteArray flatPng(int width, int height, int depth, int colourType, char rowByt
     const int samples = colourType == 2 ? 3 : colourType == 6 ? 4 : colourType == 4 ? 2 : 1;
     const QByteArray row((qsizetype(width) * samples * depth + 7) / 8, rowByte);
     return pngOf(width, height, depth, colourType, [&](int) { return row; });
+}
+
+// A run-length TGA stored from the bottom, in packets of 128 pixels of
+// `bgr` (three bytes).
+QByteArray tgaRuns(int width, int height, const QByteArray &bgr)
+{
+    const auto le16 = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
+    const QByteArray tga = QByteArray::fromHex("00000a" "0000000000" "00000000") + le16(width) + le16(height)
+        + QByteArray::fromHex("1800");
+    return tga + (QByteArray(1, char(0xff)) + bgr).repeated(qsizetype(width) * height / 128);
 }
 
 // `indexed`, whose colour table has at most 2^bits entries, as a palette
@@ -743,13 +755,7 @@ void TestImageLoader::bigPictureCostsThePictureShown_data()
     QTest::newRow("8,192 square with alpha")
         << flatPng(8192, 8192, 8, 6, char(0x80)) << QSize(8192, 8192) << false << qRgba(128, 128, 128, 128)
         << qRgba(128, 128, 128, 128);
-    // Run-length TGA, stored from the bottom: packets of 128 blue pixels.
-    const auto runs = [](int width, int height) {
-        const auto le16 = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
-        QByteArray tga = QByteArray::fromHex("00000a" "0000000000" "00000000") + le16(width) + le16(height)
-            + QByteArray::fromHex("1800");
-        return tga + QByteArray::fromHex("ffff0000").repeated(qsizetype(width) * height / 128);
-    };
+    const auto runs = [](int width, int height) { return tgaRuns(width, height, QByteArray::fromHex("ff0000")); };
     QTest::newRow("TGA of 16,384 square") << runs(16384, 16384) << QSize(16384, 16384) << false << qRgb(0, 0, 255)
                                           << qRgb(0, 0, 255);
     QTest::newRow("TGA of 20,000 square, 1.6 GB whole")
@@ -907,6 +913,44 @@ void TestImageLoader::pictureStampedBeforeItsDecode()
     preloader.setShown(path, settings, makeViewPicture(path, settings));
     QVERIFY(preloader.take(path, settings, &taken, false));
     QCOMPARE(taken.image.size(), QSize(30, 10));
+}
+
+// A decode that is no longer wanted ends between two rows, giving what it
+// had read; the preloader never hands such a picture out, and makes it again
+// when it is wanted again.
+void TestImageLoader::abandonedDecodeEndsAtARow_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("PNG") << flatPng(16384, 16384, 1, 0, char(0xff));
+    QTest::newRow("TGA") << tgaRuns(8192, 8192, QByteArray::fromHex("ffffff"));
+}
+
+void TestImageLoader::abandonedDecodeEndsAtARow()
+{
+    QFETCH(QByteArray, file);
+    const QString path = write(QStringLiteral("abandoned"), file);
+    const QSize shown(800, 800);
+    const QRgb white = qRgb(255, 255, 255);
+    std::atomic<bool> stop{true};
+    ImageDecoder stopped(path);
+    stopped.setStop(&stop);
+    const QImage partial = stopped.readScaled(shown);
+    QCOMPARE(partial.size(), shown);
+    QVERIFY(partial.pixel(400, 799) != white);
+    QCOMPARE(ImageDecoder(path).readScaled(shown).pixel(400, 799), white);
+
+    ViewSettings settings;
+    settings.zoomType = WITHIN_WH;
+    settings.viewSize = QSize(1200, 802);
+    const QString other = dir.filePath(QStringLiteral("other.png"));
+    TestSupport::makeImage(other, 40, 30);
+    PicturePreloader preloader;
+    preloader.prepare({path}, settings);
+    preloader.prepare({other}, settings);
+    preloader.prepare({path}, settings);
+    ViewPicture taken;
+    QTRY_VERIFY_WITH_TIMEOUT(preloader.take(path, settings, &taken, true), 60000);
+    QCOMPARE(taken.image.pixel(taken.image.width() / 2, taken.image.height() - 1), white);
 }
 
 #include "tst_imageloader.moc"
