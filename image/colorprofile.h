@@ -18,7 +18,9 @@ bool convertsToSrgb(const QByteArray &iccProfile);
 
 // The transforms made so far are kept, at most 32, by a digest of their
 // profile: a folder shares a handful of profiles, and a profile (up to 4 MB)
-// is not kept with its transform. The bytes the cache's keys hold (for
+// is not kept with its transform. A transform holds lcms2's own tables,
+// resampled to a grid of its own whatever the profile's size (a few hundred
+// kilobytes at most), so the cache holds some 16 MB at worst. The bytes the cache's keys hold (for
 // tests).
 qint64 transformCacheKeyBytes();
 

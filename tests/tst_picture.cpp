@@ -18,6 +18,8 @@
 #include "thumbs/iconmaker.h"
 #include "testsupport.h"
 
+#include <lcms2.h>
+
 #ifdef TEMBRISK_HAVE_JXL
 #include "image/jxlreader.h"
 
@@ -599,10 +601,53 @@ void TestPicture::unknownHeifTransferIgnored()
     }
 }
 
-// A folder whose every picture carries a large profile of its own (4 MB of
-// padding after a real one) leaves no profile in the transform cache.
+// An RGB input profile whose colours go to Lab through a table of `grid`
+// points a side, turned a little by `variant`: a LUT-based profile of about
+// 6 x grid^3 bytes.
+QByteArray lutProfile(int variant, int grid)
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigInputClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline *lut = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage *table = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), 3, 3, nullptr);
+    const auto sample = [](const cmsUInt16Number in[], cmsUInt16Number out[], void *cargo) -> cmsInt32Number {
+        const int turn = 4 + *static_cast<int *>(cargo) % 9;
+        out[0] = cmsUInt16Number((in[0] + in[1] + in[2]) / 3);
+        out[1] = cmsUInt16Number(32768 + (int(in[0]) - int(in[1])) / turn);
+        out[2] = cmsUInt16Number(32768 + (int(in[1]) - int(in[2])) / turn);
+        return 1;
+    };
+    cmsStageSampleCLut16bit(table, sample, &variant, 0);
+    cmsPipelineInsertStage(lut, cmsAT_END, table);
+    cmsWriteTag(profile, cmsSigAToB0Tag, lut);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    QByteArray icc;
+    cmsUInt32Number length = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &length) && length > 0) {
+        icc.resize(qsizetype(length));
+        if (!cmsSaveProfileToMem(profile, icc.data(), &length))
+            icc.clear();
+    }
+    cmsPipelineFree(lut);
+    cmsCloseProfile(profile);
+    return icc;
+}
+
+// A folder whose every picture carries a large profile of its own leaves no
+// profile in the transform cache, and its transforms stay small: 4 MB of
+// padding after a real profile, and tables of 64 points a side (1.5 MB).
 void TestPicture::transformCacheKeepsNoProfile()
 {
+    QVERIFY(lutProfile(0, 64).size() > 1024 * 1024);
+    const qint64 before = TestSupport::procStatusKb("VmRSS");
+    for (int file = 0; file < 40; ++file)
+        QVERIFY(convertsToSrgb(lutProfile(file, 64)));
+    const qint64 grown = TestSupport::procStatusKb("VmRSS") - before;
+    QVERIFY2(grown < 48 * 1024, qPrintable(QString::number(grown)));
+
     const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
     for (int file = 0; file < 40; ++file) {
         QByteArray profile = p3 + QByteArray(4 * 1024 * 1024, '\0');
