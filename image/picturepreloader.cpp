@@ -65,8 +65,14 @@ void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &set
                 entries.push_back(Entry{path, settings, State::Queued, {}, {}, false, false, false});
         }
         reconsiderMaking(wanted, settings);
-        for (Entry &entry : entries)
+        for (Entry &entry : entries) {
             entry.shownNext = shownNext && !wanted.isEmpty() && entry.path == wanted.first();
+            // Not kept beside the others, but the view waits for it now.
+            if (entry.shownNext && entry.tooLarge && entry.state == State::Ready) {
+                entry.state = State::Queued;
+                entry.tooLarge = false;
+            }
+        }
         // The most wanted first, for the worker.
         std::stable_sort(entries.begin(), entries.end(), [&wanted](const Entry &a, const Entry &b) {
             const qsizetype rankA = wanted.indexOf(a.path);
@@ -121,6 +127,30 @@ void PicturePreloader::clear()
     reconsiderMaking({}, ViewSettings());
 }
 
+// The pictures held, the shown one among them, stay within the image budget:
+// one made ahead that would pass it is not kept (a large zoom rate), and not
+// made again while it is wanted ahead. The one the view waits for is kept:
+// the pictures made ahead give way to it, and the shown one goes when the
+// view shows it, as it would for a picture the view made itself.
+bool PicturePreloader::makeRoomFor(const Entry &made, qint64 bytes)
+{
+    const auto heldBesides = [&] {
+        qint64 held = bytes;
+        for (const Entry &entry : entries)
+            if (&entry != &made && !(made.shownNext && entry.shown))
+                held += entry.picture.image.sizeInBytes();
+        return held;
+    };
+    if (made.shownNext && heldBesides() > imageBudgetBytes) {
+        for (Entry &entry : entries)
+            if (&entry != &made && !entry.shown && entry.state == State::Ready) {
+                entry.picture = ViewPicture();
+                entry.tooLarge = true;
+            }
+    }
+    return heldBesides() <= imageBudgetBytes;
+}
+
 void PicturePreloader::reconsiderMaking(const QStringList &wanted, const ViewSettings &settings)
 {
     for (Entry &entry : entries) {
@@ -165,12 +195,6 @@ void PicturePreloader::run()
         it = std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
             return entry.state == State::Making && entry.path == path && entry.settings == settings;
         });
-        // The pictures held, the shown one among them, stay within the image
-        // budget: one that would pass it is not kept (a large zoom rate),
-        // and not made again while it is wanted.
-        qint64 held = picture.image.sizeInBytes();
-        for (const Entry &entry : entries)
-            held += entry.picture.image.sizeInBytes();
         if (it != entries.end() && abandonMaking) {
             // Perhaps cut short: made again if it is wanted again.
             if (it->abandoned)
@@ -180,7 +204,7 @@ void PicturePreloader::run()
         } else if (it != entries.end()) {
             it->state = State::Ready;
             it->stamp = picture.stamp;
-            it->tooLarge = held > imageBudgetBytes;
+            it->tooLarge = !makeRoomFor(*it, picture.image.sizeInBytes());
             if (!it->tooLarge)
                 it->picture = std::move(picture);
         }

@@ -75,13 +75,17 @@ private:
         FileStamp stamp;
         ViewPicture picture;
         bool shown = false;
-        bool tooLarge = false; // made, but not kept: see run()
+        bool tooLarge = false; // made, but not kept: see makeRoomFor()
         bool shownNext = false; // the view waits for it
         bool abandoned = false; // in the making, and no longer wanted
     };
     // Abandons the entry in the making when it is not among `wanted` for
     // `settings`, or takes it back when it is. Called with the mutex held.
     void reconsiderMaking(const QStringList &wanted, const ViewSettings &settings);
+    // Whether a picture of `bytes` made for `made` can be kept within the
+    // image budget, making room when the view waits for it. Called with the
+    // mutex held.
+    bool makeRoomFor(const Entry &made, qint64 bytes);
     void run();
 
     DecodePriority *const priority;

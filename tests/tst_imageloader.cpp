@@ -61,6 +61,7 @@ private Q_SLOTS:
     void pictureStampedBeforeItsDecode();
     void abandonedDecodeEndsAtARow_data();
     void abandonedDecodeEndsAtARow();
+    void awaitedPictureKeptBesideALargeOne();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -954,6 +955,32 @@ void TestImageLoader::abandonedDecodeEndsAtARow()
     ViewPicture taken;
     QTRY_VERIFY_WITH_TIMEOUT(preloader.take(path, settings, &taken, true), 60000);
     QCOMPARE(taken.image.pixel(taken.image.width() / 2, taken.image.height() - 1), white);
+}
+
+// Pictures made ahead are not kept beyond the image budget beside the shown
+// one; the one the view waits for is, so that the view need not make it
+// itself (on the GUI thread): the shown picture goes when it is shown.
+void TestImageLoader::awaitedPictureKeptBesideALargeOne()
+{
+    const QString path = dir.filePath(QStringLiteral("small.png"));
+    TestSupport::makeImage(path, 1449, 1449);
+    ViewSettings settings;
+    settings.zoomType = R800; // 537 MB
+    ViewPicture shown;
+    shown.image = QImage(12000, 12000, QImage::Format_RGB32); // 576 MB, never touched
+    QVERIFY(!shown.image.isNull());
+    PicturePreloader preloader;
+    preloader.setShown(dir.filePath(QStringLiteral("shown.png")), settings, shown);
+
+    preloader.prepare({path}, settings);
+    QTRY_COMPARE_WITH_TIMEOUT(preloader.made(), 1, 60000);
+    ViewPicture taken;
+    QVERIFY(!preloader.take(path, settings, &taken, true));
+    QCOMPARE(preloader.preparedBytes(), 0);
+
+    preloader.prepare({path}, settings, true);
+    QTRY_VERIFY_WITH_TIMEOUT(preloader.take(path, settings, &taken, true), 60000);
+    QCOMPARE(taken.image.size(), QSize(11592, 11592));
 }
 
 #include "tst_imageloader.moc"
