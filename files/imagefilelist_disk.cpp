@@ -181,9 +181,12 @@ void ImageFileList::applyDiskChanges()
 
     // Folders left for the next turn come first; what is still being
     // written waits to settle.
+    // What is left is taken back whole, and what came meanwhile joins it:
+    // the names left are not copied again at every turn.
     const bool more = !work.isEmpty();
-    for (auto it = work.cbegin(); it != work.cend(); ++it)
-        dirty[it.key()].unite(it.value());
+    for (auto it = dirty.cbegin(); it != dirty.cend(); ++it)
+        work[it.key()].unite(it.value());
+    dirty = std::move(work);
     for (auto it = found.again.cbegin(); it != found.again.cend(); ++it)
         dirty[it.key()].unite(it.value());
     if (!dirty.isEmpty())
