@@ -23,7 +23,7 @@ BandScaler::BandScaler(const QSize &sourceSize, const QSize &targetSize, QImage:
         return;
     channels = format == QImage::Format_Grayscale8 ? 1 : 4;
     premultiply = format == QImage::Format_ARGB32 && sourceSize != targetSize;
-    setUp(format, premultiply ? QImage::Format_ARGB32_Premultiplied : format);
+    setUp(premultiply ? QImage::Format_ARGB32_Premultiplied : format);
 }
 
 BandScaler::BandScaler(const QSize &sourceSize, const QSize &targetSize, const QList<QRgb> &entries, int indexBits)
@@ -50,21 +50,20 @@ BandScaler::BandScaler(const QSize &sourceSize, const QSize &targetSize, const Q
             for (int c = 0; c < 4; ++c)
                 sum.channels[c] = quint16(after.channels[c] + ((p >> (8 * c)) & 0xff));
         }
-    setUp(QImage::Format_Invalid, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    setUp(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
-// Rows of `rows` (invalid: packed indices) make a result of `made`.
-void BandScaler::setUp(QImage::Format rows, QImage::Format made)
+// Makes the result, in `made`, and the spans of its pixels.
+void BandScaler::setUp(QImage::Format made)
 {
     if (target.isEmpty() || source.width() > maxSourceSide || source.height() > maxSourceSide
         || target.width() > source.width() || target.height() > source.height())
         return;
-    // Packed rows are expanded, not copied, at the source's own size.
-    identity = source == target && bits == 0;
+    identity = source == target;
     result = QImage(target, made);
     if (result.isNull())
         return;
-    result.fill(rows == QImage::Format_RGB32 || made == QImage::Format_RGB32 ? 0xff000000u : 0u);
+    result.fill(made == QImage::Format_RGB32 ? 0xff000000u : 0u);
     const qint64 sw = source.width();
     previous.resize(bits ? size_t((sw * bits + 7) / 8) : size_t(sw) * (channels == 1 ? 1 : 4));
     if (identity)
@@ -97,12 +96,12 @@ void BandScaler::addRow(const void *row)
         return;
     const int sourceRow = added++;
     if (identity) {
-        const int y = order == Order::TopDown ? sourceRow : target.height() - 1 - sourceRow;
-        std::memcpy(result.scanLine(y), row, size_t(source.width()) * size_t(channels == 1 ? 1 : 4));
-        return;
-    }
-    if (bits && source == target) {
-        expandPackedRow(static_cast<const uchar *>(row), reinterpret_cast<QRgb *>(result.scanLine(sourceRow)));
+        // Copied, or expanded from packed indices.
+        uchar *line = result.scanLine(order == Order::TopDown ? sourceRow : target.height() - 1 - sourceRow);
+        if (bits)
+            expandPackedRow(static_cast<const uchar *>(row), reinterpret_cast<QRgb *>(line));
+        else
+            std::memcpy(line, row, size_t(source.width()) * size_t(channels == 1 ? 1 : 4));
         return;
     }
 

@@ -59,7 +59,7 @@ private:
         quint32 lastWeight = 0;
     };
 
-    void setUp(QImage::Format rows, QImage::Format made);
+    void setUp(QImage::Format made);
     void sumRow(const uchar *row);
     void sumPackedRow(const uchar *row);
     void expandPackedRow(const uchar *row, QRgb *out) const;
