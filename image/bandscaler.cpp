@@ -169,15 +169,7 @@ void BandScaler::sumRow(const uchar *row)
             middle[2] += (p >> 16) & 0xff;
             middle[3] += p >> 24;
         }
-        const QRgb first = pixels[span.first];
-        const QRgb last = pixels[span.last];
-        for (int c = 0; c < 4; ++c) {
-            const int shift = 8 * c;
-            quint32 sum = span.firstWeight * ((first >> shift) & 0xff) + inner * middle[c];
-            if (span.last > span.first)
-                sum += span.lastWeight * ((last >> shift) & 0xff);
-            rowSums[4 * x + size_t(c)] = sum;
-        }
+        storeSums(x, pixels[span.first], pixels[span.last], middle);
     }
 }
 
@@ -209,7 +201,6 @@ void BandScaler::sumPackedRow(const uchar *row)
     const auto suffix = [&](int from, int byte) -> const ByteSum & {
         return suffixSums[size_t(from * 256 + byte)];
     };
-    const auto inner = quint32(target.width());
     for (size_t x = 0; x < spans.size(); ++x) {
         const Span &span = spans[x];
         quint32 middle[4] = {0, 0, 0, 0};
@@ -241,15 +232,8 @@ void BandScaler::sumPackedRow(const uchar *row)
                 }
             }
         }
-        const QRgb first = palette[size_t(indexAt(row, span.first, bits))];
-        const QRgb last = palette[size_t(indexAt(row, span.last, bits))];
-        for (int c = 0; c < 4; ++c) {
-            const int channelShift = 8 * c;
-            quint32 sum = span.firstWeight * ((first >> channelShift) & 0xff) + inner * middle[c];
-            if (span.last > span.first)
-                sum += span.lastWeight * ((last >> channelShift) & 0xff);
-            rowSums[4 * x + size_t(c)] = sum;
-        }
+        storeSums(x, palette[size_t(indexAt(row, span.first, bits))], palette[size_t(indexAt(row, span.last, bits))],
+                  middle);
     }
 }
 
@@ -260,6 +244,21 @@ QImage BandScaler::image()
         added = source.height();
     }
     return result;
+}
+
+// The sums of span `x` of a row of QRgb pixels, from its first and last
+// pixels, cut by its edges, and the sums of the pixels between them.
+void BandScaler::storeSums(size_t x, QRgb first, QRgb last, const quint32 (&middle)[4])
+{
+    const Span &span = spans[x];
+    const auto inner = quint32(target.width());
+    for (int c = 0; c < 4; ++c) {
+        const int shift = 8 * c;
+        quint32 sum = span.firstWeight * ((first >> shift) & 0xff) + inner * middle[c];
+        if (span.last > span.first)
+            sum += span.lastWeight * ((last >> shift) & 0xff);
+        rowSums[4 * x + size_t(c)] = sum;
+    }
 }
 
 void BandScaler::addSums(quint64 weight)

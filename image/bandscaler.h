@@ -63,6 +63,7 @@ private:
     void sumRow(const uchar *row);
     void sumPackedRow(const uchar *row);
     void expandPackedRow(const uchar *row, QRgb *out) const;
+    void storeSums(size_t x, QRgb first, QRgb last, const quint32 (&middle)[4]);
     void addSums(quint64 weight);
     void emitRow(int targetRow);
 
