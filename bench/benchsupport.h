@@ -58,6 +58,7 @@ private:
 // colour profiles, the quality of shrinking, and animation.
 int makePictureFixtures(const QString &root);
 int runPictureCases(const QString &root);
+int measureFittedPng(const QString &root);
 
 // The browsing cases: page turns with pictures made ahead, a held paging key,
 // opening large trees, and following the disk.

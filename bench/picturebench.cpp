@@ -2,7 +2,8 @@
 // its library's own command-line decoder; icons of HEIF photos with and
 // without the thumbnail they carry; a photo with a Display P3 profile against
 // the same photo untagged; shrinking against a Lanczos-3 reduction (PSNR);
-// and the processor time an animation takes.
+// a 100-megapixel PNG fitted, against vipsthumbnail; and the processor time
+// an animation takes.
 
 #include "tests/psnr.h"
 #include "bench/benchsupport.h"
@@ -16,11 +17,13 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "image/imageloader.h"
+#include "image/picturemaker.h"
 #include "imagelist/dlgimagelist.h"
 #include "imagelist/listiconfeeder.h"
 #include "imagelist/picturefeed.h"
@@ -32,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -146,6 +150,10 @@ int makePictureFixtures(const QString &root)
     const QString text = dir + QStringLiteral("/text.png");
     if (!QFile::exists(text) && !textPage().save(text))
         return 1;
+    // 11,548 x 8,661, the photo enlarged: about 170 MB of PNG.
+    if (!make(QStringLiteral("big.png"), QStringLiteral("vips"),
+              {QStringLiteral("resize"), source, dir + QStringLiteral("/big.png[compression=6]"), QStringLiteral("2.887")}))
+        return 1;
     // 20 frames of 640 x 480, 100 ms each: a moving bar over a gradient.
     const QString gif = dir + QStringLiteral("/animation/moving.gif");
     if (!QFile::exists(gif)
@@ -156,6 +164,28 @@ int makePictureFixtures(const QString &root)
                      QStringLiteral("SRT"), QStringLiteral("%[fx:t*18]"), QStringLiteral("-set"), QStringLiteral("delay"),
                      QStringLiteral("10"), QStringLiteral("-loop"), QStringLiteral("0"), gif}))
         return 1;
+    return 0;
+}
+
+// Fits the 100-megapixel PNG to 1200 x 800 once, and prints the time it
+// took and the process's peak resident set in kB.
+int measureFittedPng(const QString &root)
+{
+    ViewSettings settings;
+    settings.zoomType = WITHIN_WH;
+    settings.viewSize = QSize(1200, 800);
+    QElapsedTimer clock;
+    clock.start();
+    const ViewPicture picture = makeViewPicture(formatsDir(root) + QStringLiteral("/big.png"), settings);
+    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+    if (picture.image.isNull())
+        return 1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            std::printf("%.1f %s\n", elapsed, line.mid(6).trimmed().split(' ').first().constData());
     return 0;
 }
 
@@ -251,6 +281,26 @@ int runPictureCases(const QString &root)
                 .arg(what),
             QStringLiteral("%1 dB").arg(psnr(ours, reference), 0, 'f', 1),
             QStringLiteral("%1 dB").arg(psnr(nearest, reference), 0, 'f', 1), QStringLiteral("-"), target);
+    }
+
+    // The 100-megapixel PNG fitted to the window, in a process of its own
+    // for its peak resident set, against vipsthumbnail making a JPEG of it.
+    {
+        QProcess fitted;
+        fitted.start(QCoreApplication::applicationFilePath(), {QStringLiteral("pngfitted"), root});
+        fitted.waitForFinished(-1);
+        const QList<QByteArray> figures = fitted.readAllStandardOutput().trimmed().split(' ');
+        const double ours = figures.size() == 2 ? figures.at(0).toDouble() : -1;
+        const qint64 peakKb = figures.size() == 2 ? figures.at(1).toLongLong() : -1;
+        const double vips = medianMs(3, [&] {
+            runTool(QStringLiteral("vipsthumbnail"),
+                    {dir + QStringLiteral("/big.png"), QStringLiteral("--size"), QStringLiteral("1200x800"),
+                     QStringLiteral("-o"), scratch.filePath(QStringLiteral("%s.jpg"))});
+        });
+        row(QStringLiteral("100-megapixel PNG fitted to 1200 x 800 vs vipsthumbnail"),
+            ours < 0 ? QStringLiteral("failed") : ms(ours), ms(vips), ratio(ours / vips), QStringLiteral("-"));
+        row(QStringLiteral("the same: peak resident set"), QStringLiteral("%1 MB").arg(peakKb / 1024),
+            QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 300 MB"));
     }
 
     // An animation of 640 x 480 at 10 frames a second, played for 5 s.

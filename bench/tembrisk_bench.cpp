@@ -13,6 +13,9 @@
 //                                 cold and warm cache
 //   tembrisk_bench rss DIR        (internal) thumbnail the photos in the
 //                                 window and print the peak resident set
+//   tembrisk_bench pngfitted DIR  (internal) fit the 100-megapixel PNG to the
+//                                 window's size and print the time and the
+//                                 peak resident set
 //   tembrisk_bench library DIR    (internal) open the 20,000 small images in
 //                                 the window and print its timings
 //   tembrisk_bench library100k DIR  (internal) the same with 100,000
@@ -580,7 +583,7 @@ int main(int argc, char *argv[])
     configureImageReading();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
-        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|listing|windowicons|rss|library|library100k DIR"
+        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|listing|windowicons|rss|pngfitted|library|library100k DIR"
             << Qt::endl;
         return 2;
     }
@@ -604,6 +607,8 @@ int main(int argc, char *argv[])
         return measureListing(root);
     if (command == QLatin1String("rss"))
         return measurePeakRss(root);
+    if (command == QLatin1String("pngfitted"))
+        return measureFittedPng(root);
     if (command == QLatin1String("windowicons"))
         return measureWindowIcons(root, cacheHome.path());
     if (command == QLatin1String("library"))
