@@ -7,7 +7,10 @@
 #include <libheif/heif.h>
 
 #include <QList>
+#include <QtEndian>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -105,13 +108,28 @@ bool decodes(heif_compression_format format)
 
 } // namespace
 
+// The brands of HEIF's still pictures and sequences, of either codec: many
+// cameras and encoders write `mif1` (or `msf1`) as the major brand, with
+// `heic` or `avif` only among the compatible ones; a sequence carries a
+// primary picture too.
 bool HeifReader::recognises(QByteArrayView data)
 {
-    if (data.size() < 12 || data.sliced(4, 4) != "ftyp")
+    if (data.size() < 16 || data.sliced(4, 4) != "ftyp")
         return false;
-    const heif_filetype_result type =
-        heif_check_filetype(reinterpret_cast<const uint8_t *>(data.data()), int(qMin<qsizetype>(data.size(), 1 << 20)));
-    return type == heif_filetype_yes_supported;
+    static const QByteArrayView brands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs",
+                                            "avif", "avis", "mif1", "msf1"};
+    const auto known = [](QByteArrayView brand) {
+        return std::find(std::begin(brands), std::end(brands), brand) != std::end(brands);
+    };
+    // The major brand, its version, then the compatible brands to the end of
+    // the box.
+    const qsizetype boxEnd = qMin<qsizetype>(data.size(), qFromBigEndian<quint32>(data.data()));
+    if (known(data.sliced(8, 4)))
+        return true;
+    for (qsizetype offset = 16; offset + 4 <= boxEnd; offset += 4)
+        if (known(data.sliced(offset, 4)))
+            return true;
+    return false;
 }
 
 QList<QByteArray> HeifReader::formats()

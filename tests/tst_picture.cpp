@@ -44,6 +44,8 @@ private Q_SLOTS:
     void tgaLayouts_data();
     void tgaLayouts();
     void heifThumbnailServesReducedDecode();
+    void heifOfAnyBrand_data();
+    void heifOfAnyBrand();
     void heifGridMatchesItsItem_data();
     void heifGridMatchesItsItem();
     void libraryHeaderOverBudgetRefused_data();
@@ -438,6 +440,44 @@ void TestPicture::tgaLayouts()
                 QVERIFY2(near(shrunk.pixel(x, y), expected.pixel(x, y), 2),
                          qPrintable(rgbText(shrunk.pixel(x, y)) + QLatin1String(" for ") + rgbText(expected.pixel(x, y))));
     }
+}
+
+// HEIF and AVIF are read whatever brand their file type names first, as
+// long as one of its brands is HEIF's; other files of the same box
+// structure (an MP4 video) are not pictures.
+void TestPicture::heifOfAnyBrand_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("brands"); // the major brand, then the compatible ones
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("HEIC, major brand mif1") << "picture.heic" << QByteArray("mif1mif1heicmiaf") << true;
+    QTest::newRow("AVIF, major brand mif1") << "picture.avif" << QByteArray("mif1mif1avifmiaf") << true;
+    QTest::newRow("HEIC, sequence brand msf1") << "picture.heic" << QByteArray("msf1msf1mif1heic") << true;
+    QTest::newRow("AVIF, sequence brand avis") << "picture.avif" << QByteArray("avisavisavifmif1") << true;
+    QTest::newRow("HEIC, a profile's brand first") << "picture.heic" << QByteArray("MiHEMiHEmiafheic") << true;
+    QTest::newRow("an MP4 video's brands") << "picture.heic" << QByteArray("isomisomiso2mp41") << false;
+}
+
+void TestPicture::heifOfAnyBrand()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, brands);
+    QFETCH(bool, picture);
+    const QString library = file.endsWith(QLatin1String(".avif")) ? QStringLiteral("avif") : QStringLiteral("heif");
+    if (!readerFormats().contains(library.toLatin1()))
+        QSKIP("built without this format's library");
+    QByteArray bytes = TestSupport::fileBytes(dataDir + QLatin1Char('/') + file);
+    QCOMPARE(bytes.mid(4, 4), QByteArray("ftyp"));
+    QCOMPARE(bytes.at(3), char(28)); // one major, one version, three compatible
+    bytes.replace(8, 4, brands.first(4));
+    bytes.replace(16, 12, brands.sliced(4));
+    ImageDecoder decoder(write(QStringLiteral("branded.") + library, bytes));
+    const QImage image = decoder.read();
+    QCOMPARE(!image.isNull(), picture);
+    if (picture)
+        QCOMPARE(image.size(), ImageDecoder(dataDir + QLatin1Char('/') + file).size());
+    else
+        QCOMPARE(decoder.fault(), ReadFault::NotAPicture);
 }
 
 // The thumbnail a HEIF carries stands in for a reduced decode that it covers.
