@@ -11,6 +11,7 @@
 
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,24 +28,33 @@ using Transform = std::shared_ptr<void>;
 constexpr cmsUInt32Number pixelFormat =
     Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
 
+// What a transform converts from: an RGB space, or CMYK stored plainly or
+// inverted.
+enum class Source : char { Rgb, Cmyk, InvertedCmyk };
+
 // A transform to sRGB, or null when the profile needs none or has none.
-Transform makeTransform(const QByteArray &icc)
+Transform makeTransform(const QByteArray &icc, Source from)
 {
     cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
     if (!source)
         return nullptr;
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHTRANSFORM transform = nullptr;
-    if (srgb && cmsGetColorSpace(source) == cmsSigRgbData)
-        // No one-pixel cache: the workers share the transform.
+    // No one-pixel cache: the workers share the transform.
+    if (srgb && from == Source::Rgb && cmsGetColorSpace(source) == cmsSigRgbData)
         transform = cmsCreateTransform(source, pixelFormat, srgb, pixelFormat, INTENT_PERCEPTUAL,
                                        cmsFLAGS_NOCACHE);
+    else if (srgb && from != Source::Rgb && cmsGetColorSpace(source) == cmsSigCmykData)
+        transform = cmsCreateTransform(source, from == Source::Cmyk ? TYPE_CMYK_8 : TYPE_CMYK_8_REV, srgb,
+                                       pixelFormat, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
     cmsCloseProfile(source);
     if (srgb)
         cmsCloseProfile(srgb);
     if (!transform)
         return nullptr;
     Transform owned(transform, TransformDeleter());
+    if (from != Source::Rgb)
+        return owned;
 
     // Many files carry an sRGB profile of their own: a transform that moves
     // no colour of a coarse grid by more than a step is left out.
@@ -68,23 +78,48 @@ Transform makeTransform(const QByteArray &icc)
 }
 
 std::mutex cacheMutex;
-QHash<QByteArray, Transform> transformCache; // by the profile's SHA-256
+QHash<QByteArray, Transform> transformCache; // by the profile's SHA-256 and what it converts from
 
-Transform transformFor(const QByteArray &icc)
+Transform transformFor(const QByteArray &icc, Source from = Source::Rgb)
 {
-    const QByteArray key = QCryptographicHash::hash(icc, QCryptographicHash::Sha256);
+    const QByteArray key = QCryptographicHash::hash(icc, QCryptographicHash::Sha256) + char(from);
     {
         const std::lock_guard<std::mutex> lock(cacheMutex);
         const auto found = transformCache.constFind(key);
         if (found != transformCache.constEnd())
             return *found;
     }
-    Transform transform = makeTransform(icc);
+    Transform transform = makeTransform(icc, from);
     const std::lock_guard<std::mutex> lock(cacheMutex);
     if (transformCache.size() >= 32)
         transformCache.clear();
     transformCache.insert(key, transform);
     return transform;
+}
+
+// Runs `convertRow` on every row of `image`, in place. A picture the size of
+// a screen is converted in bands on every core: the conversion costs as much
+// as shrinking the photo it came from.
+void convertRows(QImage *image, const std::function<void(uchar *)> &convertRow)
+{
+    uchar *const bits = image->bits(); // detaches here, once, not in the bands
+    const qsizetype bytesPerLine = image->bytesPerLine();
+    const auto convertBand = [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            convertRow(bits + y * bytesPerLine);
+    };
+    const qint64 pixels = qint64(image->width()) * image->height();
+    const int bands = int(qBound<qint64>(1, pixels / (256 * 1024), qint64(qMax(1, QThread::idealThreadCount()))));
+    const int height = image->height();
+    std::vector<BackgroundThread> helpers(size_t(bands - 1));
+    for (int band = 1; band < bands; ++band) {
+        const int first = height * band / bands;
+        const int end = height * (band + 1) / bands;
+        helpers[size_t(band - 1)].start([&convertBand, first, end] { convertBand(first, end); }, "ColorBand");
+    }
+    convertBand(0, height / bands);
+    for (BackgroundThread &helper : helpers)
+        helper.join();
 }
 
 } // namespace
@@ -96,6 +131,32 @@ qint64 transformCacheKeyBytes()
     for (auto it = transformCache.cbegin(); it != transformCache.cend(); ++it)
         bytes += it.key().size();
     return bytes;
+}
+
+void convertCmykToSrgb(QImage *image, const QByteArray &iccProfile, bool inverted)
+{
+    if (image->isNull() || image->format() != QImage::Format_RGB32)
+        return;
+    const Transform transform =
+        iccProfile.isEmpty() ? nullptr : transformFor(iccProfile, inverted ? Source::InvertedCmyk : Source::Cmyk);
+    const int width = image->width();
+    convertRows(image, [&](uchar *line) {
+        auto *out = reinterpret_cast<QRgb *>(line);
+        if (transform) {
+            // Four bytes in, four out: converted where they lie.
+            cmsDoTransform(transform.get(), line, line, cmsUInt32Number(width));
+            for (int x = 0; x < width; ++x)
+                out[x] |= 0xff000000u; // lcms2 leaves the extra byte as it was
+            return;
+        }
+        for (int x = 0; x < width; ++x) {
+            const uchar *in = line + 4 * x;
+            const auto ink = [&](int i) { return inverted ? 255 - in[i] : in[i]; };
+            const int white = 255 - ink(3);
+            out[x] = qRgb((255 - ink(0)) * white / 255, (255 - ink(1)) * white / 255, (255 - ink(2)) * white / 255);
+        }
+    });
+    image->setColorSpace(QColorSpace::SRgb);
 }
 
 bool convertsToSrgb(const QByteArray &iccProfile)
@@ -115,30 +176,9 @@ void convertToSrgb(QImage *image, const QByteArray &iccProfile)
         *image = image->convertToFormat(format);
     if (image->isNull())
         return;
-    // Alpha (or the padding byte) is the extra channel, left in place. A
-    // picture the size of a screen is converted in bands on every core: the
-    // conversion costs as much as shrinking the photo it came from.
-    uchar *const bits = image->bits(); // detaches here, once, not in the bands
-    const qsizetype bytesPerLine = image->bytesPerLine();
+    // Alpha (or the padding byte) is the extra channel, left in place.
     const auto width = cmsUInt32Number(image->width());
-    const auto convertRows = [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            uchar *line = bits + y * bytesPerLine;
-            cmsDoTransform(transform.get(), line, line, width);
-        }
-    };
-    const qint64 pixels = qint64(image->width()) * image->height();
-    const int bands = int(qBound<qint64>(1, pixels / (256 * 1024), qint64(qMax(1, QThread::idealThreadCount()))));
-    const int height = image->height();
-    std::vector<BackgroundThread> helpers(size_t(bands - 1));
-    for (int band = 1; band < bands; ++band) {
-        const int first = height * band / bands;
-        const int end = height * (band + 1) / bands;
-        helpers[size_t(band - 1)].start([&convertRows, first, end] { convertRows(first, end); }, "ColorBand");
-    }
-    convertRows(0, height / bands);
-    for (BackgroundThread &helper : helpers)
-        helper.join();
+    convertRows(image, [&](uchar *line) { cmsDoTransform(transform.get(), line, line, width); });
     image->setColorSpace(QColorSpace::SRgb);
 }
 

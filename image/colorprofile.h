@@ -13,6 +13,13 @@
 // Thread-safe: the thumbnail workers convert concurrently with the view.
 void convertToSrgb(QImage *image, const QByteArray &iccProfile);
 
+// Converts `image`, in place, from CMYK to sRGB: its pixels (Format_RGB32)
+// hold the bytes C, M, Y, K (with `inverted`, 0 is full ink, as Adobe's JPEGs store
+// it) in the colour space of the CMYK profile `iccProfile`, and become
+// sRGB colours. Without a CMYK profile, each ink takes away its
+// share of the paper's white.
+void convertCmykToSrgb(QImage *image, const QByteArray &iccProfile, bool inverted);
+
 // Whether convertToSrgb would change pictures tagged with `iccProfile`.
 bool convertsToSrgb(const QByteArray &iccProfile);
 

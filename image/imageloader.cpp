@@ -61,25 +61,27 @@ struct TurboJpegHandle {
 };
 
 // Decodes JPEG data of `full` size straight into 32-bit pixels at `size`,
-// one of the sizes libjpeg scales to. Returns false when this decoder cannot
-// take the file as described (CMYK, or a header that disagrees with `full`),
-// so that Qt's reader can try; a damaged file that decodes in part gives that
-// part, as Qt's reader does.
-bool decodeJpeg(const uchar *data, qint64 length, const QSize &full, const QSize &size, QImage *image)
+// one of the sizes libjpeg scales to; CMYK comes out as its four bytes a
+// pixel, for the caller to convert (`*cmyk` says so). Returns false when this
+// decoder cannot take the file as described (a header that disagrees with
+// `full`), so that Qt's reader can try; a damaged file that decodes in part
+// gives that part, as Qt's reader does.
+bool decodeJpeg(const uchar *data, qint64 length, const QSize &full, const QSize &size, QImage *image, bool *cmyk)
 {
     const std::unique_ptr<void, TurboJpegHandle> handle(tjInitDecompress());
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (!handle || length < 0 || quint64(length) > std::numeric_limits<unsigned long>::max()
         || tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(length), &width,
                                &height, &subsampling, &colorspace) != 0
-        || colorspace == TJCS_CMYK || colorspace == TJCS_YCCK || QSize(width, height) != full)
+        || QSize(width, height) != full)
         return false;
 
     QImage decoded(size, QImage::Format_RGB32);
     if (decoded.isNull())
         return false;
+    *cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
     // Format_RGB32 keeps B, G, R, 0xff in memory on little-endian machines.
-    const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+    const int pixelFormat = *cmyk ? TJPF_CMYK : QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
     if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(length), decoded.bits(),
                       size.width(), int(decoded.bytesPerLine()), size.height(), pixelFormat, 0)
             != 0
@@ -249,6 +251,7 @@ void ImageDecoder::takeHeader(const QByteArray &detected)
         const JpegMetadata metadata = readJpegMetadata(bytes);
         orientation = metadata.orientation;
         iccProfile = metadata.iccProfile;
+        cmykInverted = metadata.adobe;
     } else {
         orientation = header.transformation();
         if (detected == "png") {
@@ -351,8 +354,15 @@ QImage ImageDecoder::decodeStored(const QSize &atLeast, bool exactly)
             return QImage();
         }
         QImage image;
-        if (decodeJpeg(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), declaredSize, size, &image))
+        bool cmyk = false;
+        if (decodeJpeg(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), declaredSize, size, &image,
+                       &cmyk)) {
+            if (cmyk) {
+                convertCmykToSrgb(&image, iccProfile, cmykInverted);
+                iccProfile.clear(); // the picture is in sRGB now
+            }
             return image;
+        }
     }
     if (!wholeFits) {
         readFault = ReadFault::TooLarge;

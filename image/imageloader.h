@@ -109,6 +109,7 @@ private:
     QByteArray iccProfile;
     bool wholeFits = true;
     bool readsInRows = false; // a PNG read a row at a time, shrunk as it is read
+    bool cmykInverted = false; // a JPEG's CMYK, if it is, stored inverted
     ReadFault readFault = ReadFault::None;
     std::unique_ptr<FormatReader> library;
     const std::atomic<bool> *stop = nullptr;

@@ -151,6 +151,8 @@ JpegMetadata readJpegMetadata(QByteArrayView data)
                 iccValid = false;
             iccChunkCount = count;
             iccChunks.emplace(sequence, payload.sliced(14));
+        } else if (marker == 0xee && payload.startsWith("Adobe")) {
+            metadata.adobe = true;
         }
         offset += 2 + length;
     }

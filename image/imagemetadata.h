@@ -22,6 +22,9 @@ struct JpegMetadata
 {
     QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
     QByteArray iccProfile;
+    // An Adobe APP14 segment: the CMYK such a file holds is stored
+    // inverted (0 for full ink), as Photoshop writes it.
+    bool adobe = false;
 };
 JpegMetadata readJpegMetadata(QByteArrayView data);
 

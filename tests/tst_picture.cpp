@@ -19,6 +19,7 @@
 #include "testsupport.h"
 
 #include <lcms2.h>
+#include <turbojpeg.h>
 
 #ifdef TEMBRISK_HAVE_JXL
 #include "image/jxlreader.h"
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void libraryHeaderOverBudgetRefused();
     void colourProfiles_data();
     void colourProfiles();
+    void cmykJpegThroughItsProfile_data();
+    void cmykJpegThroughItsProfile();
     void brokenProfileIgnored_data();
     void brokenProfileIgnored();
     void unknownHeifTransferIgnored();
@@ -620,6 +623,95 @@ void TestPicture::brokenProfileIgnored()
     QVERIFY(!convertsToSrgb(profile));
 }
 
+// A CMYK printer profile (an output profile, CMYK to Lab) whose lightness
+// follows the cyan ink alone, from white without it to black with all of it.
+QByteArray cyanLightnessProfile()
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline *lut = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage *table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    const auto sample = [](const cmsUInt16Number in[], cmsUInt16Number out[], void *) -> cmsInt32Number {
+        out[0] = cmsUInt16Number(0xff00u * (0xffffu - in[0]) / 0xffffu); // L* 100 down to 0
+        out[1] = out[2] = 0x8000; // a* = b* = 0
+        return 1;
+    };
+    cmsStageSampleCLut16bit(table, sample, nullptr, 0);
+    cmsPipelineInsertStage(lut, cmsAT_END, table);
+    cmsWriteTag(profile, cmsSigAToB0Tag, lut);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    QByteArray icc;
+    cmsUInt32Number length = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &length) && length > 0) {
+        icc.resize(qsizetype(length));
+        if (!cmsSaveProfileToMem(profile, icc.data(), &length))
+            icc.clear();
+    }
+    cmsPipelineFree(lut);
+    cmsCloseProfile(profile);
+    return icc;
+}
+
+// A CMYK JPEG as Photoshop writes it (inverted, with Adobe's marker, as
+// libjpeg adds it): full cyan on the left, half black on the right.
+QByteArray cmykJpeg()
+{
+    const int width = 64, height = 32;
+    QByteArray pixels(width * height * 4, '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool left = x < width / 2;
+            const uchar ink[4] = {uchar(left ? 255 : 0), 0, 0, uchar(left ? 0 : 128)};
+            for (int c = 0; c < 4; ++c)
+                pixels[(y * width + x) * 4 + c] = char(255 - ink[c]);
+        }
+    tjhandle handle = tjInitCompress();
+    unsigned char *jpeg = nullptr;
+    unsigned long size = 0;
+    QByteArray bytes;
+    if (tjCompress2(handle, reinterpret_cast<const uchar *>(pixels.constData()), width, width * 4, height, TJPF_CMYK,
+                    &jpeg, &size, TJSAMP_444, 98, 0) == 0)
+        bytes = QByteArray(reinterpret_cast<const char *>(jpeg), qsizetype(size));
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return bytes;
+}
+
+// CMYK JPEGs are drawn through the CMYK profile they carry (their inverted
+// inks taken as Adobe's marker says), and by the plain formula without one.
+void TestPicture::cmykJpegThroughItsProfile_data()
+{
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<QRgb>("left");
+    QTest::addColumn<QRgb>("right");
+    QTest::newRow("through its profile") << cyanLightnessProfile() << qRgb(0, 0, 0) << qRgb(255, 255, 255);
+    QTest::newRow("without one") << QByteArray() << qRgb(0, 255, 255) << qRgb(127, 127, 127);
+}
+
+void TestPicture::cmykJpegThroughItsProfile()
+{
+    QFETCH(QByteArray, profile);
+    QFETCH(QRgb, left);
+    QFETCH(QRgb, right);
+    QByteArray jpeg = cmykJpeg();
+    QVERIFY(!jpeg.isEmpty());
+    if (!profile.isEmpty()) {
+        const QByteArray app2 = QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile;
+        jpeg = withSegment(jpeg, QByteArray::fromHex("ffe2") + TestSupport::bigEndian16(int(app2.size()) + 2) + app2);
+    }
+    const QString path = write(QStringLiteral("cmyk.jpg"), jpeg);
+    for (const QImage &image : {ImageDecoder(path).read(), ImageDecoder(path).readScaled(QSize(16, 8))}) {
+        QVERIFY(!image.isNull());
+        const int y = image.height() / 2;
+        QVERIFY2(near(image.pixel(image.width() / 4, y), left, 8), qPrintable(rgbText(image.pixel(image.width() / 4, y))));
+        QVERIFY2(near(image.pixel(image.width() * 3 / 4, y), right, 8),
+                 qPrintable(rgbText(image.pixel(image.width() * 3 / 4, y))));
+    }
+}
+
 // An AVIF whose colour box names a transfer libheif does not know is drawn
 // as untagged; what libheif hands back with that error is freed (the leak
 // checker of the sanitizer pass sees it otherwise).
@@ -685,8 +777,14 @@ void TestPicture::transformCacheKeepsNoProfile()
     const qint64 before = TestSupport::procStatusKb("VmRSS");
     for (int file = 0; file < 40; ++file)
         QVERIFY(convertsToSrgb(lutProfile(file, 64)));
+    // AddressSanitizer keeps every freed profile in quarantine, and
+    // ThreadSanitizer shadows every byte: what is held shows only without.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     const qint64 grown = TestSupport::procStatusKb("VmRSS") - before;
     QVERIFY2(grown < 48 * 1024, qPrintable(QString::number(grown)));
+#else
+    Q_UNUSED(before);
+#endif
 
     const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
     for (int file = 0; file < 40; ++file) {
