@@ -27,6 +27,10 @@ using Transform = std::shared_ptr<void>;
 // machines and A, R, G, B on big-endian ones.
 constexpr cmsUInt32Number pixelFormat =
     Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
+// A grey level in the blue byte of such a pixel, the three others stepped
+// over: grey pictures come with their level in every colour byte.
+constexpr cmsUInt32Number greyPixelFormat = COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3)
+    | (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 0 : DOSWAP_SH(1));
 
 // What a transform converts from: an RGB space, or CMYK stored plainly or
 // inverted.
@@ -43,6 +47,9 @@ Transform makeTransform(const QByteArray &icc, Source from)
     // No one-pixel cache: the workers share the transform.
     if (srgb && from == Source::Rgb && cmsGetColorSpace(source) == cmsSigRgbData)
         transform = cmsCreateTransform(source, pixelFormat, srgb, pixelFormat, INTENT_PERCEPTUAL,
+                                       cmsFLAGS_NOCACHE);
+    else if (srgb && from == Source::Rgb && cmsGetColorSpace(source) == cmsSigGrayData)
+        transform = cmsCreateTransform(source, greyPixelFormat, srgb, pixelFormat, INTENT_PERCEPTUAL,
                                        cmsFLAGS_NOCACHE);
     else if (srgb && from != Source::Rgb && cmsGetColorSpace(source) == cmsSigCmykData)
         transform = cmsCreateTransform(source, from == Source::Cmyk ? TYPE_CMYK_8 : TYPE_CMYK_8_REV, srgb,

@@ -6,10 +6,11 @@
 // Converts `image`, in place, from the colour space that the ICC profile
 // `iccProfile` describes to sRGB, the space the screen and the thumbnail
 // cache are taken to be in. An untagged picture (an empty profile), a profile
-// that is sRGB in all but name, one that describes no RGB space and one that
-// does not parse leave the image as it is. Alpha is kept.
+// that is sRGB in all but name, one that describes neither an RGB nor a grey
+// space and one that does not parse leave the image as it is. Alpha is kept.
 //
-// Any ICC v2 or v4 RGB profile is taken (matrix-shaper and LUT-based).
+// Any ICC v2 or v4 RGB profile is taken (matrix-shaper and LUT-based), and a
+// grey one for a grey picture (its level in every colour of its pixels).
 // Thread-safe: the thumbnail workers convert concurrently with the view.
 void convertToSrgb(QImage *image, const QByteArray &iccProfile);
 

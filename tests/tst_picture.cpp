@@ -53,6 +53,8 @@ private Q_SLOTS:
     void libraryHeaderOverBudgetRefused();
     void colourProfiles_data();
     void colourProfiles();
+    void greyThroughItsProfile_data();
+    void greyThroughItsProfile();
     void cmykJpegThroughItsProfile_data();
     void cmykJpegThroughItsProfile();
     void brokenProfileIgnored_data();
@@ -678,6 +680,48 @@ QByteArray cmykJpeg()
     tjFree(jpeg);
     tjDestroy(handle);
     return bytes;
+}
+
+// A grey JPEG or PNG is drawn through the grey profile it carries: a level
+// of 128 on a linear tone curve is sRGB's 188.
+void TestPicture::greyThroughItsProfile_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("JPEG") << QByteArray("jpeg");
+    QTest::newRow("PNG") << QByteArray("png");
+}
+
+void TestPicture::greyThroughItsProfile()
+{
+    QFETCH(QByteArray, format);
+    cmsToneCurve *linear = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    cmsFreeToneCurve(linear);
+    cmsUInt32Number length = 0;
+    QByteArray icc;
+    if (cmsSaveProfileToMem(profile, nullptr, &length) && length > 0) {
+        icc.resize(qsizetype(length));
+        cmsSaveProfileToMem(profile, icc.data(), &length);
+    }
+    cmsCloseProfile(profile);
+    QVERIFY(!icc.isEmpty());
+    QImage grey(32, 32, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QByteArray bytes;
+    if (format == "png") {
+        // Qt's writer embeds the profile it is given.
+        grey.setColorSpace(QColorSpace::fromIccProfile(icc));
+        bytes = encoded(grey, format, 100);
+        QCOMPARE(readPngColourProfile(bytes), icc);
+    } else {
+        const QByteArray app2 = QByteArray("ICC_PROFILE\0\x01\x01", 14) + icc;
+        bytes = withSegment(encoded(grey, format, 100),
+                            QByteArray::fromHex("ffe2") + TestSupport::bigEndian16(int(app2.size()) + 2) + app2);
+        QCOMPARE(readJpegMetadata(bytes).iccProfile, icc);
+    }
+    const QString path = write(QStringLiteral("grey.") + QString::fromLatin1(format), bytes);
+    const QImage image = ImageDecoder(path).read();
+    QVERIFY2(near(image.pixel(16, 16), qRgb(188, 188, 188), 3), qPrintable(rgbText(image.pixel(16, 16))));
 }
 
 // CMYK JPEGs are drawn through the CMYK profile they carry (their inverted
