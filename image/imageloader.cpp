@@ -257,9 +257,9 @@ void ImageDecoder::takeHeader(const QByteArray &detected)
         if (detected == "png") {
             iccProfile = readPngColourProfile(bytes);
             readsInRows = PngRows::readsInRows(bytes);
-        }
-        else if (detected == "webp")
+        } else if (detected == "webp") {
             iccProfile = readWebpIccProfile(bytes);
+        }
     }
     buffer.seek(0);
     if (size.isValid() && !fitsImageBudget(size, structure.bytesPerPixel)) {
@@ -321,8 +321,8 @@ AnimationSource ImageDecoder::animation() const
     return {bytes, format, iccProfile};
 }
 
-// The picture as stored (before its orientation), in its own colours:
-// whole, or reduced to no less than `atLeast` where the format allows it
+// The picture as stored (before its orientation), in its own colours (CMYK
+// already made sRGB): whole, or reduced to no less than `atLeast` where the format allows it
 // (to exactly `atLeast` where it shrinks to any size).
 QImage ImageDecoder::decodeStored(const QSize &atLeast, bool exactly)
 {
