@@ -146,8 +146,9 @@ void TestDlgImageListView::animationPlays()
     auto w = openShown({fixture});
     WindowParts p(w.get());
     QCOMPARE(p.pixmapSize(), QSize(16, 12));
-    const QList<QRgb> seen = coloursShown(p.label, 1000);
-    QVERIFY2(seen.size() >= 6 && seen.size() <= 14, qPrintable(QString::number(seen.size())));
+    // Six frames in turn (the bound is for a slow, busy machine).
+    const QList<QRgb> seen = coloursShown(p.label, 20000, 6);
+    QCOMPARE(seen.size(), 6);
     const QList<QRgb> cycle{qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
     const qsizetype start = cycle.indexOf(seen.first());
     QVERIFY(start >= 0);
@@ -174,8 +175,12 @@ void TestDlgImageListView::shortDelaysClamped()
     }
     auto w = openShown({}, gif);
     WindowParts p(w.get());
-    const QList<QRgb> seen = coloursShown(p.label, 1000);
-    QVERIFY2(seen.size() >= 5 && seen.size() <= 14, qPrintable(QString::number(seen.size())));
+    // Six frames take five delays of 100 ms at the least, however fast the
+    // machine; a slow one only takes longer.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(coloursShown(p.label, 20000, 6).size(), 6);
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestDlgImageListView::playbackStops_data()

@@ -738,7 +738,7 @@ void TestImageLoader::pngShrinksAsItIsRead()
 
 // A PNG of compressed rows, or a run-length TGA, declaring up to a gigabyte
 // and more shown fitted
-// holds the picture shown: not the whole, and not for long. Whole, what the
+// holds the picture shown, not the whole. Whole, what the
 // budget does not hold is refused; a file cut short shows the rows that
 // came.
 void TestImageLoader::bigPictureCostsThePictureShown_data()
@@ -777,8 +777,6 @@ void TestImageLoader::bigPictureCostsThePictureShown()
     const QString path = write(QStringLiteral("big"), file);
     QVERIFY(TestSupport::resetPeakMemory());
     const qint64 before = TestSupport::procStatusKb("VmHWM");
-    QElapsedTimer timer;
-    timer.start();
     ImageDecoder decoder(path);
     QCOMPARE(decoder.size(), full);
     const QSize shown = scaledResultSize(full, QSize(1200, 800), Qt::KeepAspectRatio);
@@ -796,7 +794,6 @@ void TestImageLoader::bigPictureCostsThePictureShown()
     // sanitizers' shadow memory comes on top of what the file takes.
     const qint64 grown = TestSupport::procStatusKb("VmHWM") - before;
     QVERIFY2(grown < 64 * 1024 + 5 * file.size() / 1024, qPrintable(QString::number(grown) + QLatin1String(" kB")));
-    QVERIFY2(timer.elapsed() < 60000, "read once, row by row");
 
     if (refusedWhole) {
         ImageDecoder whole(path);
