@@ -1,5 +1,11 @@
 #include "bench/benchsupport.h"
 
+#include "imagelist/dlgimagelist.h"
+#include "settings/settingsstore.h"
+
+#include <QFile>
+#include <QTest>
+
 #include <QIcon>
 #include <QListView>
 #include <QElapsedTimer>
@@ -44,6 +50,30 @@ void row(const QString &what, const QString &ours, const QString &theirs, const 
 QString ms(double value)
 {
     return QString::number(value, 'f', 1) + QStringLiteral(" ms");
+}
+
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+std::unique_ptr<DlgImageList> shownWindow(int listMode, int zoomType)
+{
+    SettingsStore::instance().restoreDefaults();
+    SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, listMode);
+    SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, zoomType);
+    auto window = std::make_unique<DlgImageList>();
+    window->resize(1200, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
 }
 
 QString ratio(double value)

@@ -8,10 +8,12 @@
 #include <QTextStream>
 #include <QTimer>
 
+class DlgImageList;
 class QListView;
 class QWidget;
 
 #include <functional>
+#include <memory>
 
 // What every benchmark case shares: timing, running the reference tools and
 // printing a row of the results table.
@@ -28,6 +30,13 @@ bool runTool(const QString &program, const QStringList &arguments,
 void row(const QString &what, const QString &ours, const QString &theirs, const QString &ratio,
          const QString &target);
 QString ms(double value);
+
+// This process's peak resident set in kB (VmHWM), or -1.
+qint64 peakResidentKb();
+
+// A window of 1200 x 800 in `listMode` with `zoomType`, the settings
+// otherwise at their defaults, shown and exposed; null when it is not.
+std::unique_ptr<DlgImageList> shownWindow(int listMode, int zoomType);
 
 // The window's list: its rows, the current one, and whether a row has its icon.
 QListView *listOf(const QWidget *window);

@@ -42,19 +42,6 @@ double percentile(QList<double> values, double fraction)
     return values.at(std::min<qsizetype>(qsizetype(fraction * double(values.size())), values.size() - 1));
 }
 
-std::unique_ptr<DlgImageList> shownWindow(int listMode, int zoomType)
-{
-    SettingsStore::instance().restoreDefaults();
-    SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, listMode);
-    SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, zoomType);
-    auto window = std::make_unique<DlgImageList>();
-    window->resize(1200, 800);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        return nullptr;
-    return window;
-}
-
 void pressSpace(QWidget *view, bool repeat)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeat);

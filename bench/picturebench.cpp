@@ -35,7 +35,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -178,14 +177,10 @@ int measureFittedPng(const QString &root)
     clock.start();
     const ViewPicture picture = makeViewPicture(formatsDir(root) + QStringLiteral("/big.png"), settings);
     const double elapsed = double(clock.nsecsElapsed()) / 1e6;
-    if (picture.image.isNull())
+    const qint64 peakKb = peakResidentKb();
+    if (picture.image.isNull() || peakKb < 0)
         return 1;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            std::printf("%.1f %s\n", elapsed, line.mid(6).trimmed().split(' ').first().constData());
+    out << QString::number(elapsed, 'f', 1) << ' ' << peakKb << Qt::endl;
     return 0;
 }
 

@@ -31,13 +31,8 @@ struct Storm
 
 std::unique_ptr<DlgImageList> windowOn(const QString &tree)
 {
-    SettingsStore::instance().restoreDefaults();
-    SettingsStore::instance().setInt(DLG_IL_LIST_VIEW_MODE, 0);
-    SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, WITHIN_WH);
-    auto window = std::make_unique<DlgImageList>();
-    window->resize(1200, 800);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
+    auto window = shownWindow(0, WITHIN_WH);
+    if (!window)
         return nullptr;
     window->setImagePath(tree, QString());
     while (window->imageFileList().isListing())

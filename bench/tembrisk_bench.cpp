@@ -252,12 +252,10 @@ int measurePeakRss(const QString &root)
     window.setImagePath(root + QStringLiteral("/photos"), QString());
     if (!QTest::qWaitFor([&] { return !window.isBusy(); }, 600000))
         return 1;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    const qint64 peakKb = peakResidentKb();
+    if (peakKb < 0)
         return 1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            out << line.mid(6).trimmed().split(' ').first() << Qt::endl;
+    out << peakKb << Qt::endl;
     return 0;
 }
 
@@ -374,13 +372,9 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     if (!QTest::qWaitFor([&] { return !window.isBusy() && window.thumbnails().stoppingPipelines() == 0; }, 600000))
         return 1;
 
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    const qint64 peak = peakResidentKb();
+    if (peak < 0)
         return 1;
-    QByteArray peak;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            peak = line.mid(6).trimmed().split(' ').first();
     out << allMs << ' ' << peak << ' ' << stalls.worstOther << ' ' << stalls.worstMarked << ' '
         << jumpMs << ' ' << window.thumbnails().bytesHeld() << Qt::endl;
     return 0;

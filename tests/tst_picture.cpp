@@ -625,6 +625,22 @@ void TestPicture::brokenProfileIgnored()
     QVERIFY(!convertsToSrgb(profile));
 }
 
+// The ICC bytes of an lcms2 profile, which it closes; empty when it cannot
+// be saved.
+QByteArray savedProfile(cmsHPROFILE profile)
+{
+    QByteArray icc;
+    cmsUInt32Number length = 0;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &length) && length > 0) {
+        icc.resize(qsizetype(length));
+        if (!cmsSaveProfileToMem(profile, icc.data(), &length))
+            icc.clear();
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    return icc;
+}
+
 // A CMYK printer profile (an output profile, CMYK to Lab) whose lightness
 // follows the cyan ink alone, from white without it to black with all of it.
 QByteArray cyanLightnessProfile()
@@ -645,16 +661,8 @@ QByteArray cyanLightnessProfile()
     cmsPipelineInsertStage(lut, cmsAT_END, table);
     cmsWriteTag(profile, cmsSigAToB0Tag, lut);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    QByteArray icc;
-    cmsUInt32Number length = 0;
-    if (cmsSaveProfileToMem(profile, nullptr, &length) && length > 0) {
-        icc.resize(qsizetype(length));
-        if (!cmsSaveProfileToMem(profile, icc.data(), &length))
-            icc.clear();
-    }
     cmsPipelineFree(lut);
-    cmsCloseProfile(profile);
-    return icc;
+    return savedProfile(profile);
 }
 
 // A CMYK JPEG as Photoshop writes it (inverted, with Adobe's marker, as
@@ -695,15 +703,8 @@ void TestPicture::greyThroughItsProfile()
 {
     QFETCH(QByteArray, format);
     cmsToneCurve *linear = cmsBuildGamma(nullptr, 1.0);
-    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    const QByteArray icc = savedProfile(cmsCreateGrayProfile(cmsD50_xyY(), linear));
     cmsFreeToneCurve(linear);
-    cmsUInt32Number length = 0;
-    QByteArray icc;
-    if (cmsSaveProfileToMem(profile, nullptr, &length) && length > 0) {
-        icc.resize(qsizetype(length));
-        cmsSaveProfileToMem(profile, icc.data(), &length);
-    }
-    cmsCloseProfile(profile);
     QVERIFY(!icc.isEmpty());
     QImage grey(32, 32, QImage::Format_Grayscale8);
     grey.fill(128);
@@ -800,16 +801,8 @@ QByteArray lutProfile(int variant, int grid)
     cmsPipelineInsertStage(lut, cmsAT_END, table);
     cmsWriteTag(profile, cmsSigAToB0Tag, lut);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    QByteArray icc;
-    cmsUInt32Number length = 0;
-    if (cmsSaveProfileToMem(profile, nullptr, &length) && length > 0) {
-        icc.resize(qsizetype(length));
-        if (!cmsSaveProfileToMem(profile, icc.data(), &length))
-            icc.clear();
-    }
     cmsPipelineFree(lut);
-    cmsCloseProfile(profile);
-    return icc;
+    return savedProfile(profile);
 }
 
 // A folder whose every picture carries a large profile of its own leaves no
