@@ -7,8 +7,10 @@
 
 #include <memory>
 
+class GifFrames;
+
 // What an animation is read from: plain data, which a worker hands to the
-// GUI thread, where the animation itself is made (see Animation::open).
+// GUI thread, and the player's thread opens (see Animation::open).
 struct AnimationSource
 {
     QByteArray bytes; // the whole file
@@ -19,10 +21,12 @@ struct AnimationSource
 };
 
 // The frames of an animated GIF or WebP, decoded one at a time as they are
-// shown: memory holds the reader's canvas and the frame in hand, never the
-// whole animation. Frames come upright and in sRGB, like every picture.
+// shown: memory holds a canvas and the frame in hand, never the whole
+// animation. A GIF's canvas is kept at the size the frames are shown at
+// (see GifFrames); Qt's WebP reader keeps it at the size the file declares.
+// Frames come upright and in sRGB, like every picture.
 //
-// Not thread-safe; the view plays it on the GUI thread.
+// Not thread-safe; one thread plays it.
 class Animation
 {
 public:
@@ -31,15 +35,17 @@ public:
     static constexpr int shortestDelayMs = 20;
     static constexpr int clampedDelayMs = 100;
 
-    // The animation in `bytes` (a format Qt reads, "gif" or "webp"), or null
-    // when it holds a single frame.
-    static std::unique_ptr<Animation> open(const QByteArray &bytes, const QByteArray &format,
-                                           const QByteArray &iccProfile);
+    // Whether `bytes`, in `format` ("gif" or "webp"), hold more than one
+    // frame; read without decoding a GIF's pixels.
+    static bool plays(const QByteArray &bytes, const QByteArray &format);
 
-    static std::unique_ptr<Animation> open(const AnimationSource &source)
-    {
-        return open(source.bytes, source.format, source.iccProfile);
-    }
+    // The animation of `source`, or null when it holds a single frame. A
+    // GIF's frames come at `frameSize` where it is no larger than the
+    // canvas (smaller, where even that canvas would be beyond the image
+    // budget); other frames, and GIF frames for a larger or invalid size,
+    // come as large as the canvas.
+    static std::unique_ptr<Animation> open(const AnimationSource &source, const QSize &frameSize = QSize());
+    ~Animation();
 
     // The next frame, and in `delayMs` how long to show it; the first call
     // gives the first frame. After the last frame the animation starts over
@@ -47,14 +53,17 @@ public:
     QImage next(int *delayMs);
 
 private:
-    Animation(const QByteArray &bytes, const QByteArray &format, const QByteArray &iccProfile);
+    explicit Animation(const AnimationSource &source);
+    QImage read(int *delayMs);
     void rewind();
 
     QByteArray data;
     QByteArray readerFormat;
     QByteArray profile;
+    std::unique_ptr<GifFrames> gif;
     QBuffer buffer;
     std::unique_ptr<QImageReader> reader;
     int loopsLeft = 0; // -1: for ever
+    bool loopsKnown = false;
     int framesRead = 0;
 };

@@ -43,7 +43,7 @@ bool AnimationPlayer::isOver() const
 
 void AnimationPlayer::run(const AnimationSource &source, QSize frameSize, int rotation)
 {
-    const std::unique_ptr<Animation> animation = Animation::open(source);
+    const std::unique_ptr<Animation> animation = Animation::open(source, frameSize);
     for (bool first = true; !stopRequested; first = false) {
         int delay = 0;
         const QImage decoded = animation ? animation->next(&delay) : QImage();

@@ -1,5 +1,6 @@
 #include "image/formatreader.h"
 
+#include "image/gifreader.h"
 #include "image/tgareader.h"
 
 #ifdef TEMBRISK_HAVE_HEIF
@@ -19,7 +20,8 @@ std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data)
     if (JxlReader::recognises(data))
         return JxlReader::open(data);
 #endif
-    Q_UNUSED(data);
+    if (GifReader::recognises(data))
+        return GifReader::open(data);
     return nullptr;
 }
 
@@ -38,7 +40,7 @@ bool formatReaderRecognises(QByteArrayView head, qint64 fileSize)
     if (JxlReader::recognises(head))
         return true;
 #endif
-    return TgaReader::recognises(head, fileSize);
+    return GifReader::recognises(head) || TgaReader::recognises(head, fileSize);
 }
 
 QList<QByteArray> readerFormats()

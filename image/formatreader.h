@@ -8,9 +8,10 @@
 #include <atomic>
 #include <memory>
 
-// A decoder of a format that Qt has no sound reader for (HEIF and AVIF
-// through libheif, JPEG XL through libjxl, and TGA, read here), behind one
-// small interface so that ImageDecoder treats them alike.
+// A decoder of a format that Qt has no sound reader for, or none that keeps
+// to the size shown (HEIF and AVIF through libheif, JPEG XL through libjxl,
+// GIF through giflib, and TGA, read here), behind one small interface so
+// that ImageDecoder treats them alike.
 //
 // A reader parses the file's header when it is opened and decodes nothing
 // until read(). It keeps a view of the bytes, which must outlive it.
@@ -39,6 +40,11 @@ public:
     // The picture at `size`, no larger than size() along either side, as
     // read() gives it otherwise. Call once, instead of read().
     virtual QImage readShrunk(const QSize &) { return QImage(); }
+    // The most memory readShrunk() takes per pixel of the size it gives.
+    virtual int bytesPerShrunkPixel() const { return 4; }
+    // The format Animation plays the file in, for a format whose files may
+    // hold frames after the first; empty otherwise.
+    virtual QByteArray animationFormat() const { return QByteArray(); }
 
     // A flag that, once set, ends a read that checks it between rows (the
     // picture is no longer wanted); what was read so far is given.
@@ -46,6 +52,7 @@ public:
 
 protected:
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
+    const std::atomic<bool> *stopFlag() const { return stop; }
 
 private:
     const std::atomic<bool> *stop = nullptr;

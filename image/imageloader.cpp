@@ -316,9 +316,10 @@ void ImageDecoder::setStop(const std::atomic<bool> *flag)
 
 AnimationSource ImageDecoder::animation() const
 {
-    if (!Animation::open(bytes, format, iccProfile))
+    const QByteArray played = library ? library->animationFormat() : format;
+    if (!Animation::plays(bytes, played))
         return {};
-    return {bytes, format, iccProfile};
+    return {bytes, played, iccProfile};
 }
 
 // The picture as stored (before its orientation), in its own colours (CMYK
@@ -337,7 +338,7 @@ QImage ImageDecoder::decodeStored(const QSize &atLeast, bool exactly)
                                    : declaredSize.scaled(atLeast, Qt::KeepAspectRatioByExpanding)
                                          .boundedTo(declaredSize)
                                          .expandedTo(QSize(1, 1));
-        if (!fitsImageBudget(size)) {
+        if (!fitsImageBudget(size, library ? library->bytesPerShrunkPixel() : 4)) {
             readFault = ReadFault::TooLarge;
             return QImage();
         }

@@ -2,9 +2,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QSettings>
 
 #include "thumbs/threadimglisticon.h"
 #include "files/imagefiles.h"
+#include "image/gifframes.h"
 #include "image/zoom.h"
 #include "windowfixture.h"
 
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void drawEveryFile();
     void thumbnailEveryFile();
     void tgaMatchesReferences();
+    void gifMatchesTheSuite();
 
 private:
     QTemporaryDir folder;
@@ -191,6 +194,66 @@ void TestHostileImages::tgaMatchesReferences()
         ++compared;
     }
     QVERIFY(compared >= 20);
+}
+
+// The corpus's GIF test suite: each test's frames, delays and loop count as
+// its description gives them, or no frame where it expects none.
+void TestHostileImages::gifMatchesTheSuite()
+{
+    const QDir suite(qEnvironmentVariable("TEMBRISK_CORPUS") + QStringLiteral("/gif-test-suite"));
+    QFile list(suite.filePath(QStringLiteral("TESTS")));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    // Where this reader and the suite part: the codes of "max-codes" (the
+    // code table full, no clear code) are refused by giflib; indices past
+    // the colour table are drawn black, as browsers do; a frame after plain
+    // text is drawn.
+    const QStringList differ{QStringLiteral("max-codes"), QStringLiteral("invalid-colors"),
+                             QStringLiteral("plain-text")};
+    int compared = 0;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        const QString name = QString::fromLatin1(line.trimmed());
+        if (name.isEmpty() || name.startsWith(QLatin1Char('#')) || differ.contains(name))
+            continue;
+        const QSettings conf(suite.filePath(name + QStringLiteral(".conf")), QSettings::IniFormat);
+        QStringList frames = conf.value(QStringLiteral("config/frames")).toStringList();
+        frames.removeAll(QString());
+        const QByteArray bytes = TestSupport::fileBytes(suite.filePath(name + QStringLiteral(".gif")));
+        const QSize canvas = GifFrames::canvasSizeOf(bytes);
+        QImage frame;
+        int delay = 0;
+        if (frames.isEmpty()) {
+            QVERIFY2(!canvas.isValid() || !GifFrames(bytes, canvas).next(&frame, &delay), qPrintable(name));
+            continue;
+        }
+        const QSize size(conf.value(QStringLiteral("config/width")).toInt(),
+                         conf.value(QStringLiteral("config/height")).toInt());
+        QVERIFY2(canvas == size, qPrintable(name));
+        GifFrames gif(bytes, canvas);
+        for (const QString &each : frames) {
+            const QString what = name + QLatin1Char(' ') + each;
+            QVERIFY2(gif.next(&frame, &delay), qPrintable(what));
+            QCOMPARE(delay, conf.value(each + QStringLiteral("/delay"), 0).toInt() * 10);
+            const QByteArray want = TestSupport::fileBytes(suite.filePath(conf.value(each + QStringLiteral("/pixels")).toString()));
+            QCOMPARE(want.size(), qsizetype(size.width()) * size.height() * 4);
+            const QImage got = frame.convertToFormat(QImage::Format_RGBA8888);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const uchar *a = got.constScanLine(y) + 4 * x;
+                    const uchar *b = reinterpret_cast<const uchar *>(want.constData()) + 4 * (y * size.width() + x);
+                    // Fully transparent pixels may carry any colour.
+                    if (a[3] != 0 || b[3] != 0)
+                        QVERIFY2(std::memcmp(a, b, 4) == 0, qPrintable(QStringLiteral("%1 at %2,%3").arg(what).arg(x).arg(y)));
+                }
+        }
+        QVERIFY2(!gif.next(&frame, &delay), qPrintable(name));
+        // GIF87a has no loop extension; the suite plays such files for ever.
+        if (conf.value(QStringLiteral("config/force-animation")).toString() != QLatin1String("yes")) {
+            const QString loops = conf.value(QStringLiteral("config/loop-count")).toString();
+            QCOMPARE(gif.loopCount(), loops == QLatin1String("infinite") ? -1 : loops.toInt());
+        }
+        ++compared;
+    }
+    QVERIFY(compared >= 50);
 }
 
 QTEST_MAIN(TestHostileImages)

@@ -12,6 +12,7 @@
 #include "image/zoom.h"
 #include "psnr.h"
 #include "testsupport.h"
+#include "gifwriter.h"
 
 #include <QPainter>
 
@@ -295,11 +296,12 @@ QByteArray tiffTile(quint32 side, quint32 compression)
                   QByteArray(64, '\x80'));
 }
 
-// A GIF whose screen is 1 x 1 and whose one frame is `size` at `at`, with
-// two bytes of image data.
-QByteArray gifFrame(const QPoint &at, const QSize &size)
+// A GIF whose screen is `screen` and whose one frame is `size` at `at`,
+// with two bytes of image data.
+QByteArray gifFrame(const QPoint &at, const QSize &size, const QSize &screen = QSize(1, 1))
 {
-    return "GIF89a" + littleEndian(1, 2) + littleEndian(1, 2) + QByteArray::fromHex("800000000000ffffff")
+    return "GIF89a" + littleEndian(screen.width(), 2) + littleEndian(screen.height(), 2)
+        + QByteArray::fromHex("800000000000ffffff")
         + "," + littleEndian(at.x(), 2) + littleEndian(at.y(), 2) + littleEndian(size.width(), 2)
         + littleEndian(size.height(), 2) + QByteArray::fromHex("0002024401003b");
 }
@@ -576,8 +578,9 @@ void TestImageLoader::malformedLengthsCostNothing_data()
         << QStringLiteral("tile.tiff") << tiffTile(65536, 1) << QSize() << QString();
     QTest::newRow("TIFF tile of 65,536 square for one pixel, LZW")
         << QStringLiteral("tile-lzw.tiff") << tiffTile(65536, 5) << QSize() << QString();
+    // Its data ends within its first row: no row, no picture.
     QTest::newRow("GIF frame of 65,535 square on a 1 x 1 screen")
-        << QStringLiteral("frame.gif") << gifFrame(QPoint(0, 0), QSize(65535, 65535)) << QSize(1, 1) << QString();
+        << QStringLiteral("frame.gif") << gifFrame(QPoint(0, 0), QSize(65535, 65535)) << QSize() << QString();
     QTest::newRow("GIF frame placed at 65,000 on a 1 x 1 screen")
         << QStringLiteral("placed.gif") << gifFrame(QPoint(65000, 65000), QSize(1, 1)) << QSize(1, 1) << QString();
     QTest::newRow("BMP header size of 2 GB")
@@ -761,6 +764,14 @@ void TestImageLoader::bigPictureCostsThePictureShown_data()
                                           << qRgb(0, 0, 255);
     QTest::newRow("TGA of 20,000 square, 1.6 GB whole")
         << runs(20000, 20000) << QSize(20000, 20000) << true << qRgb(0, 0, 255) << qRgb(0, 0, 255);
+    QTest::newRow("GIF of a 16,000 square screen, 48 bytes")
+        << gifFrame(QPoint(8000, 8000), QSize(1, 1), QSize(16000, 16000)) << QSize(16000, 16000) << false
+        << qRgba(0, 0, 0, 0) << qRgba(0, 0, 0, 0);
+    const auto blue = [](int, int) { return 1; };
+    QTest::newRow("GIF of 8,192 x 4,096 in one colour")
+        << GifWriter::gifOf(QSize(8192, 4096), {qRgb(0, 0, 0), qRgb(0, 0, 255)},
+                            {GifWriter::Frame{QRect(0, 0, 8192, 4096), blue, {}}}, -1)
+        << QSize(8192, 4096) << false << qRgb(0, 0, 255) << qRgb(0, 0, 255);
     const QByteArray grey = flatPng(12000, 12000, 8, 0, char(0x80));
     QTest::newRow("grey, cut in its data") << grey.first(grey.size() / 2) << QSize(12000, 12000) << false
                                            << qRgb(128, 128, 128) << qRgb(0, 0, 0);

@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/gifwriter.h"
 #include "tests/psnr.h"
 #include "image/animationplayer.h"
 #include "image/colorprofile.h"
 #include "image/imageloader.h"
 #include "image/imagemetadata.h"
 #include "image/formatreader.h"
+#include "image/gifframes.h"
 #include "files/imagefiles.h"
 #include "thumbs/iconmaker.h"
 #include "testsupport.h"
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void metadataReadersBounded_data();
     void metadataReadersBounded();
     void animationFramesMadeAhead();
+    void gifComposedAtTheSizeShown_data();
+    void gifComposedAtTheSizeShown();
     void shrinkingKeepsStrokes();
     void scalingFilter_data();
     void scalingFilter();
@@ -988,6 +992,62 @@ void TestPicture::animationFramesMadeAhead()
     auto playing = std::make_unique<AnimationPlayer>(AnimationSource{looping, "gif", QByteArray()}, QSize(), 0);
     QVERIFY(takeFrame(playing.get(), &frame, &delay));
     playing.reset(); // waits for a worker that waits for its next frame to be taken
+}
+
+void TestPicture::gifComposedAtTheSizeShown_data()
+{
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("a third, odd sides") << QSize(101, 67);
+    QTest::newRow("a seventh across, a half down") << QSize(43, 102);
+}
+
+// A GIF's canvas kept at the size shown gives the frames that composing them
+// whole and shrinking after gives: frames over part of the canvas, with
+// transparent pixels, each disposal, interlaced rows, a frame reaching past
+// the canvas and one wholly outside it.
+void TestPicture::gifComposedAtTheSizeShown()
+{
+    QFETCH(QSize, shown);
+    QList<QRgb> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.append(qRgb(i, (i * 7) & 0xff, 255 - i));
+    using GifWriter::Frame;
+    const auto gradient = [](int x, int y) { return (x + 2 * y) & 0xff; };
+    const auto checks = [](int x, int y) { return ((x / 3 + y / 3) & 1) ? 0 : 200; };
+    const auto stripes = [](int, int y) { return (y * 16) & 0xff; };
+    const QSize canvasSize(301, 203);
+    const QByteArray gif = GifWriter::gifOf(
+        canvasSize, palette,
+        {Frame{QRect(0, 0, 301, 203), gradient, {}},
+         Frame{QRect(37, 21, 120, 90), checks, {}, 0, DISPOSE_BACKGROUND},
+         Frame{QRect(150, 100, 151, 103), stripes, {}, -1, DISPOSE_PREVIOUS, 100, true},
+         Frame{QRect(250, 150, 100, 100), gradient, {qRgb(255, 0, 0), qRgb(0, 255, 0)}, 1, DISPOSE_DO_NOT},
+         Frame{QRect(400, 300, 10, 10), gradient, {}},
+         Frame{QRect(10, 10, 5, 5), checks, {}, 0}});
+    GifFrames whole(gif, canvasSize);
+    GifFrames shrunk(gif, shown);
+    QVERIFY(whole.isValid() && shrunk.isValid());
+    // Over grey, so that transparent and black tell apart.
+    const auto overGrey = [](const QImage &frame) {
+        QImage grey(frame.size(), QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        QPainter(&grey).drawImage(0, 0, frame);
+        return grey;
+    };
+    for (int i = 0; i < 6; ++i) {
+        QImage big, small;
+        int bigDelay = 0, smallDelay = 0;
+        QVERIFY(whole.next(&big, &bigDelay));
+        QVERIFY(shrunk.next(&small, &smallDelay));
+        QCOMPARE(small.size(), shown);
+        QCOMPARE(smallDelay, bigDelay);
+        const double db = psnr(overGrey(small), overGrey(scalePicture(big, shown)));
+        QVERIFY2(db > 34, qPrintable(QStringLiteral("frame %1: %2 dB").arg(i).arg(db)));
+    }
+    QImage after;
+    int delay = 0;
+    QVERIFY(!shrunk.next(&after, &delay));
+    QCOMPARE(shrunk.loopCount(), -1);
 }
 
 void TestPicture::shrinkingKeepsStrokes()
