@@ -3,19 +3,20 @@
 #include "image/colorprofile.h"
 #include "image/gifframes.h"
 #include "image/imageloader.h"
-#include "image/shrunkcanvas.h"
+#include "image/webpframes.h"
 
 #include <cmath>
 
 namespace {
 
-// The size a GIF's canvas is kept at for frames of `frameSize`: that size
-// where it is a shrink, the canvas otherwise, and in either case small
-// enough for the image budget.
-QSize gifShownSize(const QSize &canvas, const QSize &frameSize)
+// The size a canvas is kept at for frames of `frameSize`: that size where
+// it is a shrink, the canvas otherwise, and in either case small enough
+// for the image budget at `perPixel` bytes a pixel.
+QSize shownSize(const QSize &canvas, const QSize &frameSize, int perPixel)
 {
+    if (!canvas.isValid())
+        return QSize();
     QSize shown = frameSize.isValid() ? frameSize.boundedTo(canvas) : canvas;
-    const int perPixel = ShrunkCanvas::bytesPerShownPixel;
     if (fitsImageBudget(shown, perPixel))
         return shown;
     const double scale = std::sqrt(double(imageBudgetBytes / perPixel) / (double(shown.width()) * shown.height()));
@@ -29,14 +30,9 @@ bool Animation::plays(const QByteArray &bytes, const QByteArray &format)
 {
     if (format == "gif")
         return GifFrames::hasFrames(bytes);
-    if (format != "webp")
-        return false;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    return reader.supportsAnimation() && reader.imageCount() != 1;
+    if (format == "webp")
+        return WebpFrames::hasFrames(bytes);
+    return false;
 }
 
 std::unique_ptr<Animation> Animation::open(const AnimationSource &source, const QSize &frameSize)
@@ -44,23 +40,20 @@ std::unique_ptr<Animation> Animation::open(const AnimationSource &source, const 
     if (!plays(source.bytes, source.format))
         return nullptr;
     std::unique_ptr<Animation> animation(new Animation(source));
+    const QByteArray &bytes = animation->data;
     if (source.format == "gif") {
-        const QSize shown = gifShownSize(GifFrames::canvasSizeOf(animation->data), frameSize);
-        if (!shown.isValid())
-            return nullptr;
-        animation->gif = std::make_unique<GifFrames>(animation->data, shown);
-        if (!animation->gif->isValid())
-            return nullptr;
-        return animation;
+        const QSize shown = shownSize(GifFrames::canvasSizeOf(bytes), frameSize, ShrunkCanvas::bytesPerShownPixel);
+        if (shown.isValid())
+            animation->gif = std::make_unique<GifFrames>(bytes, shown);
+        return animation->gif && animation->gif->isValid() ? std::move(animation) : nullptr;
     }
-    animation->rewind();
-    // Qt counts the repeats after the first showing; -1 is for ever.
-    animation->loopsLeft = animation->reader->loopCount();
-    return animation;
+    const QSize shown = shownSize(WebpFrames::canvasSizeOf(bytes), frameSize, WebpFrames::bytesPerShownPixel);
+    if (shown.isValid())
+        animation->webp = std::make_unique<WebpFrames>(bytes, shown);
+    return animation->webp && animation->webp->isValid() ? std::move(animation) : nullptr;
 }
 
-Animation::Animation(const AnimationSource &source)
-    : data(source.bytes), readerFormat(source.format), profile(source.iccProfile)
+Animation::Animation(const AnimationSource &source) : data(source.bytes), profile(source.iccProfile)
 {
 }
 
@@ -69,35 +62,23 @@ Animation::~Animation() = default;
 void Animation::rewind()
 {
     framesRead = 0;
-    if (gif) {
+    if (gif)
         gif->rewind();
-        return;
-    }
-    reader.reset();
-    buffer.close();
-    buffer.setBuffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    reader = std::make_unique<QImageReader>(&buffer, readerFormat);
-    reader->setAutoDetectImageFormat(false);
+    else
+        webp->rewind();
 }
 
 // The next frame of the file, or null at its end.
 QImage Animation::read(int *delayMs)
 {
     QImage frame;
-    if (gif) {
-        if (!gif->next(&frame, delayMs))
-            return QImage();
-        // A GIF gives its loop count before its first frame.
-        if (!loopsKnown) {
-            loopsLeft = gif->loopCount();
-            loopsKnown = true;
-        }
-        return frame;
+    if (!(gif ? gif->next(&frame, delayMs) : webp->next(&frame, delayMs)))
+        return QImage();
+    // A GIF gives its loop count before its first frame.
+    if (!loopsKnown) {
+        loopsLeft = gif ? gif->loopCount() : webp->loopCount();
+        loopsKnown = true;
     }
-    if (reader->canRead())
-        frame = reader->read();
-    *delayMs = reader->nextImageDelay();
     return frame;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageReader>
+#include <QSize>
 
 #include <memory>
 
 class GifFrames;
+class WebpFrames;
 
 // What an animation is read from: plain data, which a worker hands to the
 // GUI thread, and the player's thread opens (see Animation::open).
@@ -22,9 +22,9 @@ struct AnimationSource
 
 // The frames of an animated GIF or WebP, decoded one at a time as they are
 // shown: memory holds a canvas and the frame in hand, never the whole
-// animation. A GIF's canvas is kept at the size the frames are shown at
-// (see GifFrames); Qt's WebP reader keeps it at the size the file declares.
-// Frames come upright and in sRGB, like every picture.
+// animation, and the canvas is kept at the size the frames are shown at
+// (see GifFrames and WebpFrames). Frames come upright and in sRGB, like
+// every picture.
 //
 // Not thread-safe; one thread plays it.
 class Animation
@@ -36,14 +36,13 @@ public:
     static constexpr int clampedDelayMs = 100;
 
     // Whether `bytes`, in `format` ("gif" or "webp"), hold more than one
-    // frame; read without decoding a GIF's pixels.
+    // frame; read without decoding a pixel.
     static bool plays(const QByteArray &bytes, const QByteArray &format);
 
-    // The animation of `source`, or null when it holds a single frame. A
-    // GIF's frames come at `frameSize` where it is no larger than the
-    // canvas (smaller, where even that canvas would be beyond the image
-    // budget); other frames, and GIF frames for a larger or invalid size,
-    // come as large as the canvas.
+    // The animation of `source`, or null when it holds a single frame. Its
+    // frames come at `frameSize` where that is no larger than the canvas
+    // (smaller, where even that would be beyond the image budget), and as
+    // large as the canvas for a larger or invalid size.
     static std::unique_ptr<Animation> open(const AnimationSource &source, const QSize &frameSize = QSize());
     ~Animation();
 
@@ -58,11 +57,9 @@ private:
     void rewind();
 
     QByteArray data;
-    QByteArray readerFormat;
     QByteArray profile;
-    std::unique_ptr<GifFrames> gif;
-    QBuffer buffer;
-    std::unique_ptr<QImageReader> reader;
+    std::unique_ptr<GifFrames> gif; // one of the two
+    std::unique_ptr<WebpFrames> webp;
     int loopsLeft = 0; // -1: for ever
     bool loopsKnown = false;
     int framesRead = 0;

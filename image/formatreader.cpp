@@ -2,6 +2,7 @@
 
 #include "image/gifreader.h"
 #include "image/tgareader.h"
+#include "image/webpreader.h"
 
 #ifdef TEMBRISK_HAVE_HEIF
 #include "image/heifreader.h"
@@ -22,6 +23,8 @@ std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data)
 #endif
     if (GifReader::recognises(data))
         return GifReader::open(data);
+    if (WebpReader::recognises(data))
+        return WebpReader::open(data);
     return nullptr;
 }
 
@@ -40,7 +43,7 @@ bool formatReaderRecognises(QByteArrayView head, qint64 fileSize)
     if (JxlReader::recognises(head))
         return true;
 #endif
-    return GifReader::recognises(head) || TgaReader::recognises(head, fileSize);
+    return GifReader::recognises(head) || WebpReader::recognises(head) || TgaReader::recognises(head, fileSize);
 }
 
 QList<QByteArray> readerFormats()

@@ -29,8 +29,10 @@ constexpr int budgetMegabytes = int(imageBudgetBytes / (1024 * 1024));
 constexpr int maxSide = 32767;
 
 // Qt's readers that may look at a file's bytes, most specific signature
-// first. "ppm" reads every portable bitmap variant (P1..P6).
-constexpr const char *knownFormats[] = {"png", "jpeg", "gif", "webp", "bmp", "tiff", "ppm", "xpm", "xbm"};
+// first. "ppm" reads every portable bitmap variant (P1..P6). GIF and WebP
+// are read by our own readers alone (see openFormatReader): a file with
+// their signature that those refuse is damaged, not Qt's to try.
+constexpr const char *knownFormats[] = {"png", "jpeg", "bmp", "tiff", "ppm", "xpm", "xbm"};
 
 bool turnsQuarter(QImageIOHandler::Transformations transformation)
 {
@@ -257,8 +259,6 @@ void ImageDecoder::takeHeader(const QByteArray &detected)
         if (detected == "png") {
             iccProfile = readPngColourProfile(bytes);
             readsInRows = PngRows::readsInRows(bytes);
-        } else if (detected == "webp") {
-            iccProfile = readWebpIccProfile(bytes);
         }
     }
     buffer.seek(0);

@@ -306,6 +306,38 @@ QByteArray gifFrame(const QPoint &at, const QSize &size, const QSize &screen = Q
         + littleEndian(size.height(), 2) + QByteArray::fromHex("0002024401003b");
 }
 
+// A WebP chunk, padded to an even length.
+QByteArray webpChunk(const char *type, const QByteArray &data)
+{
+    QByteArray chunk = QByteArray(type, 4) + littleEndian(quint64(data.size()), 4) + data;
+    return data.size() % 2 ? chunk + '\0' : chunk;
+}
+
+// An animated WebP whose canvas is `canvas`, holding a 1 x 1 red frame at
+// each of `at` (even offsets, as the format stores them halved).
+QByteArray webpAnimation(const QSize &canvas, const QList<QPoint> &at)
+{
+    QImage red(1, 1, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray still;
+    QBuffer buffer(&still);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "webp");
+    writer.setQuality(100);
+    if (!writer.write(red))
+        return QByteArray();
+    const qsizetype frameAt = still.indexOf("VP8");
+    const QByteArray frame = still.mid(frameAt);
+    QByteArray body = "WEBP"
+        + webpChunk("VP8X", littleEndian(0x02, 4) + littleEndian(quint64(canvas.width() - 1), 3)
+                                 + littleEndian(quint64(canvas.height() - 1), 3))
+        + webpChunk("ANIM", littleEndian(0, 6));
+    for (const QPoint &p : at)
+        body += webpChunk("ANMF", littleEndian(quint64(p.x() / 2), 3) + littleEndian(quint64(p.y() / 2), 3)
+                                      + littleEndian(0, 6) + littleEndian(100, 3) + littleEndian(0, 1) + frame);
+    return "RIFF" + littleEndian(quint64(body.size()), 4) + body;
+}
+
 // A BMP of `width` x `height` (negative: top down) at `bits` a pixel, with
 // the header size, pixel offset and palette size as given, and 64 bytes of
 // pixels.
@@ -772,6 +804,9 @@ void TestImageLoader::bigPictureCostsThePictureShown_data()
         << GifWriter::gifOf(QSize(8192, 4096), {qRgb(0, 0, 0), qRgb(0, 0, 255)},
                             {GifWriter::Frame{QRect(0, 0, 8192, 4096), blue, {}}}, -1)
         << QSize(8192, 4096) << false << qRgb(0, 0, 255) << qRgb(0, 0, 255);
+    QTest::newRow("animated WebP of a 16,383 square canvas, three dots")
+        << webpAnimation(QSize(16383, 16383), {QPoint(0, 0), QPoint(8000, 8000), QPoint(16382, 16382)})
+        << QSize(16383, 16383) << false << qRgba(0, 0, 0, 0) << qRgba(0, 0, 0, 0);
     const QByteArray grey = flatPng(12000, 12000, 8, 0, char(0x80));
     QTest::newRow("grey, cut in its data") << grey.first(grey.size() / 2) << QSize(12000, 12000) << false
                                            << qRgb(128, 128, 128) << qRgb(0, 0, 0);

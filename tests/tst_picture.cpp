@@ -16,12 +16,15 @@
 #include "image/imagemetadata.h"
 #include "image/formatreader.h"
 #include "image/gifframes.h"
+#include "image/webpframes.h"
 #include "files/imagefiles.h"
 #include "thumbs/iconmaker.h"
 #include "testsupport.h"
 
 #include <lcms2.h>
 #include <turbojpeg.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 #ifdef TEMBRISK_HAVE_JXL
 #include "image/jxlreader.h"
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void animationFramesMadeAhead();
     void gifComposedAtTheSizeShown_data();
     void gifComposedAtTheSizeShown();
+    void webpComposedAtTheSizeShown();
     void shrinkingKeepsStrokes();
     void scalingFilter_data();
     void scalingFilter();
@@ -1048,6 +1052,76 @@ void TestPicture::gifComposedAtTheSizeShown()
     int delay = 0;
     QVERIFY(!shrunk.next(&after, &delay));
     QCOMPARE(shrunk.loopCount(), -1);
+}
+
+// A WebP animation as libwebp's encoder writes it (frames cut to what
+// changed, blended or put in place, areas cleared after them) comes back
+// as drawn, and at the size shown as the frames shrunk.
+void TestPicture::webpComposedAtTheSizeShown()
+{
+    const QSize canvasSize(160, 120);
+    QList<QImage> drawn;
+    for (int i = 0; i < 5; ++i) {
+        QImage frame(canvasSize, QImage::Format_ARGB32);
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        painter.fillRect(QRect(10 + 20 * i, 15, 50, 40), QColor(255, 40 * i, 0));
+        painter.fillRect(QRect(0, 80, 160, 40), i % 2 ? QColor(0, 0, 255) : QColor(0, 0, 0, 0));
+        painter.fillRect(QRect(100, 10 + 10 * i, 30, 30), QColor(0, 200, 0, 128));
+        painter.end();
+        drawn.append(frame);
+    }
+    WebPAnimEncoderOptions options;
+    QVERIFY(WebPAnimEncoderOptionsInit(&options));
+    WebPAnimEncoder *encoder = WebPAnimEncoderNew(canvasSize.width(), canvasSize.height(), &options);
+    WebPConfig config;
+    QVERIFY(WebPConfigInit(&config));
+    config.lossless = 1;
+    int timestamp = 0;
+    for (const QImage &frame : drawn) {
+        WebPPicture picture;
+        QVERIFY(WebPPictureInit(&picture));
+        picture.use_argb = 1;
+        picture.width = frame.width();
+        picture.height = frame.height();
+        QVERIFY(WebPPictureImportBGRA(&picture, frame.constBits(), int(frame.bytesPerLine())));
+        QVERIFY(WebPAnimEncoderAdd(encoder, &picture, timestamp, &config));
+        WebPPictureFree(&picture);
+        timestamp += 70;
+    }
+    WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    QVERIFY(WebPAnimEncoderAssemble(encoder, &assembled));
+    WebPAnimEncoderDelete(encoder);
+    const QByteArray webp(reinterpret_cast<const char *>(assembled.bytes), qsizetype(assembled.size));
+    WebPDataClear(&assembled);
+
+    const auto overGrey = [](const QImage &frame) {
+        QImage grey(frame.size(), QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        QPainter(&grey).drawImage(0, 0, frame);
+        return grey;
+    };
+    const QSize shown(53, 40);
+    WebpFrames whole(webp, canvasSize);
+    WebpFrames shrunk(webp, shown);
+    QVERIFY(whole.isValid() && shrunk.isValid());
+    for (int i = 0; i < drawn.size(); ++i) {
+        QImage big, small;
+        int delay = 0;
+        QVERIFY(whole.next(&big, &delay));
+        QCOMPARE(delay, 70);
+        // Lossless, but for the rounding of half-transparent colours.
+        QVERIFY(psnr(overGrey(big), overGrey(drawn[i])) > 60);
+        QVERIFY(shrunk.next(&small, &delay));
+        const double db = psnr(overGrey(small), overGrey(scalePicture(drawn[i], shown)));
+        QVERIFY2(db > 28, qPrintable(QStringLiteral("frame %1: %2 dB").arg(i).arg(db)));
+    }
+    QImage after;
+    int delay = 0;
+    QVERIFY(!whole.next(&after, &delay));
+    QCOMPARE(whole.loopCount(), -1);
 }
 
 void TestPicture::shrinkingKeepsStrokes()

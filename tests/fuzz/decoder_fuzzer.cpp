@@ -1,8 +1,9 @@
 // Fuzzes the image decoder, the code that meets hostile files: the format
 // check, the size budget, libjpeg-turbo's path with its memory map and header
 // cross-check, the metadata readers (orientation, colour profiles), libheif
-// and libjxl, and Qt's readers for the other formats. Each input is decoded
-// at full size and at a reduced size, as the view and the thumbnails do, with
+// and libjxl, giflib, and Qt's readers for the other formats. Each input is
+// decoded at full size and at a reduced size, as the view and the thumbnails
+// do, and an animation's first frames are played at the reduced size, with
 // the image budget set as in the program. Nothing may crash, leak or take
 // more memory than the budget allows.
 //
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QTemporaryFile>
 
+#include "image/animation.h"
 #include "image/imageloader.h"
 
 #include <cstdint>
@@ -48,6 +50,16 @@ void decode(const QString &path)
     const QImage scaled = ImageDecoder(path).readScaled(small);
     if (!scaled.isNull() && scaled.size() != small)
         std::abort();
+
+    const std::unique_ptr<Animation> animation = Animation::open(decoder.animation(), small);
+    int delay = 0;
+    for (int frame = 0; animation && frame < 64; ++frame) {
+        const QImage next = animation->next(&delay);
+        if (next.isNull())
+            break;
+        if (!fitsImageBudget(next.size()))
+            std::abort();
+    }
 }
 
 } // namespace
