@@ -85,6 +85,9 @@ inline QByteArray gifOf(const QSize &screen, const QList<QRgb> &palette, const Q
         if (map)
             GifFreeMapObject(map);
     }
+    // giflib keeps a copy of the last frame's own map, and does not free it.
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
     EGifCloseFile(gif, &error);
     GifFreeMapObject(screenMap);
     return bytes;
