@@ -92,23 +92,31 @@ void BandScaler::setUp(QImage::Format made)
 
 void BandScaler::addRow(const void *row)
 {
-    if (!isValid() || added >= source.height())
+    addRows(row, 1);
+}
+
+void BandScaler::addRows(const void *row, qint64 count)
+{
+    count = qMin<qint64>(count, source.height() - added);
+    if (!isValid() || count <= 0)
         return;
-    const int sourceRow = added++;
     if (identity) {
         // Copied, or expanded from packed indices.
-        uchar *line = result.scanLine(order == Order::TopDown ? sourceRow : target.height() - 1 - sourceRow);
-        if (bits)
-            expandPackedRow(static_cast<const uchar *>(row), reinterpret_cast<QRgb *>(line));
-        else
-            std::memcpy(line, row, size_t(source.width()) * size_t(channels == 1 ? 1 : 4));
+        for (; count > 0; --count) {
+            const int sourceRow = added++;
+            uchar *line = result.scanLine(order == Order::TopDown ? sourceRow : target.height() - 1 - sourceRow);
+            if (bits)
+                expandPackedRow(static_cast<const uchar *>(row), reinterpret_cast<QRgb *>(line));
+            else
+                std::memcpy(line, row, size_t(source.width()) * size_t(channels == 1 ? 1 : 4));
+        }
         return;
     }
 
     // A row like the one before sums alike: flat areas, and the files of a
     // few bytes that declare gigabytes of them, cost a comparison a row.
     const size_t rowBytes = previous.size();
-    if (sourceRow == 0 || std::memcmp(row, previous.data(), rowBytes) != 0) {
+    if (added == 0 || std::memcmp(row, previous.data(), rowBytes) != 0) {
         std::memcpy(previous.data(), row, rowBytes);
         const auto *bytes = static_cast<const uchar *>(row);
         if (bits) {
@@ -125,19 +133,28 @@ void BandScaler::addRow(const void *row)
 
     const qint64 th = target.height();
     const qint64 sh = source.height();
-    const qint64 rowEnd = (sourceRow + 1) * th;
-    const qint64 boundary = (targetRow + 1) * sh;
-    if (rowEnd < boundary) {
-        addSums(quint64(th));
-        return;
+    while (count > 0) {
+        // The rows that end inside the result row being summed are weighed
+        // at once; the one that closes it, alone.
+        const qint64 boundary = (targetRow + 1) * sh;
+        const qint64 inside = qMin(count, (boundary - 1) / th - added);
+        if (inside > 0) {
+            addSums(quint64(th * inside));
+            added += int(inside);
+            count -= inside;
+            continue;
+        }
+        const qint64 rowEnd = (added + 1) * th;
+        ++added;
+        --count;
+        // This row closes the result row: its part below the boundary
+        // begins the next one.
+        addSums(quint64(th - (rowEnd - boundary)));
+        emitRow(targetRow++);
+        const quint64 rest = quint64(rowEnd - boundary);
+        for (size_t i = 0; i < sums.size(); ++i)
+            sums[i] = quint64(rowSums[i]) * rest;
     }
-    // This row closes the result row: its part below the boundary begins the
-    // next one.
-    addSums(quint64(th - (rowEnd - boundary)));
-    emitRow(targetRow++);
-    const quint64 rest = quint64(rowEnd - boundary);
-    for (size_t i = 0; i < sums.size(); ++i)
-        sums[i] = quint64(rowSums[i]) * rest;
 }
 
 // One source row reduced to the result's width: each result pixel's source

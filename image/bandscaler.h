@@ -44,6 +44,9 @@ public:
 
     // The next row of `source.width()` pixels; rows past the last are ignored.
     void addRow(const void *row);
+    // The next `count` rows, all like `row`: they cost what one row costs,
+    // and a few operations for each row of the result they reach.
+    void addRows(const void *row, qint64 count);
     int rowsAdded() const { return added; }
 
     // The result, once the rows are given: rows that never came count as

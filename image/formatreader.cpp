@@ -1,5 +1,6 @@
 #include "image/formatreader.h"
 
+#include "image/bmpreader.h"
 #include "image/gifreader.h"
 #include "image/tgareader.h"
 #include "image/webpreader.h"
@@ -25,6 +26,8 @@ std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data)
         return GifReader::open(data);
     if (WebpReader::recognises(data))
         return WebpReader::open(data);
+    if (BmpReader::recognises(data))
+        return BmpReader::open(data);
     return nullptr;
 }
 
@@ -43,7 +46,8 @@ bool formatReaderRecognises(QByteArrayView head, qint64 fileSize)
     if (JxlReader::recognises(head))
         return true;
 #endif
-    return GifReader::recognises(head) || WebpReader::recognises(head) || TgaReader::recognises(head, fileSize);
+    return GifReader::recognises(head) || WebpReader::recognises(head) || BmpReader::recognises(head)
+        || TgaReader::recognises(head, fileSize);
 }
 
 QList<QByteArray> readerFormats()

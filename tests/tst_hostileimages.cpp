@@ -31,7 +31,7 @@ private Q_SLOTS:
     void drawEveryFile_data();
     void drawEveryFile();
     void thumbnailEveryFile();
-    void tgaMatchesReferences();
+    void ownReadersMatchReferences();
     void gifMatchesTheSuite();
 
 private:
@@ -169,12 +169,13 @@ void TestHostileImages::thumbnailEveryFile()
     qInfo("thumbnailed in %lld ms", timer.elapsed());
 }
 
-// The corpus holds TGA files in every layout, each with the picture it must
-// give beside it.
-void TestHostileImages::tgaMatchesReferences()
+// The corpus holds TGA files in every layout, and a BMP whose colours are
+// in bit fields, each with the picture it must give beside it.
+void TestHostileImages::ownReadersMatchReferences()
 {
     const QString corpus = qEnvironmentVariable("TEMBRISK_CORPUS");
-    QDirIterator it(corpus, {QStringLiteral("*.tga")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(corpus, {QStringLiteral("*.tga"), QStringLiteral("*.bmp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     int compared = 0;
     while (it.hasNext()) {
         const QString tga = it.next();

@@ -338,6 +338,29 @@ QByteArray webpAnimation(const QSize &canvas, const QList<QPoint> &at)
     return "RIFF" + littleEndian(quint64(body.size()), 4) + body;
 }
 
+// A run-length coded 8-bit BMP of `width` x `height` whose rows are runs of
+// `index` (of a grey palette); with `rows` set, only that many rows are
+// coded before the picture's end.
+QByteArray bmpRuns(int width, int height, int index, int rows = -1)
+{
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray(3, char(i)) + '\0';
+    QByteArray data;
+    for (int y = 0; y < (rows < 0 ? height : rows); ++y) {
+        for (int x = 0; x < width; x += 255)
+            data += char(qMin(255, width - x)) + QByteArray(1, char(index));
+        data += QByteArray::fromHex("0000");
+    }
+    data += QByteArray::fromHex("0001");
+    const quint32 at = 14 + 40 + quint32(palette.size());
+    return "BM" + littleEndian(at + quint32(data.size()), 4) + littleEndian(0, 4) + littleEndian(at, 4)
+        + littleEndian(40, 4) + littleEndian(quint32(width), 4) + littleEndian(quint32(height), 4)
+        + littleEndian(1, 2) + littleEndian(8, 2) + littleEndian(1, 4) + littleEndian(quint32(data.size()), 4)
+        + littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(256, 4) + littleEndian(0, 4) + palette
+        + data;
+}
+
 // A BMP of `width` x `height` (negative: top down) at `bits` a pixel, with
 // the header size, pixel offset and palette size as given, and 64 bytes of
 // pixels.
@@ -629,6 +652,9 @@ void TestImageLoader::malformedLengthsCostNothing_data()
         << QStringLiteral("runs.tga")
         << QByteArray::fromHex("00000a" "0000000000" "00000000" "0040" "0040" "1820" "ff0000ff" "00") << QSize()
         << QString();
+    // The run-length data codes one row of 16,384: 16,383 rows are missing.
+    QTest::newRow("RLE8 BMP of 16,384 square in 1 KB")
+        << QStringLiteral("runs.bmp") << bmpRuns(16384, 16384, 1, 1) << QSize() << QString();
     QTest::newRow("XPM of 2 billion colours")
         << QStringLiteral("colours.xpm") << xpmWithValues("1 1 2000000000 1") << QSize() << QString();
     QTest::newRow("XPM of 2 billion characters a pixel")
@@ -807,6 +833,8 @@ void TestImageLoader::bigPictureCostsThePictureShown_data()
     QTest::newRow("animated WebP of a 16,383 square canvas, three dots")
         << webpAnimation(QSize(16383, 16383), {QPoint(0, 0), QPoint(8000, 8000), QPoint(16382, 16382)})
         << QSize(16383, 16383) << false << qRgba(0, 0, 0, 0) << qRgba(0, 0, 0, 0);
+    QTest::newRow("RLE8 BMP of 16,384 square")
+        << bmpRuns(16384, 16384, 0x80) << QSize(16384, 16384) << false << qRgb(128, 128, 128) << qRgb(128, 128, 128);
     const QByteArray grey = flatPng(12000, 12000, 8, 0, char(0x80));
     QTest::newRow("grey, cut in its data") << grey.first(grey.size() / 2) << QSize(12000, 12000) << false
                                            << qRgb(128, 128, 128) << qRgb(0, 0, 0);

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void formats();
     void tgaLayouts_data();
     void tgaLayouts();
+    void bmpLayouts_data();
+    void bmpLayouts();
     void heifThumbnailServesReducedDecode();
     void heifOfAnyBrand_data();
     void heifOfAnyBrand();
@@ -452,6 +454,188 @@ void TestPicture::tgaLayouts()
             for (int x = 0; x < size.width(); ++x)
                 QVERIFY2(near(shrunk.pixel(x, y), expected.pixel(x, y), 2),
                          qPrintable(rgbText(shrunk.pixel(x, y)) + QLatin1String(" for ") + rgbText(expected.pixel(x, y))));
+    }
+}
+
+namespace {
+
+QByteArray le(quint32 v, int bytes)
+{
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b.append(char((v >> (8 * i)) & 0xff));
+    return b;
+}
+
+// A BMP of `size` (a negative height: stored top down) with the given
+// information header size, depth, compression, palette (BGR0 entries), bit
+// fields and pixel data.
+QByteArray bmpFile(int width, int height, int headerSize, int bits, int compression, const QByteArray &palette,
+                   const QList<quint32> &masks, const QByteArray &pixels)
+{
+    QByteArray info = le(quint32(headerSize), 4) + le(quint32(width), 4) + le(quint32(height), 4) + le(1, 2)
+        + le(quint32(bits), 2) + le(quint32(compression), 4) + le(quint32(pixels.size()), 4) + le(2835, 4)
+        + le(2835, 4) + le(quint32(palette.size() / 4), 4) + le(0, 4);
+    QByteArray fields;
+    for (quint32 mask : masks)
+        fields += le(mask, 4);
+    if (headerSize > 40)
+        info += (fields + QByteArray(headerSize - 40, '\0')).first(headerSize - 40);
+    else
+        info += fields;
+    const quint32 at = quint32(14 + info.size() + palette.size());
+    return "BM" + le(at + quint32(pixels.size()), 4) + le(0, 4) + le(at, 4) + info + palette + pixels;
+}
+
+// Rows of `width` x `height` pseudo-random values, each `bits` wide (masked
+// by `mask`), padded to four bytes as BMP stores them.
+QByteArray bmpRows(int width, int height, int bits, quint32 mask)
+{
+    QByteArray rows;
+    quint32 seed = 12345;
+    quint32 v = 0;
+    for (int y = 0; y < height; ++y) {
+        QByteArray row;
+        quint32 acc = 0;
+        int filled = 0;
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            // Runs of a few pixels, as pictures have.
+            if (x % 3 == 0)
+                v = (seed ^ ((seed >> 15) * 2246822519u)) & mask;
+            if (bits >= 8) {
+                row += le(v, bits / 8);
+                continue;
+            }
+            acc = (acc << bits) | v;
+            filled += bits;
+            if (filled == 8) {
+                row.append(char(acc));
+                acc = 0;
+                filled = 0;
+            }
+        }
+        if (filled)
+            row.append(char(acc << (8 - filled)));
+        while (row.size() % 4)
+            row.append('\0');
+        rows += row;
+    }
+    return rows;
+}
+
+QByteArray greyPalette(int entries)
+{
+    QByteArray p;
+    for (int i = 0; i < entries; ++i) {
+        const int v = entries > 1 ? 255 * i / (entries - 1) : 0;
+        p += char(v) + QByteArray(1, char(255 - v)) + char(v / 2) + '\0';
+    }
+    return p;
+}
+
+// Run-length rows: runs, a stretch stored as it is, and a jump over pixels
+// and rows.
+QByteArray rleRows(int width, int height, bool fourBits)
+{
+    QByteArray data;
+    for (int y = 0; y < height; ++y) {
+        if (y == 5) {
+            data += QByteArray::fromHex("0002") + char(3) + char(2); // 3 right, 2 down
+            y += 1;
+        }
+        int x = y == 6 ? 3 : 0;
+        while (x < width) {
+            const int run = qMin(width - x, 3 + (x + y) % 5);
+            if ((x + y) % 4 == 0 && run >= 3) {
+                data += '\0' + QByteArray(1, char(run));
+                QByteArray stretch;
+                for (int i = 0; i < run; ++i)
+                    stretch += char(fourBits ? ((x + i) % 16) : (x + i + y) % 256);
+                if (fourBits) {
+                    QByteArray packed;
+                    for (int i = 0; i < run; i += 2)
+                        packed += char((stretch[i] << 4) | (i + 1 < run ? stretch[i + 1] : 0));
+                    stretch = packed;
+                }
+                if (stretch.size() % 2)
+                    stretch += '\0';
+                data += stretch;
+            } else {
+                const int index = fourBits ? ((y % 16) << 4) | ((x + 1) % 16) : (x * 3 + y) % 256;
+                data += char(run) + QByteArray(1, char(index));
+            }
+            x += run;
+        }
+        data += QByteArray::fromHex("0000");
+    }
+    return data + QByteArray::fromHex("0001");
+}
+
+} // namespace
+
+// BMP in each depth and coding our reader takes gives what Qt's own BMP
+// reader gives, and shrunk as it is read, the whole picture shrunk.
+void TestPicture::bmpLayouts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Qt widens 5 and 6 bits by a shift, leaving the low bits empty (so its
+    // white is 248); they are widened to the full range here.
+    QTest::addColumn<int>("tolerance");
+    // Pixels a run-length jump passes over, which Qt's reader leaves as they
+    // happen to be; here they take the palette's first colour.
+    QTest::addColumn<QRegion>("jumped");
+    const int w = 37, h = 23;
+    QTest::newRow("1 bit") << bmpFile(w, h, 40, 1, 0, greyPalette(2), {}, bmpRows(w, h, 1, 1)) << 0 << QRegion();
+    QTest::newRow("4 bits") << bmpFile(w, h, 40, 4, 0, greyPalette(16), {}, bmpRows(w, h, 4, 15)) << 0 << QRegion();
+    QTest::newRow("8 bits, a short palette")
+        << bmpFile(w, h, 40, 8, 0, greyPalette(200), {}, bmpRows(w, h, 8, 255)) << 0 << QRegion();
+    QTest::newRow("16 bits, 5-5-5") << bmpFile(w, h, 40, 16, 0, {}, {}, bmpRows(w, h, 16, 0x7fff)) << 7 << QRegion();
+    QTest::newRow("16 bits, 5-6-5 fields")
+        << bmpFile(w, h, 40, 16, 3, {}, {0xf800, 0x07e0, 0x001f}, bmpRows(w, h, 16, 0xffff)) << 7 << QRegion();
+    QTest::newRow("24 bits") << bmpFile(w, h, 40, 24, 0, {}, {}, bmpRows(w, h, 24, 0xffffff)) << 0 << QRegion();
+    QTest::newRow("24 bits, top down") << bmpFile(w, -h, 40, 24, 0, {}, {}, bmpRows(w, h, 24, 0xffffff)) << 0 << QRegion();
+    QTest::newRow("32 bits") << bmpFile(w, h, 40, 32, 0, {}, {}, bmpRows(w, h, 32, 0xffffff)) << 0 << QRegion();
+    QTest::newRow("32 bits, alpha field")
+        << bmpFile(w, h, 124, 32, 3, {}, {0xff0000, 0xff00, 0xff, 0xff000000}, bmpRows(w, h, 32, 0xffffffff)) << 0 << QRegion();
+    // The jump, from the start of the sixth row from the bottom, passes it
+    // and the next and lands three pixels into the eighth.
+    const QRegion jumped = QRegion(0, h - 7, w, 2) + QRegion(0, h - 8, 3, 1);
+    QTest::newRow("RLE8") << bmpFile(w, h, 40, 8, 1, greyPalette(256), {}, rleRows(w, h, false)) << 0 << jumped;
+    QTest::newRow("RLE4") << bmpFile(w, h, 40, 4, 2, greyPalette(16), {}, rleRows(w, h, true)) << 0 << jumped;
+}
+
+void TestPicture::bmpLayouts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, tolerance);
+    QFETCH(QRegion, jumped);
+    QBuffer buffer(&bytes);
+    QImageReader qtReader(&buffer, "bmp");
+    const QImage reference = qtReader.read().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!reference.isNull());
+    const QString path = write(QStringLiteral("layout.bmp"), bytes);
+    const QImage image = loadImageFile(path).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), reference.size());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb got = image.pixel(x, y);
+            const QRgb want = jumped.contains(QPoint(x, y)) ? qRgb(0, 255, 0) : reference.pixel(x, y);
+            QVERIFY2(qAlpha(got) == qAlpha(want) && (qAlpha(got) == 0 || near(got, want, tolerance)),
+                     qPrintable(QStringLiteral("%1,%2: %3 for %4").arg(x).arg(y).arg(rgbText(got), rgbText(want))));
+        }
+    // Over grey, so that transparent and black tell apart.
+    const auto overGrey = [](const QImage &picture) {
+        QImage grey(picture.size(), QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        QPainter(&grey).drawImage(0, 0, picture);
+        return grey;
+    };
+    for (const QSize size : {QSize(12, 23), QSize(37, 5), QSize(9, 7)}) {
+        const QImage shrunk = ImageDecoder(path).readScaled(size);
+        QCOMPARE(shrunk.size(), size);
+        const double db = psnr(overGrey(shrunk), overGrey(scalePicture(image, size)));
+        QVERIFY2(db > 40, qPrintable(QString::number(db)));
     }
 }
 
