@@ -69,8 +69,10 @@ float zoomRate(int type)
 bool zoomTarget(const QSize &imageSize, int type, const QSize &viewSize, QSize *target,
                 Qt::AspectRatioMode *mode)
 {
+    // However small the rate or thin the picture, it keeps a pixel each way.
+    const QSize least = imageSize.isEmpty() ? QSize(0, 0) : QSize(1, 1);
     if (isFixedRate(type) && type != R100) {
-        *target = imageSize * double(zoomRate(type));
+        *target = (imageSize * double(zoomRate(type))).expandedTo(least);
         *mode = Qt::KeepAspectRatio;
         return true;
     }
@@ -95,7 +97,7 @@ bool zoomTarget(const QSize &imageSize, int type, const QSize &viewSize, QSize *
     }
     QSize fitted = imageSize;
     fitted.scale(box, *mode);
-    *target = fitted - QSize(frameRoom, frameRoom);
+    *target = (fitted - QSize(frameRoom, frameRoom)).expandedTo(least);
     return true;
 }
 

@@ -22,6 +22,8 @@ private Q_SLOTS:
 
     void zoomSteps_data();
     void zoomSteps();
+    void zoomTargets_data();
+    void zoomTargets();
     void twoViewsEachShowTheirOwn();
     void fittedPictureFollowsTheSize();
     void zoomStepKeepsTheCentre();
@@ -87,6 +89,34 @@ void TestPictureView::zoomSteps()
     QFETCH(int, direction);
     QFETCH(int, next);
     QCOMPARE(nextZoomStep(type, shownScale, direction), next);
+}
+
+// The size a picture is scaled to: a rate of its size, or the view area
+// less its frame (and a scroll bar's room across a fit of one side), and
+// never less than a pixel each way.
+void TestPictureView::zoomTargets_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("25 %") << QSize(1600, 1000) << int(R025) << QSize(400, 250);
+    QTest::newRow("fitted") << QSize(1600, 1000) << int(WITHIN_WH) << QSize(396, 248);
+    QTest::newRow("fitted across, taller than the view") << QSize(1000, 1600) << int(WITHIN_W) << QSize(378, 606);
+    QTest::newRow("one pixel at 25 %") << QSize(1, 1) << int(R025) << QSize(1, 1);
+    QTest::newRow("a sliver at 10 %") << QSize(3, 65535) << int(R010) << QSize(1, 6554);
+    QTest::newRow("a sliver fitted") << QSize(1, 65535) << int(WITHIN_WH) << QSize(1, 298);
+    QTest::newRow("a flat sliver fitted") << QSize(65535, 1) << int(WITHIN_WH) << QSize(398, 1);
+}
+
+void TestPictureView::zoomTargets()
+{
+    QFETCH(QSize, image);
+    QFETCH(int, type);
+    QFETCH(QSize, shown);
+    QSize target;
+    Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio;
+    QVERIFY(zoomTarget(image, type, QSize(400, 300), &target, &mode));
+    QCOMPARE(scaledResultSize(image, target, mode), shown);
 }
 
 // Two views in one window, each with its own picture and zoom: a step of
