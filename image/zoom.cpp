@@ -69,10 +69,10 @@ float zoomRate(int type)
 bool zoomTarget(const QSize &imageSize, int type, const QSize &viewSize, QSize *target,
                 Qt::AspectRatioMode *mode)
 {
-    // However small the rate or thin the picture, it keeps a pixel each way.
-    const QSize least = imageSize.isEmpty() ? QSize(0, 0) : QSize(1, 1);
+    // A rate may round a small picture to nothing, which then shows the
+    // out-of-memory text with 0 and 0.
     if (isFixedRate(type) && type != R100) {
-        *target = (imageSize * double(zoomRate(type))).expandedTo(least);
+        *target = imageSize * double(zoomRate(type));
         *mode = Qt::KeepAspectRatio;
         return true;
     }
@@ -97,6 +97,8 @@ bool zoomTarget(const QSize &imageSize, int type, const QSize &viewSize, QSize *
     }
     QSize fitted = imageSize;
     fitted.scale(box, *mode);
+    // However thin the picture, a fit keeps a pixel of it each way.
+    const QSize least = imageSize.isEmpty() ? QSize(0, 0) : QSize(1, 1);
     *target = (fitted - QSize(frameRoom, frameRoom)).expandedTo(least);
     return true;
 }

@@ -82,12 +82,14 @@ inline QByteArray gifOf(const QSize &screen, const QList<QRgb> &palette, const Q
                 row[size_t(x)] = GifPixelType(frame.index(x, y));
             EGifPutLine(gif, row.data(), r.width());
         }
-        if (map)
+        if (map) {
+            // giflib keeps a copy of a frame's own map, and forgets it
+            // unfreed at the next frame without one.
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
             GifFreeMapObject(map);
+        }
     }
-    // giflib keeps a copy of the last frame's own map, and does not free it.
-    GifFreeMapObject(gif->Image.ColorMap);
-    gif->Image.ColorMap = nullptr;
     EGifCloseFile(gif, &error);
     GifFreeMapObject(screenMap);
     return bytes;

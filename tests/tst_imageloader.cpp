@@ -517,11 +517,18 @@ void TestImageLoader::reducedDecode()
     const QImage image = decoder.read(atLeast);
     QCOMPARE(image.size(), reducedDecodeSize(full, atLeast));
 
-    // Formats with no reduced decode decode whole.
+    // Formats read a row at a time shrink to the smallest size of the
+    // picture's proportions that covers what is asked.
     const QString bmp = dir.filePath(QStringLiteral("photo.bmp"));
     TestSupport::makeImage(bmp, full.width(), full.height(), "bmp");
     ImageDecoder bmpDecoder(bmp);
-    QCOMPARE(bmpDecoder.read(atLeast).size(), full);
+    QCOMPARE(bmpDecoder.read(atLeast).size(), full.scaled(atLeast, Qt::KeepAspectRatioByExpanding).boundedTo(full));
+
+    // Formats with no reduced decode decode whole.
+    const QString ppm = dir.filePath(QStringLiteral("photo.ppm"));
+    TestSupport::makeImage(ppm, full.width(), full.height(), "ppm");
+    ImageDecoder ppmDecoder(ppm);
+    QCOMPARE(ppmDecoder.read(atLeast).size(), full);
 }
 
 void TestImageLoader::budget_data()
