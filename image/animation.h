@@ -50,6 +50,8 @@ public:
     // gives the first frame. After the last frame the animation starts over
     // as often as the file says; a null image when it is over.
     QImage next(int *delayMs);
+    // The place of the frame next() gave last in its pass, from 1.
+    int frameNumber() const { return framesRead; }
 
 private:
     explicit Animation(const AnimationSource &source);

@@ -104,6 +104,7 @@ QWidget *DlgImageList::buildViewPane()
     statusLine = new StatusLine(pane);
     statusLine->setObjectName(QStringLiteral("lblStatus"));
     layout->addWidget(statusLine);
+    connect(view, &PictureView::sig_frameShown, statusLine, &StatusLine::setFrame);
     return pane;
 }
 

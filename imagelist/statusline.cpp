@@ -51,6 +51,10 @@ QString statusText(const StatusFacts &facts, const QLocale &locale)
         parts.append(zoomText(facts.zoom, locale));
     if (facts.rotation != 0)
         parts.append(QStringLiteral("%1°").arg(facts.rotation));
+    if (facts.frame > 0)
+        parts.append(facts.frameHeld
+                         ? QCoreApplication::translate("DlgImageList", "frame %1, held").arg(locale.toString(facts.frame))
+                         : QCoreApplication::translate("DlgImageList", "frame %1").arg(locale.toString(facts.frame)));
     return parts.join(QStringLiteral("  ·  "));
 }
 
@@ -111,6 +115,14 @@ void StatusLine::setPlace(int row, int rows, bool listing)
     facts.row = row;
     facts.rows = rows;
     facts.listing = listing;
+    setFacts(facts);
+}
+
+void StatusLine::setFrame(int frame, bool held)
+{
+    StatusFacts facts = shown;
+    facts.frame = frame;
+    facts.frameHeld = held;
     setFacts(facts);
 }
 

@@ -20,10 +20,13 @@ struct StatusFacts
     QDateTime modified;
     double zoom = 0; // shown pixels per picture pixel; 0: no picture shown
     int rotation = 0;
+    int frame = 0; // of an animation, from 1; 0: none
+    bool frameHeld = false;
 };
 
-// "dir/name.jpg · 3 / 120 · 4000 × 3000 · 3.2 MB · <date> · 25 % · 90°", each
-// part left out when it is not known (or the rotation is 0).
+// "dir/name.jpg · 3 / 120 · 4000 × 3000 · 3.2 MB · <date> · 25 % · 90° ·
+// frame 4", each part left out when it is not known (or the rotation is 0,
+// or the picture is no animation).
 QString statusText(const StatusFacts &facts, const QLocale &locale);
 
 // The same, fitted into `width` pixels of `metrics`: the path is cut in its
@@ -48,6 +51,9 @@ public:
     // The shown file's place in the list, which may have changed since it
     // was drawn.
     void setPlace(int row, int rows, bool listing);
+    // The animation's frame shown, and whether it is held (0: none); kept
+    // across showPicture(), which the view's news may come before.
+    void setFrame(int frame, bool held);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -373,6 +373,14 @@
         <translation>(一覧作成中)</translation>
     </message>
     <message>
+        <source>frame %1</source>
+        <translation>コマ %1</translation>
+    </message>
+    <message>
+        <source>frame %1, held</source>
+        <translation>コマ %1 (停止中)</translation>
+    </message>
+    <message>
         <source>Copy</source>
         <translation>コピー</translation>
     </message>

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "image/zoom.h"
+#include "view/pictureview.h"
 #include "windowfixture.h"
 
 // What the view area shows of pictures that are more than a plain raster:
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void animationPlays_data();
     void animationPlays();
     void shortDelaysClamped();
+    void animationHeldAndStepped();
     void playbackStops_data();
     void playbackStops();
     void hostileAnimationBounded();
@@ -162,6 +164,59 @@ void TestDlgImageListView::animationPlays()
     p.cmbZoom->setCurrentIndex(R200 - 1);
     QTest::qWait(250);
     QCOMPARE(p.pixmapSize(), QSize(32, 24));
+}
+
+// P holds an animation on its frame and lets it play on; , and . step one
+// frame back and on (back from the first to the last); the status line
+// says which frame is shown and that it is held. The keys reach the view
+// from the list.
+void TestDlgImageListView::animationHeldAndStepped()
+{
+    auto w = openShown({QStringLiteral("animated.gif")});
+    WindowParts p(w.get());
+    auto *view = w->findChild<PictureView *>();
+    auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QVERIFY(view && status);
+    QList<int> frames;
+    connect(view, &PictureView::sig_frameShown, this, [&frames](int frame, bool) { frames.append(frame); });
+    // Once the first frame has come round again, the animation's length is known.
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 2 && frames.last() == 1 && frames.contains(4), 20000);
+    const QList<QRgb> cycle{qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    const auto shownColour = [&p] {
+        const QImage image = p.label->pixmap().toImage();
+        return image.pixel(image.width() / 2, image.height() / 2) | 0xff000000;
+    };
+    const auto key = [&p](Qt::Key k) { QTest::keyClick(p.list, k); };
+
+    key(Qt::Key_P);
+    QVERIFY(view->isHeld());
+    const int held = view->frame();
+    QVERIFY(held >= 1 && held <= 4);
+    QVERIFY2(status->text().endsWith(QStringLiteral("frame %1, held").arg(held)), qPrintable(status->text()));
+    QTest::qWait(500); // five of its delays
+    QCOMPARE(view->frame(), held);
+    QCOMPARE(shownColour(), cycle.at(held - 1));
+
+    key(Qt::Key_Period);
+    const int next = held % 4 + 1;
+    QTRY_COMPARE(view->frame(), next);
+    QCOMPARE(shownColour(), cycle.at(next - 1));
+    key(Qt::Key_Comma);
+    QTRY_COMPARE(view->frame(), held);
+    QCOMPARE(shownColour(), cycle.at(held - 1));
+    for (int back = held; back > 1; --back) {
+        key(Qt::Key_Comma);
+        QTRY_COMPARE(view->frame(), back - 1);
+    }
+    key(Qt::Key_Comma);
+    QTRY_COMPARE(view->frame(), 4);
+    QCOMPARE(shownColour(), cycle.at(3));
+    QVERIFY(view->isHeld());
+
+    key(Qt::Key_P);
+    QVERIFY(!view->isHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(view->frame() != 4, 20000);
+    QVERIFY2(!status->text().contains(QStringLiteral("held")), qPrintable(status->text()));
 }
 
 // Frames that ask for no delay are shown 100 ms each, not as fast as the

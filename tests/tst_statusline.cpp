@@ -18,6 +18,7 @@ private Q_SLOTS:
     }
     void text_data();
     void text();
+    void animationFrame();
     void longPathCutInTheMiddle();
     void window_data();
     void window();
@@ -62,6 +63,20 @@ void TestStatusLine::text()
     QCOMPARE(statusText(facts, QLocale(QLocale::English, QLocale::UnitedStates)), expected);
     QCOMPARE(statusText(facts, QLocale::c()), expected.remove(QLatin1Char(',')));
     QCOMPARE(statusText(StatusFacts(), QLocale::c()), QString());
+}
+
+// An animation's frame comes last, and says when it is held; a still
+// picture has none.
+void TestStatusLine::animationFrame()
+{
+    StatusFacts facts;
+    facts.relativePath = QStringLiteral("loop.gif");
+    facts.zoom = 1;
+    QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("loop.gif  ·  100 %"));
+    facts.frame = 4;
+    QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("loop.gif  ·  100 %  ·  frame 4"));
+    facts.frameHeld = true;
+    QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("loop.gif  ·  100 %  ·  frame 4, held"));
 }
 
 // The window fills it from the picture drawn: its upright size (however it

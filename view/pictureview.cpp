@@ -38,6 +38,7 @@ PictureView::PictureView(QWidget *parent)
     layout->addWidget(scrollArea);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusProxy(scrollArea);
+    scrollArea->installEventFilter(this);
 
     connect(scrollArea, &ScrollAreaDIL::sig_zoomIn, this, &PictureView::sig_zoomIn);
     connect(scrollArea, &ScrollAreaDIL::sig_zoomOut, this, &PictureView::sig_zoomOut);
@@ -164,6 +165,11 @@ QString PictureView::missingPictureText(const ViewPicture &made)
 void PictureView::showPicture(const ViewPicture &made)
 {
     stopAnimation();
+    playing = AnimationSource();
+    frameNumber = 0;
+    framesInPass = 0;
+    heldByUser = false;
+    Q_EMIT sig_frameShown(0, false);
     drawnSize = scrollArea->size();
     frameSize = made.frameSize;
     shownScale_ = made.image.isNull() ? 0 : made.scale;
@@ -182,6 +188,10 @@ void PictureView::showPicture(const ViewPicture &made)
 void PictureView::clear()
 {
     stopAnimation();
+    playing = AnimationSource();
+    frameNumber = 0;
+    heldByUser = false;
+    Q_EMIT sig_frameShown(0, false);
     shownScale_ = 0;
     label->clear();
 }
@@ -230,14 +240,17 @@ void PictureView::centreViewOn(const QPointF &fraction)
 }
 
 // An animated picture plays from its first frame, which is shown already,
-// while the view is shown and not paused. Its frames are made off the GUI
-// thread at the size shown (see AnimationPlayer); each goes up once the one
-// before has been shown for its delay and it is made, whichever comes last.
-void PictureView::startAnimation(const AnimationSource &source)
+// while the view is shown and neither the window nor the user holds it.
+// Its frames are made off the GUI thread at the size shown (see
+// AnimationPlayer); each goes up once the one before has been shown for its
+// delay and it is made, whichever comes last. A step back starts a player
+// from the frame before.
+void PictureView::startAnimation(const AnimationSource &source, int from)
 {
     if (source.isNull())
         return;
-    player = std::make_unique<AnimationPlayer>(source, frameSize, rotation_);
+    playing = source;
+    player = std::make_unique<AnimationPlayer>(source, frameSize, rotation_, from);
     connect(player.get(), &AnimationPlayer::sig_ready, this, &PictureView::showNextFrame);
     frameDue = true;
     // The player may have said so before the connection was made.
@@ -249,25 +262,72 @@ void PictureView::stopAnimation()
     frameTimer->stop();
     player.reset();
     frameDue = false;
+    stepWanted = false;
 }
 
 void PictureView::showNextFrame()
 {
-    if (!player || !frameDue || paused || !isVisible() || window()->isMinimized())
+    if (!player || !frameDue || paused || !isVisible() || window()->isMinimized() || (heldByUser && !stepWanted))
         return;
     QImage frame;
     int delay = 0;
-    if (!player->take(&frame, &delay)) {
+    int number = 0;
+    if (!player->take(&frame, &delay, &number)) {
         if (player->isOver())
             stopAnimation();
         return;
     }
     if (!frame.isNull())
         setImage(frame);
+    if (number == 1 && frameNumber > 1)
+        framesInPass = std::max(framesInPass, frameNumber);
+    frameNumber = number;
     frameDue = false;
-    frameTimer->start(delay);
+    stepWanted = false;
+    Q_EMIT sig_frameShown(frameNumber, heldByUser);
+    if (!heldByUser)
+        frameTimer->start(delay);
 }
 
+void PictureView::holdOrPlay()
+{
+    if (playing.isNull())
+        return;
+    heldByUser = !heldByUser;
+    Q_EMIT sig_frameShown(frameNumber, heldByUser);
+    if (heldByUser) {
+        frameTimer->stop();
+    } else if (player) {
+        frameDue = true;
+        showNextFrame();
+    }
+}
+
+void PictureView::stepFrame(int direction)
+{
+    if (playing.isNull())
+        return;
+    if (!heldByUser) {
+        heldByUser = true;
+        frameTimer->stop();
+        Q_EMIT sig_frameShown(frameNumber, heldByUser);
+    }
+    if (direction < 0) {
+        const int back = frameNumber > 1 ? frameNumber - 1 : framesInPass;
+        if (back < 1)
+            return;
+        stopAnimation();
+        stepWanted = true;
+        startAnimation(playing, back);
+        return;
+    }
+    // An animation that ended steps on from its start.
+    if (!player)
+        startAnimation(playing, 1);
+    stepWanted = true;
+    frameDue = true;
+    showNextFrame();
+}
 void PictureView::setPaused(bool pause)
 {
     paused = pause;
@@ -307,9 +367,33 @@ void PictureView::takeKeysOf(QWidget *widget)
 
 bool PictureView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && ScrollAreaDIL::isViewKey(static_cast<QKeyEvent *>(event))) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (takeAnimationKey(key))
+        return true;
+    if (watched != scrollArea && ScrollAreaDIL::isViewKey(key)) {
         QCoreApplication::sendEvent(area(), event);
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool PictureView::takeAnimationKey(const QKeyEvent *event)
+{
+    if (playing.isNull() || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_P:
+        holdOrPlay();
+        return true;
+    case Qt::Key_Comma:
+        stepFrame(-1);
+        return true;
+    case Qt::Key_Period:
+        stepFrame(+1);
+        return true;
+    default:
+        return false;
+    }
 }

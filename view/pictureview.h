@@ -4,15 +4,16 @@
 #include <QSize>
 #include <QWidget>
 
+#include "image/animation.h"
 #include "image/picturemaker.h"
 #include "settings/settingsstore.h"
 
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QTimer;
 class AnimationPlayer;
-struct AnimationSource;
 class ScrollAreaDIL;
 
 // Shows one picture and owns everything about showing it: the zoom type (a
@@ -82,6 +83,16 @@ public:
     // Stops or resumes playing (a hidden or minimised window).
     void setPaused(bool paused);
     bool isPlaying() const;
+    // What the user holds: P holds an animation on its frame or lets it
+    // play on; , and . hold it and step one frame back or on (back from
+    // the first frame is to the last, once a pass has shown how many there
+    // are). The keys act while an animation is shown, and are left to the
+    // list's typing otherwise.
+    void holdOrPlay();
+    void stepFrame(int direction);
+    bool isHeld() const { return heldByUser; }
+    // The frame shown, from 1; 0 when the picture is no animation.
+    int frame() const { return frameNumber; }
 
     ScrollAreaDIL *area() const { return scrollArea; }
 
@@ -98,6 +109,8 @@ Q_SIGNALS:
     void sig_prevPage();
     void sig_firstPage();
     void sig_lastPage();
+    // The frame shown changed, or whether it is held (0: no animation).
+    void sig_frameShown(int frame, bool held);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,7 +121,8 @@ private:
     QPointF centreOfView() const;
     void centreViewOn(const QPointF &fraction);
     void refit();
-    void startAnimation(const AnimationSource &source);
+    void startAnimation(const AnimationSource &source, int from = 0);
+    bool takeAnimationKey(const QKeyEvent *event);
     void stopAnimation();
     void showNextFrame();
 
@@ -119,10 +133,15 @@ private:
     bool scrollToStart = true;
     double shownScale_ = 0;
     QSize drawnSize; // the area's size when the picture was made
-    // The animation playing, and the upright size its frames are shown at
-    // (invalid: as they come).
+    // The animation playing, what it plays from, and the upright size its
+    // frames are shown at (invalid: as they come).
     std::unique_ptr<AnimationPlayer> player;
+    AnimationSource playing;
     QSize frameSize;
+    int frameNumber = 0;
+    int framesInPass = 0; // known once the first frame came round again
+    bool heldByUser = false;
+    bool stepWanted = false; // the next frame goes up although it is held
     // The frame shown has been shown long enough: the next one goes up as
     // soon as the player has it.
     bool frameDue = false;
