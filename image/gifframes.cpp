@@ -238,7 +238,7 @@ bool GifFrames::drawFrame(int *rows)
     if (transparent >= 0 && transparent < 256)
         palette[size_t(transparent)] = 0;
 
-    canvas.beginLayer(rect, palette);
+    canvas.beginLayer(rect, palette, !image.Interlace);
     std::vector<GifPixelType> row(size_t(image.Width));
     // Interlaced rows come in four passes: every eighth row from 0, every
     // eighth from 4, every fourth from 2, every second from 1.

@@ -38,7 +38,7 @@ ShrunkCanvas::Cover ShrunkCanvas::coverOf(int begin, int end, int canvasSide, in
     return cover;
 }
 
-void ShrunkCanvas::beginLayer(const QRect &rect, const std::array<QRgb, 256> &palette)
+void ShrunkCanvas::beginLayer(const QRect &rect, const std::array<QRgb, 256> &palette, bool rowsInOrder)
 {
     layer = rect & QRect(QPoint(0, 0), canvas);
     layerLeft = rect.left();
@@ -48,7 +48,10 @@ void ShrunkCanvas::beginLayer(const QRect &rect, const std::array<QRgb, 256> &pa
         return;
     across = coverOf(layer.left(), layer.right() + 1, canvas.width(), shown.width());
     down = coverOf(layer.top(), layer.bottom() + 1, canvas.height(), shown.height());
-    sums.assign(size_t(across.count) * size_t(down.count) * 4, 0.0f);
+    inOrder = rowsInOrder;
+    held = inOrder ? std::min(2, down.count) : down.count;
+    firstHeld = 0;
+    sums.assign(size_t(across.count) * size_t(held) * 4, 0.0f);
     rowSums.assign(size_t(across.count) * 4, 0);
     previousRow.resize(size_t(layer.width()));
 }
@@ -87,7 +90,12 @@ void ShrunkCanvas::addLayerRow(int y, const uchar *indices)
         const int r = shownRow - down.first;
         if (r < 0 || r >= down.count || weight <= 0)
             return;
-        float *out = sums.data() + size_t(r) * size_t(across.count) * 4;
+        // Rows in order: a shown row no later row reaches is complete.
+        while (inOrder && r >= firstHeld + held)
+            drawHeldRow();
+        if (r < firstHeld)
+            return;
+        float *out = sums.data() + size_t(r - firstHeld) * size_t(across.count) * 4;
         const float w = float(weight) * scale;
         for (size_t i = 0; i < rowSums.size(); ++i)
             out[i] += float(rowSums[i]) * w;
@@ -135,24 +143,39 @@ void ShrunkCanvas::sumRow(const uchar *row)
     }
 }
 
+// Draws a row of the layer's sums over shown row `row` of the canvas.
+void ShrunkCanvas::drawRow(int row, const float *layerRow)
+{
+    auto *line = reinterpret_cast<QRgb *>(shownCanvas.scanLine(down.first + row)) + across.first;
+    for (int x = 0; x < across.count; ++x) {
+        const float *p = layerRow + 4 * x;
+        const float keep = 1.0f - p[3] / 255.0f;
+        const QRgb under = line[x];
+        const auto channel = [&](int c) {
+            const float value = p[c] + float((under >> (8 * c)) & 0xff) * keep;
+            return quint32(std::clamp(std::lround(value), 0L, 255L)) << (8 * c);
+        };
+        line[x] = channel(0) | channel(1) | channel(2) | channel(3);
+    }
+}
+
+// Rows in order: draws the first row held, and holds the one after next.
+void ShrunkCanvas::drawHeldRow()
+{
+    const auto stride = qsizetype(across.count) * 4;
+    drawRow(firstHeld, sums.data());
+    std::move(sums.begin() + stride, sums.end(), sums.begin());
+    std::fill(sums.end() - stride, sums.end(), 0.0f);
+    ++firstHeld;
+}
+
 void ShrunkCanvas::endLayer()
 {
     if (!isValid() || layer.isEmpty() || identity)
         return;
-    for (int r = 0; r < down.count; ++r) {
-        auto *line = reinterpret_cast<QRgb *>(shownCanvas.scanLine(down.first + r)) + across.first;
-        const float *layerRow = sums.data() + size_t(r) * size_t(across.count) * 4;
-        for (int x = 0; x < across.count; ++x) {
-            const float *p = layerRow + 4 * x;
-            const float keep = 1.0f - p[3] / 255.0f;
-            const QRgb under = line[x];
-            const auto channel = [&](int c) {
-                const float value = p[c] + float((under >> (8 * c)) & 0xff) * keep;
-                return quint32(std::clamp(std::lround(value), 0L, 255L)) << (8 * c);
-            };
-            line[x] = channel(0) | channel(1) | channel(2) | channel(3);
-        }
-    }
+    const size_t stride = size_t(across.count) * 4;
+    for (int r = firstHeld; r < down.count && r < firstHeld + held; ++r)
+        drawRow(r, sums.data() + size_t(r - firstHeld) * stride);
     sums = std::vector<float>();
 }
 

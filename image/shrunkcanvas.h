@@ -16,10 +16,11 @@
 // premultiplied) and drawn over the canvas with its coverage as alpha. Where
 // a pixel of the shown canvas lies wholly inside or outside a layer's opaque
 // pixels this is the canvas composed at full size and then shrunk; at a
-// layer's edges the canvas beneath is taken as even over the pixel. Rows of
-// a layer may come in any order (GIF stores some interlaced), so the layer is
-// summed in a buffer of four floats for each pixel of the shown canvas it
-// touches: bytesPerShownPixel counts it.
+// layer's edges the canvas beneath is taken as even over the pixel. A layer
+// whose rows come in order is summed two shown rows at a time, each drawn
+// as soon as its rows are in; rows in any other order (GIF stores some
+// interlaced) are summed in a buffer of four floats for each pixel of the
+// shown canvas the layer touches: bytesPerShownPixel counts it.
 //
 // Not thread-safe; one thread draws and reads.
 class ShrunkCanvas
@@ -38,9 +39,10 @@ public:
 
     // A layer over `rect` of the canvas (it may reach outside; what does is
     // cut off), whose rows index `palette` (premultiplied; a transparent entry
-    // leaves the canvas be). Give its rows, each rect.width() indices, then
-    // end it; rows never given leave the canvas as it was there.
-    void beginLayer(const QRect &rect, const std::array<QRgb, 256> &palette);
+    // leaves the canvas be). Give its rows, each rect.width() indices, from
+    // the top when `rowsInOrder`, then end it; rows never given leave the
+    // canvas as it was there.
+    void beginLayer(const QRect &rect, const std::array<QRgb, 256> &palette, bool rowsInOrder);
     void addLayerRow(int y, const uchar *indices);
     void endLayer();
 
@@ -60,6 +62,8 @@ private:
     };
     Cover coverOf(int begin, int end, int canvasSide, int shownSide) const;
     void sumRow(const uchar *indices);
+    void drawRow(int row, const float *layerRow);
+    void drawHeldRow();
 
     QSize canvas;
     QSize shown;
@@ -71,7 +75,12 @@ private:
     std::array<QRgb, 256> colours{};
     Cover across;
     Cover down;
-    std::vector<float> sums; // the layer, shrunk: four channels a pixel of `across` by `down`
+    // The layer, shrunk: four channels a pixel of `across`, for `held` of
+    // the shown rows of `down` from `firstHeld` on.
+    std::vector<float> sums;
+    int held = 0;
+    int firstHeld = 0;
+    bool inOrder = false;
     std::vector<quint32> rowSums; // one row reduced across, four channels a pixel
     std::vector<uchar> previousRow;
     bool hasPreviousRow = false;
