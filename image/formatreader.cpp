@@ -3,6 +3,7 @@
 #include "image/bmpreader.h"
 #include "image/gifreader.h"
 #include "image/tgareader.h"
+#include "image/tiffstrips.h"
 #include "image/webpreader.h"
 
 #ifdef TEMBRISK_HAVE_HEIF
@@ -28,6 +29,9 @@ std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data)
         return WebpReader::open(data);
     if (BmpReader::recognises(data))
         return BmpReader::open(data);
+    // A TIFF this reader leaves is Qt's to read.
+    if (TiffStrips::recognises(data))
+        return TiffStrips::open(data);
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QPainter>
 
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <sys/stat.h>
@@ -304,6 +305,30 @@ QByteArray gifFrame(const QPoint &at, const QSize &size, const QSize &screen = Q
         + QByteArray::fromHex("800000000000ffffff")
         + "," + littleEndian(at.x(), 2) + littleEndian(at.y(), 2) + littleEndian(size.width(), 2)
         + littleEndian(size.height(), 2) + QByteArray::fromHex("0002024401003b");
+}
+
+// A Deflate-compressed TIFF of `width` x `height` in one grey level (one
+// sample) or colour (three), every sample 0x80, in strips of `rowsPerStrip`.
+QByteArray flatTiff(int width, int height, int samples, int rowsPerStrip)
+{
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("flat.tiff")));
+    TIFF *tiff = TIFFOpen(path.constData(), "w");
+    if (!tiff)
+        return QByteArray();
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, quint32(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, quint32(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, quint16(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, quint16(samples));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, quint16(samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, quint16(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, quint16(COMPRESSION_ADOBE_DEFLATE));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, quint32(rowsPerStrip));
+    const std::vector<uchar> line(size_t(width) * size_t(samples), uchar(0x80));
+    for (int y = 0; y < height; ++y)
+        TIFFWriteScanline(tiff, const_cast<uchar *>(line.data()), quint32(y), 0);
+    TIFFClose(tiff);
+    return TestSupport::fileBytes(QFile::decodeName(path));
 }
 
 // A WebP chunk, padded to an even length.
@@ -630,8 +655,7 @@ void TestImageLoader::malformedLengthsCostNothing_data()
     QTest::newRow("JPEG repeating a scan 20,000 times")
         << QStringLiteral("scans.jpg") << jpegRepeatingLastScan(1024, 20000) << QSize(1024, 1024) << QString();
     QTest::newRow("TIFF strip offset past the end")
-        << QStringLiteral("offset.tiff") << tiffStrip(1, 0x7fff0000, 64) << QSize()
-        << QStringLiteral("^QBuffer::seek: Invalid pos");
+        << QStringLiteral("offset.tiff") << tiffStrip(1, 0x7fff0000, 64) << QSize() << QString();
     QTest::newRow("TIFF strip of 4 GB, uncompressed")
         << QStringLiteral("count.tiff") << tiffStrip(1, tiffDataAt(9), 0xfffffff0) << QSize(8, 8) << QString();
     QTest::newRow("TIFF strip of 4 GB, LZW")
@@ -842,6 +866,11 @@ void TestImageLoader::bigPictureCostsThePictureShown_data()
         << QSize(16383, 16383) << false << qRgba(0, 0, 0, 0) << qRgba(0, 0, 0, 0);
     QTest::newRow("RLE8 BMP of 16,384 square")
         << bmpRuns(16384, 16384, 0x80) << QSize(16384, 16384) << false << qRgb(128, 128, 128) << qRgb(128, 128, 128);
+    QTest::newRow("TIFF of 8,192 square in strips")
+        << flatTiff(8192, 8192, 3, 64) << QSize(8192, 8192) << false << qRgb(128, 128, 128) << qRgb(128, 128, 128);
+    // One strip of 72 MB, too large to decode at once: read a row at a time.
+    QTest::newRow("TIFF of 12,000 x 6,000 in one strip")
+        << flatTiff(12000, 6000, 1, 6000) << QSize(12000, 6000) << false << qRgb(128, 128, 128) << qRgb(128, 128, 128);
     const QByteArray grey = flatPng(12000, 12000, 8, 0, char(0x80));
     QTest::newRow("grey, cut in its data") << grey.first(grey.size() / 2) << QSize(12000, 12000) << false
                                            << qRgb(128, 128, 128) << qRgb(0, 0, 0);

@@ -22,6 +22,7 @@
 #include "testsupport.h"
 
 #include <lcms2.h>
+#include <tiffio.h>
 #include <turbojpeg.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void tgaLayouts();
     void bmpLayouts_data();
     void bmpLayouts();
+    void tiffLayouts_data();
+    void tiffLayouts();
     void heifThumbnailServesReducedDecode();
     void heifOfAnyBrand_data();
     void heifOfAnyBrand();
@@ -632,6 +635,167 @@ void TestPicture::bmpLayouts()
         return grey;
     };
     for (const QSize size : {QSize(12, 23), QSize(37, 5), QSize(9, 7)}) {
+        const QImage shrunk = ImageDecoder(path).readScaled(size);
+        QCOMPARE(shrunk.size(), size);
+        const double db = psnr(overGrey(shrunk), overGrey(scalePicture(image, size)));
+        QVERIFY2(db > 40, qPrintable(QString::number(db)));
+    }
+}
+
+namespace {
+
+// A TIFF layout: its tags, and the value of each sample.
+struct TiffLayout {
+    int photometric = PHOTOMETRIC_RGB;
+    int bits = 8;
+    int samples = 3;
+    int extra = -1; // EXTRASAMPLE_*, for the sample after the colours
+    int compression = COMPRESSION_NONE;
+    int rowsPerStrip = 5;
+    bool eightBitMap = false; // a palette's 16-bit fields holding 8-bit values
+};
+
+// A TIFF of `width` x `height` in `layout`, written with libtiff to `path`:
+// pseudo-random samples in runs, as pictures have.
+bool writeTiff(const QString &path, int width, int height, const TiffLayout &layout)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, quint32(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, quint32(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, quint16(layout.bits));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, quint16(layout.samples));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, quint16(layout.photometric));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, quint16(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, quint16(layout.compression));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, quint32(layout.rowsPerStrip));
+    if (layout.extra >= 0) {
+        const quint16 extra = quint16(layout.extra);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, quint16(1), &extra);
+    }
+    if (layout.photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<quint16> red, green, blue;
+        for (int i = 0; i < (1 << layout.bits); ++i) {
+            const int scale = layout.eightBitMap ? 1 : 257;
+            red.push_back(quint16((i * 37 % 256) * scale));
+            green.push_back(quint16((255 - i * 11 % 256) * scale));
+            blue.push_back(quint16((i * 5 % 256) * scale));
+        }
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
+    const qint64 lineBytes = (qint64(width) * layout.samples * layout.bits + 7) / 8;
+    std::vector<uchar> line(size_t(lineBytes), uchar(0));
+    quint32 seed = 99;
+    quint32 value = 0;
+    const quint32 top = layout.bits == 16 ? 0xffff : (1u << layout.bits) - 1;
+    for (int y = 0; y < height; ++y) {
+        std::fill(line.begin(), line.end(), uchar(0));
+        for (qint64 i = 0; i < qint64(width) * layout.samples; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            if (i % 7 == 0 || i % layout.samples != 0)
+                value = (seed >> 8) & top;
+            if (layout.bits == 16)
+                reinterpret_cast<quint16 *>(line.data())[i] = quint16(value);
+            else if (layout.bits == 8)
+                line[size_t(i)] = uchar(value);
+            else
+                line[size_t(i * layout.bits / 8)] |= uchar(value << (8 - layout.bits - (i * layout.bits) % 8));
+        }
+        // Associated alpha: colours premultiplied, so never above it.
+        if (layout.extra == EXTRASAMPLE_ASSOCALPHA)
+            for (qint64 x = 0; x < width; ++x)
+                for (int c = 0; c + 1 < layout.samples; ++c) {
+                    uchar &v = line[size_t(x * layout.samples + c)];
+                    v = uchar(v * line[size_t(x * layout.samples + layout.samples - 1)] / 255);
+                }
+        if (TIFFWriteScanline(tiff, line.data(), quint32(y), 0) < 0) {
+            TIFFClose(tiff);
+            return false;
+        }
+    }
+    TIFFClose(tiff);
+    return true;
+}
+
+} // namespace
+
+// TIFF in each layout read a row at a time gives what Qt's own TIFF reader
+// gives, and shrunk as it is read, the whole picture shrunk.
+void TestPicture::tiffLayouts_data()
+{
+    QTest::addColumn<int>("photometric");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<bool>("eightBitMap");
+    QTest::addColumn<int>("tolerance"); // Qt rounds 16 bits to 8 (here they are cut), and alpha
+    QTest::newRow("grey, 8 bits, Deflate") << int(PHOTOMETRIC_MINISBLACK) << 8 << 1 << -1 << int(COMPRESSION_ADOBE_DEFLATE) << false << 0;
+    QTest::newRow("grey, 16 bits") << int(PHOTOMETRIC_MINISBLACK) << 16 << 1 << -1 << int(COMPRESSION_NONE) << false << 1;
+    QTest::newRow("bilevel, white as zero, PackBits") << int(PHOTOMETRIC_MINISWHITE) << 1 << 1 << -1 << int(COMPRESSION_PACKBITS) << false << 0;
+    QTest::newRow("grey, 4 bits") << int(PHOTOMETRIC_MINISBLACK) << 4 << 1 << -1 << int(COMPRESSION_NONE) << false << 0;
+    QTest::newRow("palette, 8 bits, LZW") << int(PHOTOMETRIC_PALETTE) << 8 << 1 << -1 << int(COMPRESSION_LZW) << false << 0;
+    QTest::newRow("palette, 4 bits, 8-bit map") << int(PHOTOMETRIC_PALETTE) << 4 << 1 << -1 << int(COMPRESSION_NONE) << true << 0;
+    QTest::newRow("RGB, 8 bits, LZW") << int(PHOTOMETRIC_RGB) << 8 << 3 << -1 << int(COMPRESSION_LZW) << false << 0;
+    QTest::newRow("RGB, 16 bits") << int(PHOTOMETRIC_RGB) << 16 << 3 << -1 << int(COMPRESSION_NONE) << false << 1;
+    QTest::newRow("RGBA, straight alpha") << int(PHOTOMETRIC_RGB) << 8 << 4 << int(EXTRASAMPLE_UNASSALPHA) << int(COMPRESSION_NONE) << false << 1;
+    QTest::newRow("RGBA, premultiplied alpha") << int(PHOTOMETRIC_RGB) << 8 << 4 << int(EXTRASAMPLE_ASSOCALPHA) << int(COMPRESSION_NONE) << false << 2;
+    QTest::newRow("grey and alpha") << int(PHOTOMETRIC_MINISBLACK) << 8 << 2 << int(EXTRASAMPLE_UNASSALPHA) << int(COMPRESSION_NONE) << false << 0;
+}
+
+void TestPicture::tiffLayouts()
+{
+    QFETCH(int, photometric);
+    QFETCH(int, bits);
+    QFETCH(int, samples);
+    QFETCH(int, extra);
+    QFETCH(int, compression);
+    QFETCH(bool, eightBitMap);
+    QFETCH(int, tolerance);
+    TiffLayout layout;
+    layout.photometric = photometric;
+    layout.bits = bits;
+    layout.samples = samples;
+    layout.extra = extra;
+    layout.compression = compression;
+    layout.eightBitMap = eightBitMap;
+    const QString path = write(QStringLiteral("layout.tiff"), QByteArray());
+    QVERIFY(writeTiff(path, 41, 29, layout));
+    QVERIFY(openFormatReader(TestSupport::fileBytes(path))); // read here, not by Qt's reader
+
+    QImageReader qtReader(path, "tiff");
+    const QImage reference = qtReader.read().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!reference.isNull());
+    const QImage image = loadImageFile(path).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), reference.size());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            // Compared premultiplied: Qt's reader keeps alpha so, and
+            // straight colours under a faint alpha carry its rounding. Qt
+            // drops the alpha of grey: only the grey is compared then.
+            const bool greyAlpha = samples == 2;
+            const QRgb got = greyAlpha ? image.pixel(x, y) | 0xff000000 : qPremultiply(image.pixel(x, y));
+            const QRgb want = qPremultiply(reference.pixel(x, y));
+            QVERIFY2(qAbs(qAlpha(got) - qAlpha(want)) <= tolerance && near(got, want, tolerance),
+                     qPrintable(QStringLiteral("%1,%2: %3/%4 for %5/%6").arg(x).arg(y).arg(rgbText(got)).arg(qAlpha(got))
+                                    .arg(rgbText(want)).arg(qAlpha(want))));
+        }
+    const auto overGrey = [](const QImage &picture) {
+        QImage grey(picture.size(), QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        QPainter(&grey).drawImage(0, 0, picture);
+        return grey;
+    };
+    if (samples == 2) {
+        // The alpha written, pseudo-random, is kept.
+        int faint = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                faint += qAlpha(image.pixel(x, y)) < 128 ? 1 : 0;
+        QVERIFY(faint > image.width() * image.height() / 4);
+    }
+    for (const QSize size : {QSize(13, 29), QSize(41, 6), QSize(10, 7)}) {
         const QImage shrunk = ImageDecoder(path).readScaled(size);
         QCOMPARE(shrunk.size(), size);
         const double db = psnr(overGrey(shrunk), overGrey(scalePicture(image, size)));

@@ -1,0 +1,256 @@
+#include "image/tiffstrips.h"
+
+#include "image/bandscaler.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The widest row BandScaler takes.
+constexpr quint32 maxSide = 1000000;
+// libtiff allocates a strip's compressed bytes, which lie in the file, and
+// its own small tables; nothing larger.
+constexpr tmsize_t maxAllocation = 256 * 1024 * 1024;
+// The largest strip decoded whole.
+constexpr quint64 maxStripBuffer = 64 * 1024 * 1024;
+
+int quiet(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1; // handled: libtiff prints nothing
+}
+
+} // namespace
+
+// libtiff reads the bytes in memory through these.
+struct TiffSource {
+    static TiffStrips *of(thandle_t handle) { return static_cast<TiffStrips *>(handle); }
+    static tmsize_t read(thandle_t handle, void *into, tmsize_t length)
+    {
+        TiffStrips *r = of(handle);
+        const qint64 n = std::clamp<qint64>(r->bytes.size() - r->position, 0, length);
+        std::memcpy(into, r->bytes.data() + r->position, size_t(n));
+        r->position += n;
+        return tmsize_t(n);
+    }
+    static tmsize_t write(thandle_t, void *, tmsize_t) { return 0; }
+    static toff_t seek(thandle_t handle, toff_t offset, int whence)
+    {
+        TiffStrips *r = of(handle);
+        const qint64 base = whence == SEEK_CUR ? r->position : whence == SEEK_END ? r->bytes.size() : 0;
+        if (offset > toff_t(std::numeric_limits<qint64>::max() - base))
+            return toff_t(-1);
+        r->position = base + qint64(offset);
+        return toff_t(r->position);
+    }
+    static int close(thandle_t) { return 0; }
+    static toff_t size(thandle_t handle) { return toff_t(of(handle)->bytes.size()); }
+    static int map(thandle_t, void **, toff_t *) { return 0; }
+    static void unmap(thandle_t, void *, toff_t) {}
+};
+
+bool TiffStrips::recognises(QByteArrayView head)
+{
+    return head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4))
+        || head.startsWith(QByteArrayView("II+\0", 4)) || head.startsWith(QByteArrayView("MM\0+", 4));
+}
+
+std::unique_ptr<FormatReader> TiffStrips::open(QByteArrayView data)
+{
+    if (!recognises(data))
+        return nullptr;
+    std::unique_ptr<TiffStrips> reader(new TiffStrips(data));
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, maxAllocation);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
+    // "m": the bytes are in memory already, nothing to map.
+    reader->file = TIFFClientOpenExt("picture", "rm", reader.get(), TiffSource::read, TiffSource::write,
+                                     TiffSource::seek, TiffSource::close, TiffSource::size, TiffSource::map,
+                                     TiffSource::unmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!reader->file || !reader->readHeader())
+        return nullptr;
+    return reader;
+}
+
+TiffStrips::~TiffStrips()
+{
+    if (file)
+        TIFFClose(file);
+}
+
+// Whether the first page is one of the layouts read here.
+bool TiffStrips::readHeader()
+{
+    quint32 w = 0, h = 0;
+    quint16 depth = 0, spp = 0, photo = 0, planar = 0, orientation = 0, format = 0;
+    if (TIFFIsTiled(file) || !TIFFGetField(file, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(file, TIFFTAG_IMAGELENGTH, &h)
+        || !TIFFGetField(file, TIFFTAG_PHOTOMETRIC, &photo))
+        return false;
+    TIFFGetFieldDefaulted(file, TIFFTAG_BITSPERSAMPLE, &depth);
+    TIFFGetFieldDefaulted(file, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(file, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(file, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(file, TIFFTAG_SAMPLEFORMAT, &format);
+    if (w == 0 || h == 0 || w > maxSide || h > maxSide || orientation != ORIENTATION_TOPLEFT
+        || format != SAMPLEFORMAT_UINT || (spp > 1 && planar != PLANARCONFIG_CONTIG))
+        return false;
+    width = int(w);
+    height = int(h);
+    bits = depth;
+    samples = spp;
+    photometric = photo;
+
+    const bool grey = photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE;
+    const int colours = grey || photo == PHOTOMETRIC_PALETTE ? 1 : photo == PHOTOMETRIC_RGB ? 3 : 0;
+    const bool packed = bits == 1 || bits == 2 || bits == 4;
+    if (colours == 0 || (samples != colours && samples != colours + 1)
+        || !(bits == 8 || (bits == 16 && photo != PHOTOMETRIC_PALETTE) || (packed && samples == 1 && colours == 1)))
+        return false;
+    if (samples == colours + 1) {
+        quint16 extras = 0;
+        quint16 *kinds = nullptr;
+        if (!TIFFGetField(file, TIFFTAG_EXTRASAMPLES, &extras, &kinds) || extras != 1 || photo == PHOTOMETRIC_PALETTE)
+            return false;
+        alpha = kinds[0] == EXTRASAMPLE_ASSOCALPHA || kinds[0] == EXTRASAMPLE_UNASSALPHA;
+        associatedAlpha = kinds[0] == EXTRASAMPLE_ASSOCALPHA;
+    }
+
+    const int entries = 1 << std::min(bits, 8);
+    if (photo == PHOTOMETRIC_PALETTE) {
+        quint16 *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(file, TIFFTAG_COLORMAP, &red, &green, &blue))
+            return false;
+        // Some writers put 8-bit values in the map's 16-bit fields.
+        const bool eightBit = std::all_of(red, red + entries, [](quint16 v) { return v < 256; })
+            && std::all_of(green, green + entries, [](quint16 v) { return v < 256; })
+            && std::all_of(blue, blue + entries, [](quint16 v) { return v < 256; });
+        const int shift = eightBit ? 0 : 8;
+        for (int i = 0; i < entries; ++i)
+            palette.append(qRgb(red[i] >> shift, green[i] >> shift, blue[i] >> shift));
+    } else if (packed) {
+        for (int i = 0; i < entries; ++i) {
+            const int v = 255 * i / (entries - 1);
+            palette.append(photo == PHOTOMETRIC_MINISWHITE ? qRgb(255 - v, 255 - v, 255 - v) : qRgb(v, v, v));
+        }
+    }
+
+    quint32 profileBytes = 0;
+    void *profileData = nullptr;
+    if (TIFFGetField(file, TIFFTAG_ICCPROFILE, &profileBytes, &profileData) && profileData)
+        profile = QByteArray(static_cast<const char *>(profileData), qsizetype(profileBytes));
+    return TIFFScanlineSize64(file) >= (quint64(width) * quint64(samples) * quint64(bits) + 7) / 8;
+}
+
+QImage TiffStrips::read(const QSize &)
+{
+    return decode(QSize(width, height));
+}
+
+QImage TiffStrips::readShrunk(const QSize &size)
+{
+    return decode(size);
+}
+
+// One row of 8 or 16 bits a sample as straight colours.
+void TiffStrips::expandRow(const uchar *data, QRgb *row) const
+{
+    if (bits == 8 && !alpha && photometric == PHOTOMETRIC_RGB) {
+        for (int x = 0; x < width; ++x, data += 3)
+            row[x] = qRgb(data[0], data[1], data[2]);
+        return;
+    }
+    if (bits == 8 && !alpha && photometric == PHOTOMETRIC_MINISBLACK) {
+        for (int x = 0; x < width; ++x)
+            row[x] = qRgb(data[x], data[x], data[x]);
+        return;
+    }
+    const auto *wide = reinterpret_cast<const quint16 *>(data);
+    const auto sample = [&](qint64 i) { return bits == 16 ? wide[i] >> 8 : data[i]; };
+    for (int x = 0; x < width; ++x) {
+        const qint64 at = qint64(x) * samples;
+        const int a = alpha ? sample(at + samples - 1) : 255;
+        // Colours premultiplied in the file are made straight.
+        const auto straight = [&](int v) { return associatedAlpha ? (a ? std::min(255, v * 255 / a) : 0) : v; };
+        if (photometric == PHOTOMETRIC_PALETTE) {
+            row[x] = palette[data[x]];
+        } else if (photometric == PHOTOMETRIC_RGB) {
+            row[x] = qRgba(straight(sample(at)), straight(sample(at + 1)), straight(sample(at + 2)), a);
+        } else {
+            int v = sample(at);
+            if (photometric == PHOTOMETRIC_MINISWHITE)
+                v = 255 - v;
+            v = straight(v);
+            row[x] = qRgba(v, v, v, a);
+        }
+    }
+}
+
+// The picture read a row at a time into `size` (see BandScaler). Rows that
+// do not decode, and the rows after them, stay empty.
+QImage TiffStrips::decode(const QSize &size)
+{
+    const bool packed = bits < 8;
+    BandScaler scaler = packed ? BandScaler(QSize(width, height), size, palette, bits)
+                               : BandScaler(QSize(width, height), size,
+                                            alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!scaler.isValid())
+        return QImage();
+    const quint64 lineBytes = TIFFScanlineSize64(file);
+    if (lineBytes == 0 || lineBytes > quint64(maxAllocation))
+        return QImage();
+    std::vector<uchar> before(size_t(lineBytes), uchar(0));
+    std::vector<QRgb> row(packed ? 0 : size_t(width));
+    // A row like the one before is counted, not expanded: the rows of a flat
+    // area go to the scaler at once.
+    qint64 repeats = 0;
+    const auto flush = [&] {
+        if (repeats > 0)
+            scaler.addRows(packed ? static_cast<const void *>(before.data()) : row.data(), repeats);
+        repeats = 0;
+    };
+    int y = 0;
+    const auto take = [&](const uchar *line) {
+        if (y > 0 && std::memcmp(line, before.data(), size_t(lineBytes)) == 0) {
+            ++repeats;
+        } else {
+            flush();
+            std::memcpy(before.data(), line, size_t(lineBytes));
+            if (!packed)
+                expandRow(before.data(), row.data());
+            repeats = 1;
+        }
+        ++y;
+    };
+
+    // Whole strips decode many times faster than rows one by one (libtiff
+    // inflates a row at a time in small steps); a strip too large to hold
+    // is read a row at a time.
+    quint32 rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(file, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<quint32>(rowsPerStrip, 1, quint32(height));
+    const quint64 stripBytes = quint64(rowsPerStrip) * lineBytes;
+    if (stripBytes <= quint64(maxStripBuffer) && TIFFStripSize64(file) == stripBytes) {
+        std::vector<uchar> strip(size_t(stripBytes), uchar(0));
+        for (quint32 s = 0; y < height && !stopped(); ++s) {
+            const quint32 rows = std::min<quint32>(rowsPerStrip, quint32(height - y));
+            const tmsize_t got = TIFFReadEncodedStrip(file, s, strip.data(), tmsize_t(rows * lineBytes));
+            const qint64 whole = got < 0 ? 0 : qint64(got) / qint64(lineBytes);
+            for (qint64 r = 0; r < whole && r < rows; ++r)
+                take(strip.data() + r * lineBytes);
+            if (whole < rows)
+                break;
+        }
+    } else {
+        std::vector<uchar> line(size_t(lineBytes), uchar(0));
+        while (y < height && !stopped() && TIFFReadScanline(file, line.data(), quint32(y), 0) >= 0)
+            take(line.data());
+    }
+    flush();
+    return y == 0 ? QImage() : scaler.image();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "image/formatreader.h"
+
+#include <QList>
+#include <QRgb>
+
+struct tiff;
+
+// TIFF stored in strips, read with libtiff a row at a time into BandScaler,
+// so that a picture shown smaller is shrunk as it is read and never held
+// whole: a few hundred kilobytes of compressed strips declaring a gigabyte
+// cost what is shown. It takes the first page when it is upright (no
+// orientation, or top left) and in one of the layouts most files have:
+// grey (1, 8 or 16 bits, black or white as zero), palette (1 to 8 bits),
+// RGB (8 or 16 bits), each with or without alpha, samples interleaved. Other
+// TIFFs (tiles, planes stored apart, CMYK, YCbCr, other orientations) are
+// left to Qt's reader: open() gives null for them.
+//
+// Worst case per input byte: what the file's compression makes of it (some
+// 1,000 bytes of rows for Deflate, more for the run-length codings of
+// bilevel pictures); each byte of a row costs a few operations, a row like
+// the one before a comparison.
+class TiffStrips : public FormatReader
+{
+public:
+    static bool recognises(QByteArrayView head);
+    static std::unique_ptr<FormatReader> open(QByteArrayView data);
+    ~TiffStrips() override;
+
+    QSize size() const override { return QSize(width, height); }
+    QByteArray iccProfile() const override { return profile; }
+    int bytesPerPixel() const override { return 4; }
+    QImage read(const QSize &atLeast) override;
+    bool shrinksWhileReading() const override { return true; }
+    QImage readShrunk(const QSize &size) override;
+
+private:
+    explicit TiffStrips(QByteArrayView data) : bytes(data) {}
+    bool readHeader();
+    QImage decode(const QSize &size);
+    void expandRow(const uchar *data, QRgb *row) const;
+
+    QByteArrayView bytes;
+    qint64 position = 0;
+    tiff *file = nullptr;
+    int width = 0;
+    int height = 0;
+    int bits = 0;
+    int samples = 0;
+    int photometric = 0;
+    bool alpha = false;
+    bool associatedAlpha = false;
+    QList<QRgb> palette;
+    QByteArray profile;
+
+    friend struct TiffSource;
+};
