@@ -47,10 +47,11 @@ enum class ReadFault {
 // real image has, never costs more than the image's pixel size warrants.
 //
 // An image whose decoded size would exceed the image budget is refused from
-// its header, before any pixel is decoded; a JPEG, and a PNG that is not
-// interlaced, are decoded whenever the reduced size that the caller asks for
-// fits. Anything refused or unreadable
-// gives a null image. A truncated file gives what the reader could decode.
+// its header, before any pixel is decoded; a JPEG, and the formats shrunk as
+// they are read (PNG that is not interlaced, GIF, WebP, BMP, TGA, TIFF in
+// strips), are decoded whenever the reduced size that the caller asks for
+// fits. Anything refused or unreadable gives a null image. A truncated file
+// gives what the reader could decode.
 //
 // Thread-safe: the thumbnail threads decode concurrently with the GUI thread.
 class ImageDecoder
@@ -66,11 +67,11 @@ public:
 
     // Decodes the picture. When `atLeast` is valid and the format can decode
     // at a reduced scale (JPEG by eighths, HEIF from an embedded thumbnail,
-    // PNG to any size as its rows are read), the result may be smaller than
-    // size(), but never smaller than `atLeast` in either dimension; the
-    // caller scales it the rest of the way. A JPEG or PNG larger than the
-    // image budget decodes only when that reduced size fits it. Call read()
-    // or readScaled() once.
+    // the formats read a row at a time to any size), the result may be
+    // smaller than size(), but never smaller than `atLeast` in either
+    // dimension; the caller scales it the rest of the way. Such a picture
+    // larger than the image budget decodes only when that reduced size fits
+    // it. Call read() or readScaled() once.
     QImage read(const QSize &atLeast = QSize());
 
     // The picture at exactly `size` (upright; the caller keeps the aspect
@@ -84,7 +85,7 @@ public:
     AnimationSource animation() const;
 
     // A flag that, once set, ends a decode that reads its rows one at a
-    // time (a PNG or TGA shrunk as it is read) between two rows: the
+    // time (PNG, GIF, BMP, TGA, TIFF in strips) between two rows: the
     // picture is no longer wanted, and what it gives is to be thrown away.
     void setStop(const std::atomic<bool> *flag);
 

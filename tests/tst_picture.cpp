@@ -462,6 +462,15 @@ void TestPicture::tgaLayouts()
 
 namespace {
 
+// `picture` drawn over grey, so that transparent and black tell apart.
+QImage overGrey(const QImage &picture)
+{
+    QImage grey(picture.size(), QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    QPainter(&grey).drawImage(0, 0, picture);
+    return grey;
+}
+
 QByteArray le(quint32 v, int bytes)
 {
     QByteArray b;
@@ -627,13 +636,6 @@ void TestPicture::bmpLayouts()
             QVERIFY2(qAlpha(got) == qAlpha(want) && (qAlpha(got) == 0 || near(got, want, tolerance)),
                      qPrintable(QStringLiteral("%1,%2: %3 for %4").arg(x).arg(y).arg(rgbText(got), rgbText(want))));
         }
-    // Over grey, so that transparent and black tell apart.
-    const auto overGrey = [](const QImage &picture) {
-        QImage grey(picture.size(), QImage::Format_RGB32);
-        grey.fill(qRgb(128, 128, 128));
-        QPainter(&grey).drawImage(0, 0, picture);
-        return grey;
-    };
     for (const QSize size : {QSize(12, 23), QSize(37, 5), QSize(9, 7)}) {
         const QImage shrunk = ImageDecoder(path).readScaled(size);
         QCOMPARE(shrunk.size(), size);
@@ -781,12 +783,6 @@ void TestPicture::tiffLayouts()
                      qPrintable(QStringLiteral("%1,%2: %3/%4 for %5/%6").arg(x).arg(y).arg(rgbText(got)).arg(qAlpha(got))
                                     .arg(rgbText(want)).arg(qAlpha(want))));
         }
-    const auto overGrey = [](const QImage &picture) {
-        QImage grey(picture.size(), QImage::Format_RGB32);
-        grey.fill(qRgb(128, 128, 128));
-        QPainter(&grey).drawImage(0, 0, picture);
-        return grey;
-    };
     if (samples == 2) {
         // The alpha written, pseudo-random, is kept.
         int faint = 0;
@@ -1379,13 +1375,6 @@ void TestPicture::gifComposedAtTheSizeShown()
     GifFrames whole(gif, canvasSize);
     GifFrames shrunk(gif, shown);
     QVERIFY(whole.isValid() && shrunk.isValid());
-    // Over grey, so that transparent and black tell apart.
-    const auto overGrey = [](const QImage &frame) {
-        QImage grey(frame.size(), QImage::Format_RGB32);
-        grey.fill(qRgb(128, 128, 128));
-        QPainter(&grey).drawImage(0, 0, frame);
-        return grey;
-    };
     for (int i = 0; i < 6; ++i) {
         QImage big, small;
         int bigDelay = 0, smallDelay = 0;
@@ -1445,12 +1434,6 @@ void TestPicture::webpComposedAtTheSizeShown()
     const QByteArray webp(reinterpret_cast<const char *>(assembled.bytes), qsizetype(assembled.size));
     WebPDataClear(&assembled);
 
-    const auto overGrey = [](const QImage &frame) {
-        QImage grey(frame.size(), QImage::Format_RGB32);
-        grey.fill(qRgb(128, 128, 128));
-        QPainter(&grey).drawImage(0, 0, frame);
-        return grey;
-    };
     const QSize shown(53, 40);
     WebpFrames whole(webp, canvasSize);
     WebpFrames shrunk(webp, shown);
