@@ -19,7 +19,8 @@ constexpr int maxSourceSide = 1000000;
 BandScaler::BandScaler(const QSize &sourceSize, const QSize &targetSize, QImage::Format format, Order rowOrder)
     : source(sourceSize), target(targetSize), order(rowOrder)
 {
-    if (format != QImage::Format_Grayscale8 && format != QImage::Format_RGB32 && format != QImage::Format_ARGB32)
+    if (format != QImage::Format_Grayscale8 && format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_RGBA8888)
         return;
     channels = format == QImage::Format_Grayscale8 ? 1 : 4;
     premultiply = format == QImage::Format_ARGB32 && sourceSize != targetSize;

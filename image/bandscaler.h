@@ -23,10 +23,11 @@ class BandScaler
 {
 public:
     // Rows come in `format`: Format_Grayscale8 (a byte a pixel), or
-    // Format_RGB32 or Format_ARGB32 (a QRgb a pixel). The result is in that
-    // format when `target` equals `source`; shrunk, a picture with alpha comes
-    // out as Format_ARGB32_Premultiplied. `target` may be no larger than
-    // `source` along either side.
+    // Format_RGB32 or Format_ARGB32 (a QRgb a pixel), or Format_RGBA8888
+    // for four bytes a pixel averaged each on its own (CMYK inks). The result
+    // is in that format when `target` equals `source`; shrunk, a picture with
+    // alpha comes out as Format_ARGB32_Premultiplied. `target` may be no
+    // larger than `source` along either side.
     enum class Order { TopDown, BottomUp };
     BandScaler(const QSize &source, const QSize &target, QImage::Format format, Order order = Order::TopDown);
 

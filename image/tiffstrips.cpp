@@ -1,6 +1,7 @@
 #include "image/tiffstrips.h"
 
 #include "image/bandscaler.h"
+#include "image/colorprofile.h"
 
 #include <tiffio.h>
 
@@ -106,8 +107,13 @@ bool TiffStrips::readHeader()
     samples = spp;
     photometric = photo;
 
+    quint16 inks = INKSET_CMYK;
+    TIFFGetFieldDefaulted(file, TIFFTAG_INKSET, &inks);
+    cmyk = photo == PHOTOMETRIC_SEPARATED;
+    if (cmyk && (inks != INKSET_CMYK || samples != 4 || bits != 8))
+        return false;
     const bool grey = photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE;
-    const int colours = grey || photo == PHOTOMETRIC_PALETTE ? 1 : photo == PHOTOMETRIC_RGB ? 3 : 0;
+    const int colours = grey || photo == PHOTOMETRIC_PALETTE ? 1 : photo == PHOTOMETRIC_RGB ? 3 : cmyk ? 4 : 0;
     const bool packed = bits == 1 || bits == 2 || bits == 4;
     if (colours == 0 || (samples != colours && samples != colours + 1)
         || !(bits == 8 || (bits == 16 && photo != PHOTOMETRIC_PALETTE) || (packed && samples == 1 && colours == 1)))
@@ -160,6 +166,11 @@ QImage TiffStrips::readShrunk(const QSize &size)
 // One row of 8 or 16 bits a sample as straight colours.
 void TiffStrips::expandRow(const uchar *data, QRgb *row) const
 {
+    if (cmyk) {
+        // The inks as they are, averaged on their own and converted after.
+        std::memcpy(row, data, size_t(width) * 4);
+        return;
+    }
     if (bits == 8 && !alpha && photometric == PHOTOMETRIC_RGB) {
         for (int x = 0; x < width; ++x, data += 3)
             row[x] = qRgb(data[0], data[1], data[2]);
@@ -198,7 +209,9 @@ QImage TiffStrips::decode(const QSize &size)
     const bool packed = bits < 8;
     BandScaler scaler = packed ? BandScaler(QSize(width, height), size, palette, bits)
                                : BandScaler(QSize(width, height), size,
-                                            alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+                                            cmyk    ? QImage::Format_RGBA8888
+                                            : alpha ? QImage::Format_ARGB32
+                                                    : QImage::Format_RGB32);
     if (!scaler.isValid())
         return QImage();
     const quint64 lineBytes = TIFFScanlineSize64(file);
@@ -252,5 +265,12 @@ QImage TiffStrips::decode(const QSize &size)
             take(line.data());
     }
     flush();
-    return y == 0 ? QImage() : scaler.image();
+    if (y == 0)
+        return QImage();
+    QImage image = scaler.image();
+    if (cmyk) {
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+        convertCmykToSrgb(&image, profile, false);
+    }
+    return image;
 }

@@ -13,9 +13,10 @@ struct tiff;
 // cost what is shown. It takes the first page when it is upright (no
 // orientation, or top left) and in one of the layouts most files have:
 // grey (1, 8 or 16 bits, black or white as zero), palette (1 to 8 bits),
-// RGB (8 or 16 bits), each with or without alpha, samples interleaved. Other
-// TIFFs (tiles, planes stored apart, CMYK, YCbCr, other orientations) are
-// left to Qt's reader: open() gives null for them.
+// RGB (8 or 16 bits), each with or without alpha, and CMYK of 8 bits, drawn
+// through its CMYK profile (by the plain formula without one), samples
+// interleaved. Other TIFFs (tiles, planes stored apart, YCbCr, other
+// orientations) are left to Qt's reader: open() gives null for them.
 //
 // Worst case per input byte: what the file's compression makes of it (some
 // 1,000 bytes of rows for Deflate, more for the run-length codings of
@@ -29,7 +30,8 @@ public:
     ~TiffStrips() override;
 
     QSize size() const override { return QSize(width, height); }
-    QByteArray iccProfile() const override { return profile; }
+    // CMYK comes out in sRGB already.
+    QByteArray iccProfile() const override { return cmyk ? QByteArray() : profile; }
     int bytesPerPixel() const override { return 4; }
     QImage read(const QSize &atLeast) override;
     bool shrinksWhileReading() const override { return true; }
@@ -51,6 +53,7 @@ private:
     int photometric = 0;
     bool alpha = false;
     bool associatedAlpha = false;
+    bool cmyk = false;
     QList<QRgb> palette;
     QByteArray profile;
 

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void greyThroughItsProfile();
     void cmykJpegThroughItsProfile_data();
     void cmykJpegThroughItsProfile();
+    void cmykTiffThroughItsProfile_data();
+    void cmykTiffThroughItsProfile();
     void brokenProfileIgnored_data();
     void brokenProfileIgnored();
     void unknownHeifTransferIgnored();
@@ -1100,6 +1102,50 @@ void TestPicture::cmykJpegThroughItsProfile()
         jpeg = withSegment(jpeg, QByteArray::fromHex("ffe2") + TestSupport::bigEndian16(int(app2.size()) + 2) + app2);
     }
     const QString path = write(QStringLiteral("cmyk.jpg"), jpeg);
+    for (const QImage &image : {ImageDecoder(path).read(), ImageDecoder(path).readScaled(QSize(16, 8))}) {
+        QVERIFY(!image.isNull());
+        const int y = image.height() / 2;
+        QVERIFY2(near(image.pixel(image.width() / 4, y), left, 8), qPrintable(rgbText(image.pixel(image.width() / 4, y))));
+        QVERIFY2(near(image.pixel(image.width() * 3 / 4, y), right, 8),
+                 qPrintable(rgbText(image.pixel(image.width() * 3 / 4, y))));
+    }
+}
+
+// CMYK TIFFs too, whether shown whole or shrunk as they are read: full cyan
+// on the left, half black on the right.
+void TestPicture::cmykTiffThroughItsProfile_data()
+{
+    cmykJpegThroughItsProfile_data();
+}
+
+void TestPicture::cmykTiffThroughItsProfile()
+{
+    QFETCH(QByteArray, profile);
+    QFETCH(QRgb, left);
+    QFETCH(QRgb, right);
+    const int width = 64, height = 32;
+    const QString path = write(QStringLiteral("cmyk.tiff"), QByteArray());
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    QVERIFY(tiff);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, quint32(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, quint32(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, quint16(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, quint16(4));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, quint16(PHOTOMETRIC_SEPARATED));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, quint16(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, quint32(8));
+    if (!profile.isEmpty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, quint32(profile.size()), profile.constData());
+    std::vector<uchar> line(size_t(width) * 4, uchar(0));
+    for (int x = 0; x < width; ++x) {
+        line[size_t(4 * x)] = x < width / 2 ? 255 : 0;
+        line[size_t(4 * x + 3)] = x < width / 2 ? 0 : 128;
+    }
+    for (int y = 0; y < height; ++y)
+        QVERIFY(TIFFWriteScanline(tiff, line.data(), quint32(y), 0) >= 0);
+    TIFFClose(tiff);
+    QVERIFY(openFormatReader(TestSupport::fileBytes(path))); // read here, not by Qt's reader
+
     for (const QImage &image : {ImageDecoder(path).read(), ImageDecoder(path).readScaled(QSize(16, 8))}) {
         QVERIFY(!image.isNull());
         const int y = image.height() / 2;
