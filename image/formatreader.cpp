@@ -13,7 +13,7 @@
 #include "image/jxlreader.h"
 #endif
 
-std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data)
+std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data, int page)
 {
 #ifdef TEMBRISK_HAVE_HEIF
     if (HeifReader::recognises(data))
@@ -31,7 +31,7 @@ std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data)
         return BmpReader::open(data);
     // A TIFF this reader leaves is Qt's to read.
     if (TiffStrips::recognises(data))
-        return TiffStrips::open(data);
+        return TiffStrips::open(data, page);
     return nullptr;
 }
 

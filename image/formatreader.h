@@ -46,6 +46,9 @@ public:
     // The format Animation plays the file in, for a format whose files may
     // hold frames after the first; empty otherwise.
     virtual QByteArray animationFormat() const { return QByteArray(); }
+    // How many pages the file holds (a TIFF's directories); 1 for formats
+    // without pages.
+    virtual int pageCount() const { return 1; }
 
     // A flag that, once set, ends a read that checks it between rows (the
     // picture is no longer wanted); what was read so far is given.
@@ -63,7 +66,9 @@ private:
 // (or its library was not found at build time). TGA, which has no signature
 // to speak of, is left to `openTgaReader`, to be tried after every other
 // format.
-std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data);
+// For a file of pages, the reader opens page `page` (from 0), or gives null
+// when it does not take that page.
+std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data, int page = 0);
 std::unique_ptr<FormatReader> openTgaReader(QByteArrayView data);
 
 // Whether one of the built-in readers (TGA included) would take a file of

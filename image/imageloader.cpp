@@ -149,11 +149,12 @@ constexpr qint64 headBytes = 64 * 1024;
 // program truncates while it is mapped would crash the reader. Its first
 // bytes are read first and must be a picture's; a file larger than the image
 // budget holds no image that fits it.
-ImageDecoder::ImageDecoder(const QString &path)
+ImageDecoder::ImageDecoder(const QString &path, int pageWanted)
+    : page(std::max(0, pageWanted))
 {
     if (!readFile(path))
         return;
-    library = openFormatReader(bytes);
+    library = openFormatReader(bytes, page);
     buffer.setBuffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     const QByteArray detected = library ? QByteArray() : detectFormat(&buffer);
@@ -227,6 +228,7 @@ void ImageDecoder::takeLibraryHeader()
         wholeFits = false;
     }
     format = "library";
+    pages = library->pageCount();
     declaredSize = library->size();
     iccProfile = library->iccProfile();
 }
@@ -248,6 +250,16 @@ void ImageDecoder::takeHeader(const QByteArray &detected)
 
     QImageReader header(&buffer, detected);
     header.setAutoDetectImageFormat(false);
+    // Qt's TIFF reader gives the pages the reader here leaves.
+    if (detected == "tiff") {
+        pages = std::max(1, header.imageCount());
+        if (page >= pages || (page > 0 && !header.jumpToImage(page))) {
+            readFault = ReadFault::Damaged;
+            return;
+        }
+    } else {
+        page = 0;
+    }
     const QSize size = header.size();
     if (detected == "jpeg") {
         const JpegMetadata metadata = readJpegMetadata(bytes);
@@ -376,6 +388,8 @@ QImage ImageDecoder::readQt()
 {
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
+    if (page > 0 && !reader.jumpToImage(page))
+        return QImage();
     QImage image = reader.read();
     if (!image.isNull() && !fitsImageBudget(image.size())) {
         readFault = ReadFault::TooLarge;

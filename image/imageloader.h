@@ -57,7 +57,8 @@ enum class ReadFault {
 class ImageDecoder
 {
 public:
-    explicit ImageDecoder(const QString &path);
+    // Page `page` (from 0) of a file of pages (TIFF); other files have one.
+    explicit ImageDecoder(const QString &path, int page = 0);
     ~ImageDecoder();
 
     // The picture's full upright size from the file's header; invalid when
@@ -89,6 +90,9 @@ public:
     // picture is no longer wanted, and what it gives is to be thrown away.
     void setStop(const std::atomic<bool> *flag);
 
+    // How many pages the file holds; 1 for most formats.
+    int pageCount() const { return pages; }
+
     // Why the file gives no picture: known from the start for a file that
     // cannot be read or is refused, and after read() for one that fails to
     // decode. None while nothing went wrong.
@@ -111,6 +115,8 @@ private:
     bool wholeFits = true;
     bool readsInRows = false; // a PNG read a row at a time, shrunk as it is read
     bool cmykInverted = false; // a JPEG's CMYK, if it is, stored inverted
+    int page = 0;
+    int pages = 1;
     ReadFault readFault = ReadFault::None;
     std::unique_ptr<FormatReader> library;
     const std::atomic<bool> *stop = nullptr;

@@ -9,7 +9,8 @@
 // At a device pixel ratio above 1 the picture is made at device pixels: fit
 // modes fill the area's device pixels, and a fixed rate counts image pixels
 // against device pixels, so nothing is stretched.
-ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, const std::atomic<bool> *stop)
+ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, const std::atomic<bool> *stop,
+                            int page)
 {
     ViewPicture made;
     made.stamp = fileStamp(path);
@@ -29,8 +30,10 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     // shown, when the header tells its size; otherwise it is decoded whole
     // and scaled after. Sizes are taken after rotation: 90 and 270 swap
     // width and height.
-    ImageDecoder decoder(path);
+    ImageDecoder decoder(path, page);
     decoder.setStop(stop);
+    made.pages = decoder.pageCount();
+    made.page = std::min(page, made.pages - 1);
     QSize upright = decoder.size();
     QImage picture;
     if (!upright.isValid()) {

@@ -48,6 +48,9 @@ struct ViewPicture
     QSize frameSize;
     // An animated GIF or WebP: what the view plays it from.
     AnimationSource animation;
+    // The page shown (from 0) of the file's pages (a TIFF's; 1 otherwise).
+    int page = 0;
+    int pages = 1;
     // The file as it was when the decode began: the picture shows the file
     // while the file still has this stamp (taken after the decode, it would
     // vouch for a rewrite made meanwhile).
@@ -56,12 +59,13 @@ struct ViewPicture
 
 // Decodes `path` straight to the size the view shows it at: the reduced
 // decode where the format has one, the orientation and colour profile
-// applied, scaled as scalePicture() does, turned by the rotation. A result
-// beyond the image budget is not made at all. Any thread may call it. Once
+// applied, scaled as scalePicture() does, turned by the rotation; of a file
+// of pages, page `page`. A result beyond the image budget is not made at
+// all. Any thread may call it. Once
 // `stop` is set, a decode that can end early does (see ImageDecoder), and
 // the picture is to be thrown away.
 ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings,
-                            const std::atomic<bool> *stop = nullptr);
+                            const std::atomic<bool> *stop = nullptr, int page = 0);
 
 // `image` turned clockwise by `degrees` (90, 180 or 270; others leave it).
 QImage rotatedPicture(const QImage &image, int degrees);

@@ -60,7 +60,7 @@ bool TiffStrips::recognises(QByteArrayView head)
         || head.startsWith(QByteArrayView("II+\0", 4)) || head.startsWith(QByteArrayView("MM\0+", 4));
 }
 
-std::unique_ptr<FormatReader> TiffStrips::open(QByteArrayView data)
+std::unique_ptr<FormatReader> TiffStrips::open(QByteArrayView data, int page)
 {
     if (!recognises(data))
         return nullptr;
@@ -74,7 +74,12 @@ std::unique_ptr<FormatReader> TiffStrips::open(QByteArrayView data)
                                      TiffSource::seek, TiffSource::close, TiffSource::size, TiffSource::map,
                                      TiffSource::unmap, options);
     TIFFOpenOptionsFree(options);
-    if (!reader->file || !reader->readHeader())
+    if (!reader->file)
+        return nullptr;
+    // libtiff walks the chain of directories, stopping at a loop.
+    reader->pages = std::max(1, int(TIFFNumberOfDirectories(reader->file)));
+    if (page < 0 || page >= reader->pages || (page > 0 && !TIFFSetDirectory(reader->file, tdir_t(page)))
+        || !reader->readHeader())
         return nullptr;
     return reader;
 }

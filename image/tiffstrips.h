@@ -10,7 +10,7 @@ struct tiff;
 // TIFF stored in strips, read with libtiff a row at a time into BandScaler,
 // so that a picture shown smaller is shrunk as it is read and never held
 // whole: a few hundred kilobytes of compressed strips declaring a gigabyte
-// cost what is shown. It takes the first page when it is upright (no
+// cost what is shown. It takes a page (a directory) when it is upright (no
 // orientation, or top left) and in one of the layouts most files have:
 // grey (1, 8 or 16 bits, black or white as zero), palette (1 to 8 bits),
 // RGB (8 or 16 bits), each with or without alpha, and CMYK of 8 bits, drawn
@@ -26,7 +26,8 @@ class TiffStrips : public FormatReader
 {
 public:
     static bool recognises(QByteArrayView head);
-    static std::unique_ptr<FormatReader> open(QByteArrayView data);
+    // The reader of page `page`, from 0.
+    static std::unique_ptr<FormatReader> open(QByteArrayView data, int page = 0);
     ~TiffStrips() override;
 
     QSize size() const override { return QSize(width, height); }
@@ -36,6 +37,7 @@ public:
     QImage read(const QSize &atLeast) override;
     bool shrinksWhileReading() const override { return true; }
     QImage readShrunk(const QSize &size) override;
+    int pageCount() const override { return pages; }
 
 private:
     explicit TiffStrips(QByteArrayView data) : bytes(data) {}
@@ -51,6 +53,7 @@ private:
     int bits = 0;
     int samples = 0;
     int photometric = 0;
+    int pages = 1;
     bool alpha = false;
     bool associatedAlpha = false;
     bool cmyk = false;

@@ -49,6 +49,7 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     connect(feed, &PictureFeed::sig_shown, this, [this](const QString &path, const ViewPicture &made) {
         statusLine->showPicture(files->dir(), path, made.pictureSize, made.image.isNull() ? 0 : made.scale,
                                 view->rotation());
+        statusLine->setPage(made.page, made.pages);
         updateStatusLine();
     });
     slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);
@@ -130,6 +131,7 @@ void DlgImageList::connectView()
     connect(view, &PictureView::sig_prevPage, pages, &PageTurner::goPrev);
     connect(view, &PictureView::sig_firstPage, pages, &PageTurner::goStart);
     connect(view, &PictureView::sig_lastPage, pages, &PageTurner::goEnd);
+    connect(view, &PictureView::sig_pageWanted, feed, &PictureFeed::showPage);
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
             &DlgImageList::toggleFullScreen);
 }

@@ -39,23 +39,37 @@ void PictureFeed::show()
         return;
     awaitedPath.clear();
     const ViewSettings settings = view->settings();
+    const int wantedPage = path == pagedPath ? page : 0;
     ViewPicture made;
     {
         // Waiting for the picture, or making it: the thumbnails wait too.
         const DecodePriority::ViewDecode first(priority);
-        if (!preloader->take(path, settings, &made, true)) {
+        if (wantedPage > 0 || !preloader->take(path, settings, &made, true)) {
             BusyCursor busy;
-            made = makeViewPicture(path, settings);
+            made = makeViewPicture(path, settings, nullptr, wantedPage);
             ++decodeCount;
         }
     }
+    pagedPath = path;
+    page = made.page;
     view->showPicture(made);
     Q_EMIT sig_shown(path, made);
-    if (preparingAhead)
+    // A later page is no first page to keep.
+    if (preparingAhead && made.page == 0)
         preloader->setShown(path, settings, made);
-    else
+    else if (!preparingAhead)
         preloader->clear();
     prepareNeighbours();
+}
+
+void PictureFeed::showPage(int wanted)
+{
+    const QString path = files->currentPath();
+    if (path.isEmpty())
+        return;
+    pagedPath = path;
+    page = std::max(0, wanted);
+    show();
 }
 
 void PictureFeed::showSoon()

@@ -26,8 +26,12 @@ public:
     // A new folder: nothing made ahead applies any more; the picture of
     // `file`, when it is an image, is begun while the tree is listed.
     void restart(const QString &file);
-    // Shows the current picture, waiting for it when it is being made.
+    // Shows the current picture, waiting for it when it is being made; of
+    // a file of pages, the page shown last of that file (the first for
+    // another file).
     void show();
+    // Shows page `page` (from 0) of the current file.
+    void showPage(int page);
     // Shows the current picture when it is ready; otherwise it is made
     // first and shown when ready, unless the list has moved on by then
     // (for a held paging key: no backlog of turns builds up).
@@ -56,6 +60,10 @@ private:
     DecodePriority *priority;
     PicturePreloader *preloader;
     QString awaitedPath; // the picture showSoon() waits for
+    // The file whose page is shown, and that page. Pages after the first
+    // are made when shown: the pictures made ahead are first pages.
+    QString pagedPath;
+    int page = 0;
     int pagingDirection = 1;
     bool preparingAhead = true;
     int decodeCount = 0;

@@ -40,6 +40,9 @@ QString statusText(const StatusFacts &facts, const QLocale &locale)
             place += QLatin1Char(' ') + QCoreApplication::translate("DlgImageList", "(listing)");
         parts.append(place);
     }
+    if (facts.pages > 1)
+        parts.append(QCoreApplication::translate("DlgImageList", "page %1 / %2")
+                         .arg(locale.toString(facts.page + 1), locale.toString(facts.pages)));
     if (facts.pictureSize.isValid() && !facts.pictureSize.isEmpty())
         parts.append(QStringLiteral("%1 × %2").arg(locale.toString(facts.pictureSize.width()),
                                                   locale.toString(facts.pictureSize.height())));
@@ -115,6 +118,14 @@ void StatusLine::setPlace(int row, int rows, bool listing)
     facts.row = row;
     facts.rows = rows;
     facts.listing = listing;
+    setFacts(facts);
+}
+
+void StatusLine::setPage(int page, int pages)
+{
+    StatusFacts facts = shown;
+    facts.page = page;
+    facts.pages = pages;
     setFacts(facts);
 }
 

@@ -20,13 +20,15 @@ struct StatusFacts
     QDateTime modified;
     double zoom = 0; // shown pixels per picture pixel; 0: no picture shown
     int rotation = 0;
+    int page = 0; // of a file of pages, from 0
+    int pages = 1;
     int frame = 0; // of an animation, from 1; 0: none
     bool frameHeld = false;
 };
 
-// "dir/name.jpg · 3 / 120 · 4000 × 3000 · 3.2 MB · <date> · 25 % · 90° ·
-// frame 4", each part left out when it is not known (or the rotation is 0,
-// or the picture is no animation).
+// "dir/name.jpg · 3 / 120 · page 2 / 5 · 4000 × 3000 · 3.2 MB · <date> ·
+// 25 % · 90° · frame 4", each part left out when it is not known (or the
+// rotation is 0, the file has one page, the picture is no animation).
 QString statusText(const StatusFacts &facts, const QLocale &locale);
 
 // The same, fitted into `width` pixels of `metrics`: the path is cut in its
@@ -54,6 +56,8 @@ public:
     // The animation's frame shown, and whether it is held (0: none); kept
     // across showPicture(), which the view's news may come before.
     void setFrame(int frame, bool held);
+    // The page shown (from 0) of the file's pages.
+    void setPage(int page, int pages);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

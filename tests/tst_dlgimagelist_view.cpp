@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "image/zoom.h"
+
+#include <tiffio.h>
 #include "view/pictureview.h"
 #include "windowfixture.h"
 
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void animationPlays();
     void shortDelaysClamped();
     void animationHeldAndStepped();
+    void pagesOfATiff();
     void playbackStops_data();
     void playbackStops();
     void hostileAnimationBounded();
@@ -217,6 +220,74 @@ void TestDlgImageListView::animationHeldAndStepped()
     QVERIFY(!view->isHeld());
     QTRY_VERIFY_WITH_TIMEOUT(view->frame() != 4, 20000);
     QVERIFY2(!status->text().contains(QStringLiteral("held")), qPrintable(status->text()));
+}
+
+// A TIFF of three pages: Ctrl+Page Down and Ctrl+Page Up turn its pages,
+// whichever reader takes each (the second is mirrored: Qt's), the status line
+// says which is shown, a zoom keeps the page, and the file shown again
+// starts at its first page. Its icon is the first page.
+void TestDlgImageListView::pagesOfATiff()
+{
+    const QString path = dir->filePath(QStringLiteral("pages.tiff"));
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    QVERIFY(tiff);
+    const QList<std::pair<QSize, QRgb>> pages{{QSize(40, 30), qRgb(255, 0, 0)}, {QSize(32, 16), qRgb(0, 255, 0)},
+                                              {QSize(30, 40), qRgb(0, 0, 255)}};
+    for (int n = 0; n < pages.size(); ++n) {
+        const auto &[size, colour] = pages.at(n);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, quint32(size.width()));
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, quint32(size.height()));
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, quint16(8));
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, quint16(3));
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, quint16(PHOTOMETRIC_RGB));
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, quint16(PLANARCONFIG_CONTIG));
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, quint32(FILETYPE_PAGE));
+        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, quint16(n), quint16(pages.size()));
+        std::vector<uchar> pixels(size_t(size.width() * size.height() * 3));
+        for (size_t i = 0; i < pixels.size(); i += 3) {
+            pixels[i] = uchar(qRed(colour));
+            pixels[i + 1] = uchar(qGreen(colour));
+            pixels[i + 2] = uchar(qBlue(colour));
+        }
+        if (n == 1)
+            TIFFSetField(tiff, TIFFTAG_ORIENTATION, quint16(ORIENTATION_TOPRIGHT));
+        for (int y = 0; y < size.height(); ++y)
+            QVERIFY(TIFFWriteScanline(tiff, pixels.data() + size_t(y * size.width() * 3), quint32(y), 0) >= 0);
+        QVERIFY(TIFFWriteDirectory(tiff));
+    }
+    TIFFClose(tiff);
+
+    auto w = openShown({});
+    WindowParts p(w.get());
+    auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QCOMPARE(w->imageFiles().first(), path);
+    QCOMPARE(p.pixmapSize(), QSize(40, 30));
+    QVERIFY2(status->text().contains(QStringLiteral("page 1 / 3")), qPrintable(status->text()));
+    const auto shownColour = [&p] {
+        const QImage image = p.label->pixmap().toImage();
+        return image.pixel(image.width() / 2, image.height() / 2) | 0xff000000;
+    };
+    const auto key = [&p](Qt::Key k) { QTest::keyClick(p.list, k, Qt::ControlModifier); };
+
+    key(Qt::Key_PageDown);
+    QCOMPARE(p.pixmapSize(), QSize(32, 16));
+    QCOMPARE(shownColour(), qRgb(0, 255, 0));
+    QVERIFY2(status->text().contains(QStringLiteral("page 2 / 3")), qPrintable(status->text()));
+    key(Qt::Key_PageDown);
+    QCOMPARE(p.pixmapSize(), QSize(30, 40));
+    key(Qt::Key_PageDown); // the last page stays
+    QCOMPARE(p.pixmapSize(), QSize(30, 40));
+    key(Qt::Key_PageUp);
+    QCOMPARE(p.pixmapSize(), QSize(32, 16));
+    p.cmbZoom->setCurrentIndex(R200 - 1);
+    QCOMPARE(p.pixmapSize(), QSize(64, 32));
+    QVERIFY2(status->text().contains(QStringLiteral("page 2 / 3")), qPrintable(status->text()));
+
+    p.setCurrentRow(1); // the still picture after it
+    QVERIFY2(!status->text().contains(QStringLiteral("page")), qPrintable(status->text()));
+    p.setCurrentRow(0);
+    QCOMPARE(p.pixmapSize(), QSize(80, 60));
+    QCOMPARE(shownColour(), qRgb(255, 0, 0));
 }
 
 // Frames that ask for no delay are shown 100 ms each, not as fast as the

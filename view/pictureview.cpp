@@ -172,6 +172,8 @@ void PictureView::showPicture(const ViewPicture &made)
     Q_EMIT sig_frameShown(0, false);
     drawnSize = scrollArea->size();
     frameSize = made.frameSize;
+    shownPage = made.page;
+    pageCount = made.pages;
     shownScale_ = made.image.isNull() ? 0 : made.scale;
     if (made.image.isNull()) {
         label->setText(missingPictureText(made));
@@ -370,13 +372,26 @@ bool PictureView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (takeAnimationKey(key))
+    if (takeAnimationKey(key) || takePageKey(key))
         return true;
     if (watched != scrollArea && ScrollAreaDIL::isViewKey(key)) {
         QCoreApplication::sendEvent(area(), event);
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool PictureView::takePageKey(const QKeyEvent *event)
+{
+    if (pageCount < 2 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+        return false;
+    const int step = event->key() == Qt::Key_PageDown ? 1 : event->key() == Qt::Key_PageUp ? -1 : 0;
+    if (step == 0)
+        return false;
+    const int wanted = shownPage + step;
+    if (wanted >= 0 && wanted < pageCount)
+        Q_EMIT sig_pageWanted(wanted);
+    return true;
 }
 
 bool PictureView::takeAnimationKey(const QKeyEvent *event)

@@ -93,6 +93,10 @@ public:
     bool isHeld() const { return heldByUser; }
     // The frame shown, from 1; 0 when the picture is no animation.
     int frame() const { return frameNumber; }
+    // The page shown (from 0) of the file's pages: Ctrl+Page Down and
+    // Ctrl+Page Up ask for the next and the previous page.
+    int page() const { return shownPage; }
+    int pages() const { return pageCount; }
 
     ScrollAreaDIL *area() const { return scrollArea; }
 
@@ -111,6 +115,8 @@ Q_SIGNALS:
     void sig_lastPage();
     // The frame shown changed, or whether it is held (0: no animation).
     void sig_frameShown(int frame, bool held);
+    // Page `page` (from 0) of the file shown is wanted.
+    void sig_pageWanted(int page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -123,6 +129,7 @@ private:
     void refit();
     void startAnimation(const AnimationSource &source, int from = 0);
     bool takeAnimationKey(const QKeyEvent *event);
+    bool takePageKey(const QKeyEvent *event);
     void stopAnimation();
     void showNextFrame();
 
@@ -142,6 +149,8 @@ private:
     int framesInPass = 0; // known once the first frame came round again
     bool heldByUser = false;
     bool stepWanted = false; // the next frame goes up although it is held
+    int shownPage = 0;
+    int pageCount = 1;
     // The frame shown has been shown long enough: the next one goes up as
     // soon as the player has it.
     bool frameDue = false;
