@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -198,14 +199,26 @@ QImage BmpReader::decodeRuns(const QSize &size)
     if (!scaler.isValid())
         return QImage();
     std::vector<uchar> indices(size_t(width), 0);
+    std::vector<uchar> before(size_t(width), 0);
     std::vector<QRgb> row(size_t(width), 0u);
     const std::vector<QRgb> blank(size_t(width), palette[0]);
     int y = 0;
     int x = 0;
+    // A row like the one before is counted, not expanded: the rows of a flat
+    // area go to the scaler at once.
+    qint64 repeats = 0;
+    const auto flush = [&] {
+        scaler.addRows(row.data(), repeats);
+        repeats = 0;
+    };
     const auto endRow = [&] {
-        for (int i = 0; i < width; ++i)
-            row[size_t(i)] = palette[indices[size_t(i)]];
-        scaler.addRow(row.data());
+        if (repeats == 0 || indices != before) {
+            flush();
+            for (int i = 0; i < width; ++i)
+                row[size_t(i)] = palette[indices[size_t(i)]];
+            before.swap(indices);
+        }
+        ++repeats;
         std::fill(indices.begin(), indices.end(), uchar(0));
         ++y;
         x = 0;
@@ -224,8 +237,14 @@ QImage BmpReader::decodeRuns(const QSize &size)
         const int value = data[at + 1];
         at += 2;
         if (count > 0) {
-            for (int i = 0; i < count && x < width; ++i)
-                put(compression == rle8 ? value : (i % 2 ? value & 0x0f : value >> 4));
+            const int n = std::max(0, std::min(count, width - x));
+            if (compression == rle8) {
+                std::fill_n(indices.begin() + x, n, uchar(value));
+            } else {
+                for (int i = 0; i < n; ++i)
+                    indices[size_t(x + i)] = uchar(i % 2 ? value & 0x0f : value >> 4);
+            }
+            x += n;
         } else if (value == 0) {
             endRow();
         } else if (value == 1) {
@@ -239,6 +258,7 @@ QImage BmpReader::decodeRuns(const QSize &size)
             if (down > 0) {
                 const int keepX = x;
                 endRow();
+                flush();
                 scaler.addRows(blank.data(), qMin(down - 1, height - y));
                 y += down - 1;
                 x = keepX;
@@ -255,6 +275,7 @@ QImage BmpReader::decodeRuns(const QSize &size)
     }
     if (y < height && x > 0)
         endRow();
+    flush();
     scaler.addRows(blank.data(), height - y);
     return scaler.image();
 }
