@@ -162,14 +162,22 @@ QString PictureView::missingPictureText(const ViewPicture &made)
     return QCoreApplication::translate("DlgImageList", "Out of memory: %1 x %2").arg(made.reportedSize.width()).arg(made.reportedSize.height());
 }
 
-void PictureView::showPicture(const ViewPicture &made)
+// Nothing of the picture shown before stays: its animation, frame and page.
+void PictureView::forgetPicture()
 {
     stopAnimation();
     playing = AnimationSource();
     frameNumber = 0;
     framesInPass = 0;
     heldByUser = false;
+    shownPage = 0;
+    pageCount = 1;
     Q_EMIT sig_frameShown(0, false);
+}
+
+void PictureView::showPicture(const ViewPicture &made)
+{
+    forgetPicture();
     drawnSize = scrollArea->size();
     frameSize = made.frameSize;
     shownPage = made.page;
@@ -189,11 +197,7 @@ void PictureView::showPicture(const ViewPicture &made)
 
 void PictureView::clear()
 {
-    stopAnimation();
-    playing = AnimationSource();
-    frameNumber = 0;
-    heldByUser = false;
-    Q_EMIT sig_frameShown(0, false);
+    forgetPicture();
     shownScale_ = 0;
     label->clear();
 }
@@ -330,6 +334,7 @@ void PictureView::stepFrame(int direction)
     frameDue = true;
     showNextFrame();
 }
+
 void PictureView::setPaused(bool pause)
 {
     paused = pause;

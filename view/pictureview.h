@@ -123,6 +123,7 @@ protected:
 
 private:
     void stepZoom(int direction);
+    void forgetPicture();
     void setImage(const QImage &picture);
     QPointF centreOfView() const;
     void centreViewOn(const QPointF &fraction);
