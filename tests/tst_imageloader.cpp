@@ -853,7 +853,7 @@ void TestImageLoader::bigPictureCostsThePictureShown_data()
                                           << qRgb(0, 0, 255);
     QTest::newRow("TGA of 20,000 square, 1.6 GB whole")
         << runs(20000, 20000) << QSize(20000, 20000) << true << qRgb(0, 0, 255) << qRgb(0, 0, 255);
-    QTest::newRow("GIF of a 16,000 square screen, 48 bytes")
+    QTest::newRow("GIF of a 16,000 square screen, 35 bytes")
         << gifFrame(QPoint(8000, 8000), QSize(1, 1), QSize(16000, 16000)) << QSize(16000, 16000) << false
         << qRgba(0, 0, 0, 0) << qRgba(0, 0, 0, 0);
     const auto blue = [](int, int) { return 1; };
