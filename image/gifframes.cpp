@@ -120,7 +120,7 @@ GifFrames::~GifFrames()
     close();
 }
 
-bool GifFrames::open()
+void GifFrames::open()
 {
     source.position = 0;
     int error = 0;
@@ -131,7 +131,6 @@ bool GifFrames::open()
     disposal = 0;
     shownDisposal = 0;
     underShown = QImage();
-    return gif != nullptr;
 }
 
 void GifFrames::close()

@@ -68,7 +68,7 @@ public:
     void setStop(const std::atomic<bool> *flag) { stop = flag; }
 
 private:
-    bool open();
+    void open();
     void close();
     void readExtension();
     bool drawFrame(int *rows);

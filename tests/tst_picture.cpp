@@ -1079,6 +1079,22 @@ void TestPicture::greyThroughItsProfile()
     QVERIFY2(near(image.pixel(16, 16), qRgb(188, 188, 188), 3), qPrintable(rgbText(image.pixel(16, 16))));
 }
 
+// What is wrong with the picture of `path`, decoded whole and shrunk as it
+// is read, whose left half must be `left` and right half `right`; empty when
+// nothing is.
+QString halvesWrong(const QString &path, QRgb left, QRgb right)
+{
+    for (const QImage &image : {ImageDecoder(path).read(), ImageDecoder(path).readScaled(QSize(16, 8))}) {
+        if (image.isNull())
+            return QStringLiteral("no picture");
+        const int y = image.height() / 2;
+        for (const auto &[x, want] : {std::pair{image.width() / 4, left}, std::pair{image.width() * 3 / 4, right}})
+            if (!near(image.pixel(x, y), want, 8))
+                return rgbText(image.pixel(x, y)) + QStringLiteral(" at %1 of %2").arg(x).arg(image.width());
+    }
+    return QString();
+}
+
 // CMYK JPEGs are drawn through the CMYK profile they carry (their inverted
 // inks taken as Adobe's marker says), and by the plain formula without one.
 void TestPicture::cmykJpegThroughItsProfile_data()
@@ -1102,13 +1118,8 @@ void TestPicture::cmykJpegThroughItsProfile()
         jpeg = withSegment(jpeg, QByteArray::fromHex("ffe2") + TestSupport::bigEndian16(int(app2.size()) + 2) + app2);
     }
     const QString path = write(QStringLiteral("cmyk.jpg"), jpeg);
-    for (const QImage &image : {ImageDecoder(path).read(), ImageDecoder(path).readScaled(QSize(16, 8))}) {
-        QVERIFY(!image.isNull());
-        const int y = image.height() / 2;
-        QVERIFY2(near(image.pixel(image.width() / 4, y), left, 8), qPrintable(rgbText(image.pixel(image.width() / 4, y))));
-        QVERIFY2(near(image.pixel(image.width() * 3 / 4, y), right, 8),
-                 qPrintable(rgbText(image.pixel(image.width() * 3 / 4, y))));
-    }
+    const QString wrong = halvesWrong(path, left, right);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // CMYK TIFFs too, whether shown whole or shrunk as they are read: full cyan
@@ -1146,13 +1157,8 @@ void TestPicture::cmykTiffThroughItsProfile()
     TIFFClose(tiff);
     QVERIFY(openFormatReader(TestSupport::fileBytes(path))); // read here, not by Qt's reader
 
-    for (const QImage &image : {ImageDecoder(path).read(), ImageDecoder(path).readScaled(QSize(16, 8))}) {
-        QVERIFY(!image.isNull());
-        const int y = image.height() / 2;
-        QVERIFY2(near(image.pixel(image.width() / 4, y), left, 8), qPrintable(rgbText(image.pixel(image.width() / 4, y))));
-        QVERIFY2(near(image.pixel(image.width() * 3 / 4, y), right, 8),
-                 qPrintable(rgbText(image.pixel(image.width() * 3 / 4, y))));
-    }
+    const QString wrong = halvesWrong(path, left, right);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // An AVIF whose colour box names a transfer libheif does not know is drawn
