@@ -1,10 +1,9 @@
 #include "image/imagemetadata.h"
 
+#include "image/boundedinflate.h"
 #include "image/colorprofile.h"
 
 #include <QtEndian>
-
-#include <zlib.h>
 
 #include <map>
 
@@ -61,35 +60,6 @@ quint16 bigU16(QByteArrayView data, qint64 offset)
 quint32 bigU32(QByteArrayView data, qint64 offset)
 {
     return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(data.data()) + offset);
-}
-
-// Inflates zlib data that must not inflate beyond `limit` bytes (a few bytes
-// of zlib can stand for gigabytes); empty when it would, or is not zlib.
-QByteArray inflateBounded(QByteArrayView compressed, qsizetype limit)
-{
-    z_stream stream = {};
-    if (inflateInit(&stream) != Z_OK)
-        return QByteArray();
-    QByteArray out(qMin<qsizetype>(limit, qMax<qsizetype>(4096, compressed.size() * 4)), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
-    stream.avail_in = uInt(compressed.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        if (qsizetype(stream.total_out) == out.size()) {
-            if (out.size() == limit)
-                break;
-            out.resize(qMin(limit, out.size() * 2));
-        }
-        stream.next_out = reinterpret_cast<Bytef *>(out.data()) + stream.total_out;
-        stream.avail_out = uInt(out.size() - qsizetype(stream.total_out));
-        result = inflate(&stream, Z_NO_FLUSH);
-    }
-    const qsizetype produced = qsizetype(stream.total_out);
-    inflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        return QByteArray();
-    out.truncate(produced);
-    return out;
 }
 
 } // namespace
