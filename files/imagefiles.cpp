@@ -24,7 +24,7 @@ const QStringList imageSuffixes = {
     QStringLiteral("bmp"), QStringLiteral("pbm"), QStringLiteral("pgm"), QStringLiteral("tiff"),
     QStringLiteral("xbm"), QStringLiteral("xpm"), QStringLiteral("tif"), QStringLiteral("webp"),
     QStringLiteral("tga"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"),
-    QStringLiteral("jxl")};
+    QStringLiteral("jxl"), QStringLiteral("svg"), QStringLiteral("svgz")};
 
 #ifdef Q_OS_UNIX
 // One pass over a folder: its files' and its subfolders' names, each sorted

@@ -59,8 +59,8 @@ QString pathIn(const QString &folder, const QString &name);
 
 // True when the file's suffix, lower-cased, is one of the listed image suffixes
 // (jpg, png, jpeg, gif, bmp, pbm, pgm, tiff, xbm, xpm, tif, webp, tga, heic,
-// heif, avif, jxl). Suffixes decide what is listed; the content decides how
-// a file is read.
+// heif, avif, jxl, svg, svgz). Suffixes decide what is listed; the content
+// decides how a file is read.
 bool isImageFile(const QString &path);
 
 // The path without its last "/"-separated part ("C:/a/b.jpg" gives "C:/a",

@@ -2,6 +2,7 @@
 
 #include "image/bmpreader.h"
 #include "image/gifreader.h"
+#include "image/svgreader.h"
 #include "image/tgareader.h"
 #include "image/tiffstrips.h"
 #include "image/webpreader.h"
@@ -32,6 +33,8 @@ std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data, int page)
     // A TIFF this reader leaves is Qt's to read.
     if (TiffStrips::recognises(data))
         return TiffStrips::open(data, page);
+    if (SvgReader::recognises(data))
+        return SvgReader::open(data);
     return nullptr;
 }
 
@@ -51,7 +54,7 @@ bool formatReaderRecognises(QByteArrayView head, qint64 fileSize)
         return true;
 #endif
     return GifReader::recognises(head) || WebpReader::recognises(head) || BmpReader::recognises(head)
-        || TgaReader::recognises(head, fileSize);
+        || SvgReader::recognises(head) || TgaReader::recognises(head, fileSize);
 }
 
 QList<QByteArray> readerFormats()

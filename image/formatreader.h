@@ -10,8 +10,8 @@
 
 // A decoder of a format that Qt has no sound reader for, or none that keeps
 // to the size shown (HEIF and AVIF through libheif, JPEG XL through libjxl,
-// GIF through giflib, WebP through libwebp, TIFF strips through libtiff, and
-// BMP and TGA, read here), behind one small interface so that ImageDecoder
+// GIF through giflib, WebP through libwebp, TIFF strips through libtiff, SVG
+// through QtSvg, and BMP and TGA, read here), behind one small interface so that ImageDecoder
 // treats them alike.
 //
 // A reader parses the file's header when it is opened and decodes nothing
@@ -38,9 +38,16 @@ public:
     // that the whole is never held: then a picture beyond the image budget
     // is still shown reduced.
     virtual bool shrinksWhileReading() const { return false; }
-    // The picture at `size`, no larger than size() along either side, as
-    // read() gives it otherwise. Call once, instead of read().
+    // The picture at `size`, no larger than size() along either side (any
+    // size, where drawsAtAnySize()), as read() gives it otherwise. Call once,
+    // instead of read().
     virtual QImage readShrunk(const QSize &) { return QImage(); }
+    // Whether readShrunk() draws the picture at larger sizes as well: a
+    // vector picture, drawn anew at each size.
+    virtual bool drawsAtAnySize() const { return false; }
+    // Whether the read gave nothing because the picture would have cost more
+    // to make at that size than a picture may (rather than being damaged).
+    virtual bool passedBudget() const { return false; }
     // The most memory readShrunk() takes per pixel of the size it gives.
     virtual int bytesPerShrunkPixel() const { return 4; }
     // The format Animation plays the file in, for a format whose files may

@@ -315,7 +315,7 @@ QImage ImageDecoder::decode(const QSize &atLeast, bool exactly)
 {
     QImage image = decodeStored(atLeast, exactly);
     if (image.isNull() && readFault == ReadFault::None)
-        readFault = ReadFault::Damaged;
+        readFault = library && library->passedBudget() ? ReadFault::TooLarge : ReadFault::Damaged;
     return image;
 }
 
@@ -341,15 +341,17 @@ QImage ImageDecoder::decodeStored(const QSize &atLeast, bool exactly)
 {
     if (format.isEmpty())
         return QImage();
+    const bool drawnAnew = library && library->drawsAtAnySize() && atLeast.isValid();
     const bool shrinks = atLeast.isValid() && atLeast != declaredSize && atLeast.width() <= declaredSize.width()
         && atLeast.height() <= declaredSize.height();
-    if (shrinks && (readsInRows || (library && library->shrinksWhileReading()))) {
-        // Shrunk as its rows are read: to the size asked, or to the smallest
-        // of the picture's proportions that covers it.
-        const QSize size = exactly ? atLeast
-                                   : declaredSize.scaled(atLeast, Qt::KeepAspectRatioByExpanding)
-                                         .boundedTo(declaredSize)
-                                         .expandedTo(QSize(1, 1));
+    if (drawnAnew || (shrinks && (readsInRows || (library && library->shrinksWhileReading())))) {
+        // Shrunk as its rows are read, or a vector picture drawn anew: to the
+        // size asked, or to the smallest of the picture's proportions that
+        // covers it (no larger than the picture, unless drawn anew).
+        QSize size = exactly ? atLeast : declaredSize.scaled(atLeast, Qt::KeepAspectRatioByExpanding);
+        if (!exactly && !drawnAnew)
+            size = size.boundedTo(declaredSize);
+        size = size.expandedTo(QSize(1, 1));
         if (!fitsImageBudget(size, library ? library->bytesPerShrunkPixel() : 4)) {
             readFault = ReadFault::TooLarge;
             return QImage();

@@ -29,8 +29,8 @@ enum class ReadFault {
 // thumbnails alike.
 //
 // Only the viewer's own formats are decoded (JPEG, PNG, GIF, BMP, PBM/PGM/PPM,
-// TIFF, XBM, XPM, WebP, TGA, and HEIF, AVIF and JPEG XL where their libraries
-// were found), whatever the file's suffix: the format is told from the
+// TIFF, XBM, XPM, WebP, TGA, SVG, and HEIF, AVIF and JPEG XL where their
+// libraries were found), whatever the file's suffix: the format is told from the
 // content by those formats' readers alone, and the file is then read with that
 // format fixed, so no other installed image plug-in ever sees the data. Only
 // regular files are opened (a FIFO would block the caller). The format is

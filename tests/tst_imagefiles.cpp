@@ -294,7 +294,7 @@ void TestImageFiles::isImage_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("image");
     for (const char *suffix : {"jpg", "png", "jpeg", "gif", "bmp", "pbm", "pgm", "tiff", "xbm", "xpm",
-                               "tif", "webp", "tga", "heic", "heif", "avif", "jxl"})
+                               "tif", "webp", "tga", "heic", "heif", "avif", "jxl", "svg", "svgz"})
         QTest::newRow(suffix) << QStringLiteral("/d/x.") + suffix << true;
     QTest::newRow("upper case") << "/d/X.JPG" << true;
     QTest::newRow("last dot counts") << "/d/x.png.txt" << false;

@@ -938,6 +938,12 @@ void TestImageLoader::readFaults_data()
     const QByteArray dataChunk = QByteArray::fromHex("0000000049444154") + QByteArray::fromHex("35af061e");
     QTest::newRow("declared too large") << "huge.png" << pngHeader(30000, 30000, true) + dataChunk
                                         << int(ReadFault::TooLarge);
+    // QtSvg needs a GUI application's fonts; without one (as here) an SVG
+    // is refused rather than ending the program.
+    QTest::newRow("SVG without a GUI application")
+        << "text.svg"
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"><text>A</text></svg>")
+        << int(ReadFault::Damaged);
 }
 
 void TestImageLoader::readFaults()
