@@ -90,6 +90,68 @@ QImage lanczos(const QString &path, const QSize &size, const QString &scratch)
     return reduced.size() == size ? reduced : reduced.copy(QRect(QPoint(0, 0), size));
 }
 
+// An illustration of 800 x 600: gradients, 2,500 curved shapes with
+// translucent strokes, groups turned and scaled, and 200 labels; the same
+// every time.
+QByteArray illustration()
+{
+    quint32 seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(range));
+    };
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"600\" viewBox=\"0 0 800 600\"><defs>";
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray kind = i % 2 ? "radialGradient" : "linearGradient";
+        svg += QStringLiteral("<%1 id=\"g%2\"><stop offset=\"0\" stop-color=\"#%3\"/><stop offset=\"1\" "
+                              "stop-color=\"#%4\" stop-opacity=\"0.6\"/></%1>")
+                   .arg(QString::fromLatin1(kind))
+                   .arg(i)
+                   .arg(next(0xffffff), 6, 16, QLatin1Char('0'))
+                   .arg(next(0xffffff), 6, 16, QLatin1Char('0'))
+                   .toLatin1();
+    }
+    svg += "</defs><rect width=\"800\" height=\"600\" fill=\"url(#g0)\"/>";
+    for (int group = 0; group < 25; ++group) {
+        svg += QStringLiteral("<g transform=\"translate(%1 %2) rotate(%3) scale(0.%4)\">")
+                   .arg(next(800))
+                   .arg(next(600))
+                   .arg(next(360))
+                   .arg(5 + next(5))
+                   .toLatin1();
+        for (int i = 0; i < 100; ++i) {
+            const int x = next(600) - 300, y = next(600) - 300;
+            svg += QStringLiteral("<path d=\"M%1 %2 c%3 %4 %5 %6 %7 %8 s%9 %10 %11 %12 z\" fill=\"url(#g%13)\" "
+                                  "stroke=\"#%14\" stroke-opacity=\"0.5\" stroke-width=\"%15\"/>")
+                       .arg(x)
+                       .arg(y)
+                       .arg(next(200) - 100)
+                       .arg(next(200) - 100)
+                       .arg(next(200) - 100)
+                       .arg(next(200) - 100)
+                       .arg(next(200) - 100)
+                       .arg(next(200) - 100)
+                       .arg(next(200) - 100)
+                       .arg(next(200) - 100)
+                       .arg(next(200) - 100)
+                       .arg(next(200) - 100)
+                       .arg(next(40))
+                       .arg(next(0xffffff), 6, 16, QLatin1Char('0'))
+                       .arg(1 + next(4))
+                       .toLatin1();
+        }
+        svg += "</g>";
+    }
+    for (int i = 0; i < 200; ++i)
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" font-family=\"sans-serif\" font-size=\"%3\">Label %4</text>")
+                   .arg(next(760))
+                   .arg(10 + next(590))
+                   .arg(8 + next(12))
+                   .arg(i)
+                   .toLatin1();
+    return svg + "</svg>";
+}
+
 double processCpuMs()
 {
     struct rusage usage = {};
@@ -153,6 +215,9 @@ int makePictureFixtures(const QString &root)
     if (!make(QStringLiteral("big.png"), QStringLiteral("vips"),
               {QStringLiteral("resize"), source, dir + QStringLiteral("/big.png[compression=6]"), QStringLiteral("2.887")}))
         return 1;
+    const QString svg = dir + QStringLiteral("/illustration.svg");
+    if (!QFile::exists(svg) && !writeFile(svg, illustration()))
+        return 1;
     // 20 frames of 640 x 480, 100 ms each: a moving bar over a gradient.
     const QString gif = dir + QStringLiteral("/animation/moving.gif");
     if (!QFile::exists(gif)
@@ -212,6 +277,25 @@ int runPictureCases(const QString &root)
                 .arg(decoder.what, decoder.tool, decoder.tool == QLatin1String("djxl") ? QStringLiteral("PPM")
                                                                                       : QStringLiteral("Y4M")),
             decoded ? ms(ours) : QStringLiteral("failed"), ms(theirs), ratio(ours / theirs), QStringLiteral("<= 1.1"));
+    }
+
+    // An SVG drawn at the size shown, at 100 % and 400 %, against
+    // rsvg-convert drawing the same size (and writing it as PNG, which only
+    // adds to its time).
+    for (const int zoom : {1, 4}) {
+        const QString path = dir + QStringLiteral("/illustration.svg");
+        const QSize size = QSize(800, 600) * zoom;
+        bool drawn = true;
+        const double ours = medianMs(5, [&] { drawn &= ImageDecoder(path).readScaled(size).size() == size; });
+        const double theirs = medianMs(5, [&] {
+            drawn &= runTool(QStringLiteral("rsvg-convert"),
+                             {QStringLiteral("-z"), QString::number(zoom), QStringLiteral("-o"),
+                              scratch.filePath(QStringLiteral("out.png")), path});
+        });
+        row(QStringLiteral("SVG illustration (2,500 shapes, 200 labels) drawn at %1 x %2 vs rsvg-convert (to PNG)")
+                .arg(size.width())
+                .arg(size.height()),
+            drawn ? ms(ours) : QStringLiteral("failed"), ms(theirs), ratio(ours / theirs), QStringLiteral("<= 1.5"));
     }
 
     // Icons of HEIF photos, the cache off: with the thumbnail the file

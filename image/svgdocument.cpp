@@ -183,7 +183,12 @@ qint64 drawnElements(const std::vector<Element> &elements, const QHash<QString, 
 
 bool SvgDocument::recognises(QByteArrayView head)
 {
-    QByteArray text = isGzip(head) ? inflateBounded(head, 64 * 1024, DeflateWrapper::Gzip, true) : head.toByteArray();
+    // The prolog and first element lie in the first bytes; the caller may
+    // pass a whole file of any size, which is not copied.
+    constexpr qsizetype headBytes = 64 * 1024;
+    const QByteArray text = isGzip(head)
+        ? inflateBounded(head.first(std::min(head.size(), headBytes)), headBytes, DeflateWrapper::Gzip, true)
+        : QByteArray::fromRawData(head.data(), std::min(head.size(), headBytes));
     // XML starts with '<', after a byte-order mark and white space; anything
     // else is no SVG, and is not parsed at all.
     qsizetype first = text.startsWith("\xef\xbb\xbf") ? 3 : 0;

@@ -60,9 +60,18 @@ std::unique_ptr<FormatReader> SvgReader::open(QByteArrayView data)
     return std::unique_ptr<FormatReader>(new SvgReader(std::move(renderer), size, document.elements()));
 }
 
-SvgReader::SvgReader(std::unique_ptr<QSvgRenderer> svg, const QSize &size, qint64 elements)
-    : renderer(std::move(svg)), pictureSize(size), allowed(std::chrono::milliseconds(1000 + elements / 100))
+SvgReader::SvgReader(std::unique_ptr<QSvgRenderer> svg, const QSize &size, qint64 elementCount)
+    : renderer(std::move(svg)), pictureSize(size), elements(elementCount)
 {
+}
+
+// A second, and half a millisecond for each element the file holds and each
+// megapixel drawn: what a real picture of that many shapes may take. A file
+// of a few elements that stand for millions (through <use>) gets a second.
+std::chrono::milliseconds SvgReader::allowedFor(const QSize &size) const
+{
+    const double megapixels = double(size.width()) * size.height() / 1e6;
+    return std::chrono::milliseconds(1000 + qint64(0.5 * double(elements) * megapixels));
 }
 
 SvgReader::~SvgReader() = default;
@@ -78,7 +87,7 @@ QImage SvgReader::readShrunk(const QSize &size)
     if (image.isNull())
         return image;
     image.fill(Qt::transparent);
-    BoundedCanvas canvas(&image, QDeadlineTimer(allowed), stopFlag());
+    BoundedCanvas canvas(&image, QDeadlineTimer(allowedFor(size)), stopFlag());
     QPainter painter(&canvas);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     renderer->render(&painter, QRectF(QPointF(0, 0), size));

@@ -2,7 +2,7 @@
 
 #include "image/formatreader.h"
 
-#include <QDeadlineTimer>
+#include <chrono>
 
 #include <memory>
 
@@ -11,8 +11,8 @@ class QSvgRenderer;
 // SVG and SVGZ, drawn by QtSvg at whatever size is asked (a vector picture
 // is drawn anew at each size, never scaled from a bitmap). The document is
 // made safe first (see SvgDocument); drawing stops at a deadline that grows
-// with the elements the file holds (a second and a little for each), and a
-// picture that does not finish by then is not given.
+// with the elements the file holds and the size drawn, and a picture that
+// does not finish by then is not given.
 //
 // Only a GUI application (QGuiApplication) draws SVG: elsewhere no file is
 // opened.
@@ -37,8 +37,10 @@ public:
 private:
     SvgReader(std::unique_ptr<QSvgRenderer> renderer, const QSize &size, qint64 elements);
 
+    std::chrono::milliseconds allowedFor(const QSize &size) const;
+
     std::unique_ptr<QSvgRenderer> renderer;
     QSize pictureSize;
-    std::chrono::milliseconds allowed;
+    qint64 elements;
     bool tooSlow = false;
 };
