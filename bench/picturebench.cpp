@@ -102,11 +102,12 @@ QByteArray illustration()
     };
     QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"600\" viewBox=\"0 0 800 600\"><defs>";
     for (int i = 0; i < 40; ++i) {
-        const QByteArray kind = i % 2 ? "radialGradient" : "linearGradient";
-        svg += QStringLiteral("<%1 id=\"g%2\"><stop offset=\"0\" stop-color=\"#%3\"/><stop offset=\"1\" "
-                              "stop-color=\"#%4\" stop-opacity=\"0.6\"/></%1>")
-                   .arg(QString::fromLatin1(kind))
+        const bool radial = i % 2;
+        svg += QStringLiteral("<%1 id=\"g%2\"%3><stop offset=\"0\" stop-color=\"#%4\"/><stop offset=\"1\" "
+                              "stop-color=\"#%5\" stop-opacity=\"0.6\"/></%1>")
+                   .arg(radial ? QStringLiteral("radialGradient") : QStringLiteral("linearGradient"))
                    .arg(i)
+                   .arg(radial ? QStringLiteral(" cx=\"0.5\" cy=\"0.5\" r=\"0.5\"") : QString())
                    .arg(next(0xffffff), 6, 16, QLatin1Char('0'))
                    .arg(next(0xffffff), 6, 16, QLatin1Char('0'))
                    .toLatin1();

@@ -65,13 +65,14 @@ SvgReader::SvgReader(std::unique_ptr<QSvgRenderer> svg, const QSize &size, qint6
 {
 }
 
-// A second, and half a millisecond for each element the file holds and each
-// megapixel drawn: what a real picture of that many shapes may take. A file
-// of a few elements that stand for millions (through <use>) gets a second.
+// A second, and two milliseconds for each element the file holds and each
+// megapixel drawn: what a real picture of that many shapes may take on a
+// slow machine, even where each shape covers much of it. A file of a few
+// elements that stand for millions (through <use>) gets a second.
 std::chrono::milliseconds SvgReader::allowedFor(const QSize &size) const
 {
     const double megapixels = double(size.width()) * size.height() / 1e6;
-    return std::chrono::milliseconds(1000 + qint64(0.5 * double(elements) * megapixels));
+    return std::chrono::milliseconds(1000 + qint64(2 * double(elements) * megapixels));
 }
 
 SvgReader::~SvgReader() = default;
