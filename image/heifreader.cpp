@@ -1,6 +1,7 @@
 #include "image/heifreader.h"
 
 #include "image/colorprofile.h"
+#include "image/hdrtonemap.h"
 #include "image/heifgrid.h"
 #include "image/imagemetadata.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -30,44 +32,127 @@ QSize sizeOf(const heif_image_handle *handle)
     return QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
 }
 
+struct NclxDeleter {
+    void operator()(heif_color_profile_nclx *nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+
+// The item's nclx colour description, if it has one. With some errors (an
+// unknown transfer) libheif still hands over the description, which is ours
+// to free.
+std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclxOf(const heif_image_handle *handle)
+{
+    heif_color_profile_nclx *nclx = nullptr;
+    const bool read = heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+    std::unique_ptr<heif_color_profile_nclx, NclxDeleter> owned(nclx);
+    if (!read)
+        owned.reset();
+    return owned;
+}
+
+std::array<double, 8> primariesOf(const heif_color_profile_nclx &nclx)
+{
+    return {nclx.color_primary_red_x,  nclx.color_primary_red_y,  nclx.color_primary_green_x,
+            nclx.color_primary_green_y, nclx.color_primary_blue_x, nclx.color_primary_blue_y,
+            nclx.color_primary_white_x, nclx.color_primary_white_y};
+}
+
+// What the item's samples stand for when they are PQ or HLG: an HDR picture,
+// toned for the screen rather than clipped to 8 bits.
+std::optional<HdrSignal> hdrSignalOf(const heif_image_handle *handle)
+{
+    const auto nclx = nclxOf(handle);
+    if (!nclx)
+        return std::nullopt;
+    HdrSignal signal;
+    if (nclx->transfer_characteristics == heif_transfer_characteristic_ITU_R_BT_2100_0_PQ)
+        signal.transfer = HdrSignal::Transfer::Pq;
+    else if (nclx->transfer_characteristics == heif_transfer_characteristic_ITU_R_BT_2100_0_HLG)
+        signal.transfer = HdrSignal::Transfer::Hlg;
+    else
+        return std::nullopt;
+    if (nclx->color_primaries != heif_color_primaries_unspecified)
+        signal.primaries = primariesOf(*nclx);
+    return signal;
+}
+
 // The colour the file describes, as an ICC profile: the embedded one, or one
-// made from nclx primaries other than sRGB's.
+// made from nclx primaries other than sRGB's; none for an HDR picture, which
+// is toned to sRGB as it is decoded.
 QByteArray colourOf(const heif_image_handle *handle)
 {
+    if (hdrSignalOf(handle))
+        return QByteArray();
     const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
     if (iccSize > 0 && iccSize <= size_t(maxIccProfileBytes)) {
         QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
         if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
             return icc;
     }
-    // With some errors (an unknown transfer) libheif still hands over the
-    // profile, which is ours to free.
-    heif_color_profile_nclx *nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) {
-        heif_nclx_color_profile_free(nclx);
+    const auto nclx = nclxOf(handle);
+    if (!nclx || nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5
+        || nclx->color_primaries == heif_color_primaries_unspecified)
         return QByteArray();
+    const std::array<double, 8> primaries = primariesOf(*nclx);
+    double xy[8];
+    std::copy(primaries.begin(), primaries.end(), xy);
+    return rgbProfileFromPrimaries(xy);
+}
+
+// The brightest light the decoded picture's metadata gives, in cd/m² (0:
+// none): its content light level, else its mastering display's peak.
+double peakNitsOf(const heif_image *image)
+{
+    if (heif_image_has_content_light_level(image)) {
+        heif_content_light_level level = {};
+        heif_image_get_content_light_level(image, &level);
+        if (level.max_content_light_level > 0)
+            return level.max_content_light_level;
     }
-    QByteArray icc;
-    if (nclx->color_primaries != heif_color_primaries_ITU_R_BT_709_5
-        && nclx->color_primaries != heif_color_primaries_unspecified) {
-        const double xy[8] = {nclx->color_primary_red_x,   nclx->color_primary_red_y,
-                              nclx->color_primary_green_x, nclx->color_primary_green_y,
-                              nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
-                              nclx->color_primary_white_x, nclx->color_primary_white_y};
-        icc = rgbProfileFromPrimaries(xy);
+    if (heif_image_has_mastering_display_colour_volume(image)) {
+        heif_mastering_display_colour_volume coded = {};
+        heif_decoded_mastering_display_colour_volume volume = {};
+        heif_image_get_mastering_display_colour_volume(image, &coded);
+        if (heif_mastering_display_colour_volume_decode(&coded, &volume).code == heif_error_Ok)
+            return volume.max_display_mastering_luminance;
     }
-    heif_nclx_color_profile_free(nclx);
-    return icc;
+    return 0;
+}
+
+// An HDR item decoded at its own depth (16 bits a sample) and toned.
+QImage decodeHdr(heif_image_handle *handle, HdrSignal signal, heif_decoding_options *options)
+{
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    constexpr bool little = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    const heif_chroma chroma = alpha ? (little ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBBAA_BE)
+                                     : (little ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RRGGBB_BE);
+    options->convert_hdr_to_8bit = 0;
+    heif_image *raw = nullptr;
+    if (heif_decode_image(handle, &raw, heif_colorspace_RGB, chroma, options).code != heif_error_Ok)
+        return QImage();
+    const std::unique_ptr<heif_image, ImageDeleter> image(raw);
+    int stride = 0;
+    const uint8_t *pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int channels = alpha ? 4 : 3;
+    if (!pixels || width <= 0 || height <= 0 || stride < width * channels * 2)
+        return QImage();
+    signal.peakNits = peakNitsOf(image.get());
+    const HdrToneMap tones(signal, heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved));
+    return tones.map(reinterpret_cast<const quint16 *>(pixels), width, height, stride, channels);
 }
 
 // The image of `handle` in 8-bit RGBA (RGBX without alpha), handed over to
-// the QImage without a copy: it releases the decoded image when it goes.
+// the QImage without a copy (it releases the decoded image when it goes);
+// an HDR picture toned to sRGB.
 QImage decode(heif_image_handle *handle)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
     if (!options)
         return QImage();
+    if (const std::optional<HdrSignal> signal = hdrSignalOf(handle))
+        return decodeHdr(handle, *signal, options.get());
     options->convert_hdr_to_8bit = 1;
     heif_image *raw = nullptr;
     if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()).code
@@ -155,10 +240,12 @@ std::unique_ptr<FormatReader> HeifReader::open(QByteArrayView data)
     if (reader->size().isEmpty() || !derivationAgrees(reader->primary, data))
         return nullptr;
     // Nor may any canvas libheif composes (an overlay's) exceed the declared
-    // size along either side.
+    // size along either side, but for the padding of a coded picture to
+    // whole coding blocks (of up to 64 pixels a side, cropped after).
     const QSize declared = declaredSize(reader->primary);
-    heif_context_set_maximum_image_size_limit(reader->context, qMax(declared.width(), declared.height()) + 1);
+    heif_context_set_maximum_image_size_limit(reader->context, qMax(declared.width(), declared.height()) + 64);
     reader->profile = colourOf(reader->primary);
+    reader->hdr = hdrSignalOf(reader->primary).has_value();
     return reader;
 }
 

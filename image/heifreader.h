@@ -8,7 +8,9 @@ struct heif_image_handle;
 // HEIF (HEVC-coded, as phones save photos) and AVIF (AV1-coded) through
 // libheif. The primary image is decoded with its rotation, mirroring and
 // cropping applied; an embedded thumbnail serves a reduced decode when it is
-// large enough. Colour comes from the ICC profile, or from the nclx primaries.
+// large enough. Colour comes from the ICC profile, or from the nclx primaries;
+// a picture whose nclx transfer is PQ or HLG is decoded at its own depth and
+// toned for the screen (see HdrToneMap).
 //
 // A primary picture made of tiles is decoded only when its grid is of the
 // size the item declares and every cell is a tile of its own bytes (see
@@ -26,7 +28,9 @@ public:
     ~HeifReader() override;
     QSize size() const override;
     QByteArray iccProfile() const override { return profile; }
-    int bytesPerPixel() const override { return 12; }
+    // libheif's planes and its RGB, and ours; twice libheif's for HDR, of
+    // 16 bits a sample.
+    int bytesPerPixel() const override { return hdr ? 20 : 12; }
     QImage read(const QSize &atLeast) override;
 
 private:
@@ -35,4 +39,5 @@ private:
     heif_context *context = nullptr;
     heif_image_handle *primary = nullptr;
     QByteArray profile;
+    bool hdr = false;
 };
