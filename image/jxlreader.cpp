@@ -1,10 +1,12 @@
 #include "image/jxlreader.h"
 
+#include "image/hdrtonemap.h"
 #include "image/imagemetadata.h"
 
 #include <jxl/thread_parallel_runner.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -13,6 +15,68 @@ bool isSrgb(const JxlColorEncoding &encoding)
     return encoding.color_space == JXL_COLOR_SPACE_RGB && encoding.white_point == JXL_WHITE_POINT_D65
         && encoding.primaries == JXL_PRIMARIES_SRGB
         && encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
+}
+
+// What a colour encoding's primaries and white are, as x, y pairs.
+std::array<double, 8> chromaticitiesOf(const JxlColorEncoding &encoding)
+{
+    std::array<double, 8> xy;
+    switch (encoding.primaries) {
+    case JXL_PRIMARIES_SRGB:
+        xy = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0, 0};
+        break;
+    case JXL_PRIMARIES_P3:
+        xy = {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0, 0};
+        break;
+    case JXL_PRIMARIES_CUSTOM:
+        xy = {encoding.primaries_red_xy[0],   encoding.primaries_red_xy[1],  encoding.primaries_green_xy[0],
+              encoding.primaries_green_xy[1], encoding.primaries_blue_xy[0], encoding.primaries_blue_xy[1],
+              0,                              0};
+        break;
+    case JXL_PRIMARIES_2100:
+    default:
+        xy = {0.708, 0.292, 0.170, 0.797, 0.131, 0.046, 0, 0};
+        break;
+    }
+    switch (encoding.white_point) {
+    case JXL_WHITE_POINT_CUSTOM:
+        xy[6] = encoding.white_point_xy[0];
+        xy[7] = encoding.white_point_xy[1];
+        break;
+    case JXL_WHITE_POINT_E:
+        xy[6] = xy[7] = 1.0 / 3;
+        break;
+    case JXL_WHITE_POINT_DCI:
+        xy[6] = 0.314;
+        xy[7] = 0.351;
+        break;
+    case JXL_WHITE_POINT_D65:
+    default:
+        xy[6] = 0.3127;
+        xy[7] = 0.3290;
+        break;
+    }
+    return xy;
+}
+
+// The picture's HDR signal when its original encoding is PQ or HLG colour.
+std::optional<HdrSignal> hdrSignalOf(const JxlColorEncoding &original, const JxlBasicInfo &info)
+{
+    if (original.color_space != JXL_COLOR_SPACE_RGB)
+        return std::nullopt;
+    HdrSignal signal;
+    if (original.transfer_function == JXL_TRANSFER_FUNCTION_PQ)
+        signal.transfer = HdrSignal::Transfer::Pq;
+    else if (original.transfer_function == JXL_TRANSFER_FUNCTION_HLG)
+        signal.transfer = HdrSignal::Transfer::Hlg;
+    else
+        return std::nullopt;
+    signal.primaries = chromaticitiesOf(original);
+    // The intensity target is the peak a picture was graded for; PQ's own
+    // range (10,000 cd/m², the default) says nothing about the content.
+    if (info.intensity_target > 0 && info.intensity_target < 10000)
+        signal.peakNits = info.intensity_target;
+    return signal;
 }
 
 } // namespace
@@ -67,7 +131,19 @@ bool JxlReader::readHeader(QByteArrayView data)
             upright = info.orientation >= JXL_ORIENT_TRANSPOSE ? stored.transposed() : stored;
             gray = info.num_color_channels == 1;
             alpha = info.alpha_bits > 0 && !gray;
+            basicInfo = info;
         } else if (status == JXL_DEC_COLOR_ENCODING) {
+            JxlColorEncoding original;
+            if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original)
+                == JXL_DEC_SUCCESS) {
+                hdr = hdrSignalOf(original, basicInfo);
+                // Delivered in the original's own signal (lossy pictures are
+                // converted to it), to be toned here.
+                if (hdr) {
+                    JxlDecoderSetPreferredColorProfile(decoder, &original);
+                    return true;
+                }
+            }
             JxlColorEncoding srgb = {};
             srgb.color_space = gray ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
             srgb.white_point = JXL_WHITE_POINT_D65;
@@ -138,6 +214,8 @@ QImage JxlReader::read(const QSize &)
 {
     if (!firstFrameBounded(input))
         return QImage();
+    if (hdr)
+        return readHdr();
     const JxlPixelFormat format = {gray ? 1u : 4u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 4};
     QImage image;
     for (;;) {
@@ -157,4 +235,31 @@ QImage JxlReader::read(const QSize &)
         }
     }
     return image;
+}
+
+// The first frame in 16-bit samples of its PQ or HLG signal, toned.
+QImage JxlReader::readHdr()
+{
+    const uint32_t channels = alpha ? 4 : 3;
+    const JxlPixelFormat format = {channels, JXL_TYPE_UINT16, JXL_NATIVE_ENDIAN, 0};
+    std::vector<quint16> samples;
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+        if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+            size_t needed = 0;
+            const size_t expected = size_t(upright.width()) * size_t(upright.height()) * channels * 2;
+            if (JxlDecoderImageOutBufferSize(decoder, &format, &needed) != JXL_DEC_SUCCESS || needed != expected)
+                return QImage();
+            samples.resize(needed / 2);
+            if (JxlDecoderSetImageOutBuffer(decoder, &format, samples.data(), needed) != JXL_DEC_SUCCESS)
+                return QImage();
+        } else if (status == JXL_DEC_FULL_IMAGE) {
+            break; // the first frame is all we show
+        } else {
+            return QImage();
+        }
+    }
+    const HdrToneMap tones(*hdr, 16);
+    return tones.map(samples.data(), upright.width(), upright.height(),
+                     qsizetype(upright.width()) * channels * 2, int(channels));
 }

@@ -8,10 +8,15 @@
 
 #include <libheif/heif.h>
 
+#ifdef TEMBRISK_HAVE_JXL
+#include <jxl/encode.h>
+#endif
+
 #include <cmath>
+#include <functional>
 #include <memory>
 
-// PQ and HLG pictures toned for a screen of standard range: mid-tones as a
+// PQ and HLG pictures (HEIC and JPEG XL) toned for a screen of standard range: mid-tones as a
 // picture of standard range shows them, highlights graded up to the
 // content's peak instead of clipped, BT.2020 colours in sRGB's.
 // A patch's samples: signals of 0..1.
@@ -32,12 +37,18 @@ private Q_SLOTS:
     void midTonesKept();
     void highlightsGraded_data();
     void highlightsGraded();
+    void hlgWhereReferenceWhiteIs_data();
     void hlgWhereReferenceWhiteIs();
+    void absurdPeakBounded_data();
     void absurdPeakBounded();
     void paddedCodedPictureDecodes();
 
 private:
+    static void addFormats(const std::function<void(const QByteArray &)> &rows);
+    QString write(const QByteArray &format, const QByteArray &bytes);
+
     QTemporaryDir dir;
+    int written = 0;
 };
 
 namespace {
@@ -139,6 +150,81 @@ QByteArray hdrHeic(const QList<Sample> &patches, heif_transfer_characteristics t
     return bytes;
 }
 
+#ifdef TEMBRISK_HAVE_JXL
+// A JPEG XL of one row of patches in BT.2020, 16 bits a sample, graded for
+// `peakNits` (0: PQ's whole range): coded without loss in its own signal,
+// or lossy (in XYB, which the decoder turns back into that signal).
+QByteArray hdrJxl(const QList<Sample> &patches, heif_transfer_characteristics transfer, int peakNits, bool lossy)
+{
+    const int width = int(patches.size()) * patch;
+    const std::unique_ptr<JxlEncoder, void (*)(JxlEncoder *)> encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = uint32_t(width);
+    info.ysize = uint32_t(patch);
+    info.bits_per_sample = 16;
+    info.num_color_channels = 3;
+    info.uses_original_profile = lossy ? JXL_FALSE : JXL_TRUE;
+    info.intensity_target = peakNits > 0 ? float(peakNits) : 10000.0f;
+    JxlColorEncoding colour = {};
+    colour.color_space = JXL_COLOR_SPACE_RGB;
+    colour.white_point = JXL_WHITE_POINT_D65;
+    colour.primaries = JXL_PRIMARIES_2100;
+    colour.transfer_function = transfer == heif_transfer_characteristic_ITU_R_BT_2100_0_HLG
+        ? JXL_TRANSFER_FUNCTION_HLG
+        : transfer == heif_transfer_characteristic_ITU_R_BT_2100_0_PQ ? JXL_TRANSFER_FUNCTION_PQ
+                                                                       : JXL_TRANSFER_FUNCTION_SRGB;
+    colour.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
+    if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS
+        || JxlEncoderSetColorEncoding(encoder.get(), &colour) != JXL_ENC_SUCCESS)
+        return QByteArray();
+    JxlEncoderFrameSettings *settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    if (lossy)
+        JxlEncoderSetFrameDistance(settings, 0.3f);
+    else
+        JxlEncoderSetFrameLossless(settings, JXL_TRUE);
+    JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 1);
+    QList<quint16> samples;
+    for (int y = 0; y < patch; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Sample &s = patches.at(x / patch);
+            for (const double v : {s.r, s.g, s.b})
+                samples.append(quint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535)));
+        }
+    }
+    const JxlPixelFormat format = {3, JXL_TYPE_UINT16, JXL_NATIVE_ENDIAN, 0};
+    if (JxlEncoderAddImageFrame(settings, &format, samples.constData(), size_t(samples.size()) * 2)
+        != JXL_ENC_SUCCESS)
+        return QByteArray();
+    JxlEncoderCloseInput(encoder.get());
+    QByteArray out(64 * 1024, '\0');
+    size_t written = 0;
+    for (;;) {
+        uint8_t *next = reinterpret_cast<uint8_t *>(out.data()) + written;
+        size_t room = size_t(out.size()) - written;
+        const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder.get(), &next, &room);
+        written = size_t(next - reinterpret_cast<uint8_t *>(out.data()));
+        if (status == JXL_ENC_SUCCESS)
+            return out.first(qsizetype(written));
+        if (status != JXL_ENC_NEED_MORE_OUTPUT)
+            return QByteArray();
+        out.resize(out.size() * 2);
+    }
+}
+#endif
+
+// The file of `format` ("heic", "jxl" or "lossy jxl") of one row of
+// patches; see hdrHeic and hdrJxl.
+QByteArray hdrFile(const QByteArray &format, const QList<Sample> &patches, heif_transfer_characteristics transfer,
+                   int peakNits = 0)
+{
+#ifdef TEMBRISK_HAVE_JXL
+    if (format == "jxl" || format == "lossy jxl")
+        return hdrJxl(patches, transfer, peakNits, format == "lossy jxl");
+#endif
+    return format == "heic" ? hdrHeic(patches, transfer, peakNits) : QByteArray();
+}
+
 // Each patch's colour at its centre, as drawn.
 QList<QColor> drawnPatches(const QString &path, qsizetype count)
 {
@@ -160,8 +246,28 @@ void TestHdrPicture::initTestCase()
         QSKIP("libheif has no HEVC encoder and decoder here");
 }
 
+// Every test runs on both formats that carry PQ and HLG.
+void TestHdrPicture::addFormats(const std::function<void(const QByteArray &)> &rows)
+{
+    rows("heic");
+#ifdef TEMBRISK_HAVE_JXL
+    rows("jxl");
+    rows("lossy jxl");
+#endif
+}
+
+QString TestHdrPicture::write(const QByteArray &format, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("picture%1.%2").arg(++written).arg(QString::fromLatin1(format.split(' ').last())));
+    QFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 void TestHdrPicture::midTonesKept_data()
 {
+    QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QList<Sample>>("patches");
     QTest::addColumn<QList<QColor>>("expected"); // each within 4 codes
     QList<Sample> greys;
@@ -173,24 +279,23 @@ void TestHdrPicture::midTonesKept_data()
         const int code = srgb(nits / referenceWhite);
         sdr.append(QColor(code, code, code));
     }
-    QTest::newRow("PQ greys") << greys << sdr;
     // sRGB's red at 50 cd/m², in BT.2020's primaries: red again, not pink.
     const double red = 50;
-    QTest::newRow("BT.2020 red")
-        << QList<Sample>{{pq(0.6274 * red), pq(0.0691 * red), pq(0.0164 * red)}}
-        << QList<QColor>{QColor(srgb(red / referenceWhite), 0, 0)};
+    const QList<Sample> bt2020Red = {{pq(0.6274 * red), pq(0.0691 * red), pq(0.0164 * red)}};
+    addFormats([&](const QByteArray &format) {
+        QTest::addRow("%s, PQ greys", format.constData()) << format << greys << sdr;
+        QTest::addRow("%s, BT.2020 red", format.constData())
+            << format << bt2020Red << QList<QColor>{QColor(srgb(red / referenceWhite), 0, 0)};
+    });
 }
 
 void TestHdrPicture::midTonesKept()
 {
+    QFETCH(QByteArray, format);
     QFETCH(QList<Sample>, patches);
     QFETCH(QList<QColor>, expected);
-    const QString path = dir.filePath(QStringLiteral("mid.heic"));
-    const QByteArray avif = hdrHeic(patches, heif_transfer_characteristic_ITU_R_BT_2100_0_PQ, 1000);
-    QVERIFY(!avif.isEmpty());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(avif) == avif.size());
-    file.close();
+    const QString path = write(format, hdrFile(format, patches, heif_transfer_characteristic_ITU_R_BT_2100_0_PQ, 1000));
+    QVERIFY(!path.isEmpty());
     const QList<QColor> drawn = drawnPatches(path, patches.size());
     QCOMPARE(drawn.size(), expected.size());
     for (qsizetype i = 0; i < drawn.size(); ++i) {
@@ -202,26 +307,29 @@ void TestHdrPicture::midTonesKept()
 
 void TestHdrPicture::highlightsGraded_data()
 {
-    QTest::addColumn<int>("maxContentLight"); // 0: not said
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("peakNits"); // 0: not said
     QTest::addColumn<QList<double>>("nits");
-    QTest::newRow("peak from the content light level") << 4000 << QList<double>{100, 203, 400, 1000, 2000, 4000};
-    QTest::newRow("peak from the picture itself") << 0 << QList<double>{100, 203, 1000, 4000, 10000};
+    addFormats([](const QByteArray &format) {
+        QTest::addRow("%s, peak from the metadata", format.constData())
+            << format << 4000 << QList<double>{100, 203, 400, 1000, 2000, 4000};
+        QTest::addRow("%s, peak from the picture itself", format.constData())
+            << format << 0 << QList<double>{100, 203, 1000, 4000, 10000};
+    });
 }
 
 // Brighter light is drawn brighter all the way to the peak, which is white:
 // no highlight is clipped.
 void TestHdrPicture::highlightsGraded()
 {
-    QFETCH(int, maxContentLight);
+    QFETCH(QByteArray, format);
+    QFETCH(int, peakNits);
     QFETCH(QList<double>, nits);
     QList<Sample> patches;
     for (const double n : nits)
         patches.append(grey(pq(n)));
-    const QString path = dir.filePath(QStringLiteral("ramp.heic"));
-    const QByteArray avif = hdrHeic(patches, heif_transfer_characteristic_ITU_R_BT_2100_0_PQ, maxContentLight);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(avif) == avif.size());
-    file.close();
+    const QString path = write(format, hdrFile(format, patches, heif_transfer_characteristic_ITU_R_BT_2100_0_PQ, peakNits));
+    QVERIFY(!path.isEmpty());
     const QList<QColor> drawn = drawnPatches(path, patches.size());
     QCOMPARE(drawn.size(), patches.size());
     for (qsizetype i = 1; i < drawn.size(); ++i)
@@ -233,24 +341,26 @@ void TestHdrPicture::highlightsGraded()
     QVERIFY2(drawn.last().red() >= 250, qPrintable(QString::number(drawn.last().red())));
 }
 
+void TestHdrPicture::hlgWhereReferenceWhiteIs_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    addFormats([](const QByteArray &format) { QTest::newRow(format.constData()) << format; });
+}
+
 // HLG's reference white (75 % of its signal, on a 1,000 cd/m² display) is
 // drawn where PQ's is; its 18 % grey as a picture of standard range draws it;
 // and its ramp rises to white without clipping.
 void TestHdrPicture::hlgWhereReferenceWhiteIs()
 {
+    QFETCH(QByteArray, format);
     const QList<double> signals = {0, 0.1, 0.25, 0.437, 0.5, 0.75, 0.9, 1.0};
     QList<Sample> patches;
     for (const double s : signals)
         patches.append(grey(s));
-    const QString hlg = dir.filePath(QStringLiteral("hlg.heic"));
-    const QString pqWhite = dir.filePath(QStringLiteral("white.heic"));
-    for (const auto &[path, avif] :
-         {std::pair{hlg, hdrHeic(patches, heif_transfer_characteristic_ITU_R_BT_2100_0_HLG)},
-          std::pair{pqWhite, hdrHeic({grey(pq(referenceWhite))}, heif_transfer_characteristic_ITU_R_BT_2100_0_PQ,
-                                     1000)}}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(avif) == avif.size());
-    }
+    const QString hlg = write(format, hdrFile(format, patches, heif_transfer_characteristic_ITU_R_BT_2100_0_HLG));
+    const QString pqWhite = write(
+        format, hdrFile(format, {grey(pq(referenceWhite))}, heif_transfer_characteristic_ITU_R_BT_2100_0_PQ, 1000));
+    QVERIFY(!hlg.isEmpty() && !pqWhite.isEmpty());
     const QList<QColor> drawn = drawnPatches(hlg, patches.size());
     QCOMPARE(drawn.size(), patches.size());
     for (qsizetype i = 1; i < drawn.size(); ++i)
@@ -263,22 +373,29 @@ void TestHdrPicture::hlgWhereReferenceWhiteIs()
     QVERIFY2(qAbs(drawn.at(3).red() - srgb(0.18)) <= srgb(0.18) / 10, qPrintable(QString::number(drawn.at(3).red())));
 }
 
-// A content light level the file gives as 1 cd/m² (or 65,535) is bounded: a
-// mid-grey is still drawn as one, and reference white is not turned black.
+void TestHdrPicture::absurdPeakBounded_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("peakNits");
+    addFormats([](const QByteArray &format) {
+        QTest::addRow("%s, 1 cd/m²", format.constData()) << format << 1;
+        QTest::addRow("%s, 60,000 cd/m²", format.constData()) << format << 60000;
+    });
+}
+
+// A peak the file gives as 1 cd/m² (or 60,000) is bounded: a mid-grey is
+// still drawn as one, and reference white is not turned black.
 void TestHdrPicture::absurdPeakBounded()
 {
-    for (const int peak : {1, 65535}) {
-        const QString path = dir.filePath(QStringLiteral("absurd.heic"));
-        const QByteArray avif = hdrHeic({grey(pq(36.5)), grey(pq(referenceWhite))},
-                                        heif_transfer_characteristic_ITU_R_BT_2100_0_PQ, peak);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(avif) == avif.size());
-        file.close();
-        const QList<QColor> drawn = drawnPatches(path, 2);
-        QCOMPARE(drawn.size(), 2);
-        QVERIFY2(qAbs(drawn.at(0).red() - srgb(0.18)) <= 4, qPrintable(QString::number(drawn.at(0).red())));
-        QVERIFY2(drawn.at(1).red() > 200, qPrintable(QString::number(drawn.at(1).red())));
-    }
+    QFETCH(QByteArray, format);
+    QFETCH(int, peakNits);
+    const QString path = write(format, hdrFile(format, {grey(pq(36.5)), grey(pq(referenceWhite))},
+                                               heif_transfer_characteristic_ITU_R_BT_2100_0_PQ, peakNits));
+    QVERIFY(!path.isEmpty());
+    const QList<QColor> drawn = drawnPatches(path, 2);
+    QCOMPARE(drawn.size(), 2);
+    QVERIFY2(qAbs(drawn.at(0).red() - srgb(0.18)) <= 4, qPrintable(QString::number(drawn.at(0).red())));
+    QVERIFY2(drawn.at(1).red() > 200, qPrintable(QString::number(drawn.at(1).red())));
 }
 
 // A picture of standard range whose coded picture (64 x 64) is larger than
@@ -286,11 +403,8 @@ void TestHdrPicture::absurdPeakBounded()
 void TestHdrPicture::paddedCodedPictureDecodes()
 {
     QList<Sample> patches(7, grey(0.5));
-    const QByteArray heic = hdrHeic(patches, heif_transfer_characteristic_IEC_61966_2_1);
-    const QString path = dir.filePath(QStringLiteral("padded.heic"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(heic) == heic.size());
-    file.close();
+    const QString path = write("heic", hdrHeic(patches, heif_transfer_characteristic_IEC_61966_2_1));
+    QVERIFY(!path.isEmpty());
     ImageDecoder decoder(path);
     QCOMPARE(decoder.read().size(), QSize(7 * patch, patch));
 }
