@@ -255,7 +255,8 @@ int runPictureCases(const QString &root)
     const QString dir = formatsDir(root);
     QTemporaryDir scratch;
 
-    // Decoding whole, against each library's own tool writing raw pixels.
+    // Decoding whole, against each library's own tool writing raw pixels
+    // (on every core, as we decode, where the tool can).
     const QString y4m = scratch.filePath(QStringLiteral("out.y4m"));
     const QString ppm = scratch.filePath(QStringLiteral("out.ppm"));
     struct Decoder {
@@ -266,7 +267,7 @@ int runPictureCases(const QString &root)
         {QStringLiteral("HEIC"), QStringLiteral("photo.heic"), QStringLiteral("heif-convert"),
          {QStringLiteral("--quiet"), dir + QStringLiteral("/photo.heic"), y4m}},
         {QStringLiteral("AVIF"), QStringLiteral("photo.avif"), QStringLiteral("avifdec"),
-         {dir + QStringLiteral("/photo.avif"), y4m}},
+         {QStringLiteral("-j"), QStringLiteral("all"), dir + QStringLiteral("/photo.avif"), y4m}},
         {QStringLiteral("JPEG XL"), QStringLiteral("photo.jxl"), QStringLiteral("djxl"),
          {dir + QStringLiteral("/photo.jxl"), ppm}}};
     for (const Decoder &decoder : decoders) {

@@ -7,6 +7,9 @@
 #include "image/tiffstrips.h"
 #include "image/webpreader.h"
 
+#ifdef TEMBRISK_HAVE_AVIF
+#include "image/avifreader.h"
+#endif
 #ifdef TEMBRISK_HAVE_HEIF
 #include "image/heifreader.h"
 #endif
@@ -16,6 +19,14 @@
 
 std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data, int page)
 {
+#ifdef TEMBRISK_HAVE_AVIF
+    // An AVIF libavif does not take (an HEVC item under an AVIF brand) is
+    // libheif's to try.
+    if (AvifReader::recognises(data)) {
+        if (std::unique_ptr<FormatReader> reader = AvifReader::open(data))
+            return reader;
+    }
+#endif
 #ifdef TEMBRISK_HAVE_HEIF
     if (HeifReader::recognises(data))
         return HeifReader::open(data);
@@ -45,6 +56,10 @@ std::unique_ptr<FormatReader> openTgaReader(QByteArrayView data)
 
 bool formatReaderRecognises(QByteArrayView head, qint64 fileSize)
 {
+#ifdef TEMBRISK_HAVE_AVIF
+    if (AvifReader::recognises(head))
+        return true;
+#endif
 #ifdef TEMBRISK_HAVE_HEIF
     if (HeifReader::recognises(head))
         return true;
@@ -62,6 +77,10 @@ QList<QByteArray> readerFormats()
     QList<QByteArray> formats;
 #ifdef TEMBRISK_HAVE_HEIF
     formats += HeifReader::formats();
+#endif
+#ifdef TEMBRISK_HAVE_AVIF
+    if (!formats.contains("avif"))
+        formats += "avif";
 #endif
 #ifdef TEMBRISK_HAVE_JXL
     formats += "jxl";

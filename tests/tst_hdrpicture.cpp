@@ -8,6 +8,9 @@
 
 #include <libheif/heif.h>
 
+#ifdef TEMBRISK_HAVE_AVIF
+#include <avif/avif.h>
+#endif
 #ifdef TEMBRISK_HAVE_JXL
 #include <jxl/encode.h>
 #endif
@@ -16,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-// PQ and HLG pictures (HEIC and JPEG XL) toned for a screen of standard range: mid-tones as a
+// PQ and HLG pictures (HEIC, AVIF and JPEG XL) toned for a screen of standard range: mid-tones as a
 // picture of standard range shows them, highlights graded up to the
 // content's peak instead of clipped, BT.2020 colours in sRGB's.
 // A patch's samples: signals of 0..1.
@@ -213,14 +216,60 @@ QByteArray hdrJxl(const QList<Sample> &patches, heif_transfer_characteristics tr
 }
 #endif
 
-// The file of `format` ("heic", "jxl" or "lossy jxl") of one row of
-// patches; see hdrHeic and hdrJxl.
+#ifdef TEMBRISK_HAVE_AVIF
+// An AVIF of one row of patches, 10 bits a sample in BT.2020 (4:4:4, full
+// range), coded at the encoder's finest quantizer, written by libavif (as
+// avifenc writes them).
+QByteArray hdrAvif(const QList<Sample> &patches, heif_transfer_characteristics transfer)
+{
+    const int width = int(patches.size()) * patch;
+    const std::unique_ptr<avifImage, void (*)(avifImage *)> image(
+        avifImageCreate(uint32_t(width), patch, 10, AVIF_PIXEL_FORMAT_YUV444), avifImageDestroy);
+    image->colorPrimaries = AVIF_COLOR_PRIMARIES_BT2020;
+    image->transferCharacteristics = avifTransferCharacteristics(transfer);
+    image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT2020_NCL;
+    image->yuvRange = AVIF_RANGE_FULL;
+    QList<quint16> samples;
+    for (int y = 0; y < patch; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Sample &s = patches.at(x / patch);
+            for (const double v : {s.r, s.g, s.b})
+                samples.append(quint16(std::lround(std::clamp(v, 0.0, 1.0) * 1023)));
+        }
+    }
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image.get());
+    rgb.format = AVIF_RGB_FORMAT_RGB;
+    rgb.depth = 10;
+    rgb.pixels = reinterpret_cast<uint8_t *>(samples.data());
+    rgb.rowBytes = uint32_t(width * 6);
+    if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK)
+        return QByteArray();
+    const std::unique_ptr<avifEncoder, void (*)(avifEncoder *)> encoder(avifEncoderCreate(), avifEncoderDestroy);
+    encoder->minQuantizer = encoder->maxQuantizer = AVIF_QUANTIZER_LOSSLESS;
+    encoder->speed = 9;
+    avifRWData output = AVIF_DATA_EMPTY;
+    if (avifEncoderWrite(encoder.get(), image.get(), &output) != AVIF_RESULT_OK)
+        return QByteArray();
+    const QByteArray bytes(reinterpret_cast<const char *>(output.data), qsizetype(output.size));
+    avifRWDataFree(&output);
+    return bytes;
+}
+#endif
+
+// The file of `format` ("heic", "avif", "jxl" or "lossy jxl") of one row of
+// patches; see hdrHeic, hdrAvif and hdrJxl. AVIF carries no content light
+// level here (libavif writes none).
 QByteArray hdrFile(const QByteArray &format, const QList<Sample> &patches, heif_transfer_characteristics transfer,
                    int peakNits = 0)
 {
 #ifdef TEMBRISK_HAVE_JXL
     if (format == "jxl" || format == "lossy jxl")
         return hdrJxl(patches, transfer, peakNits, format == "lossy jxl");
+#endif
+#ifdef TEMBRISK_HAVE_AVIF
+    if (format == "avif")
+        return hdrAvif(patches, transfer);
 #endif
     return format == "heic" ? hdrHeic(patches, transfer, peakNits) : QByteArray();
 }
@@ -250,6 +299,9 @@ void TestHdrPicture::initTestCase()
 void TestHdrPicture::addFormats(const std::function<void(const QByteArray &)> &rows)
 {
     rows("heic");
+#ifdef TEMBRISK_HAVE_AVIF
+    rows("avif");
+#endif
 #ifdef TEMBRISK_HAVE_JXL
     rows("jxl");
     rows("lossy jxl");
@@ -358,16 +410,18 @@ void TestHdrPicture::hlgWhereReferenceWhiteIs()
     for (const double s : signals)
         patches.append(grey(s));
     const QString hlg = write(format, hdrFile(format, patches, heif_transfer_characteristic_ITU_R_BT_2100_0_HLG));
-    const QString pqWhite = write(
-        format, hdrFile(format, {grey(pq(referenceWhite))}, heif_transfer_characteristic_ITU_R_BT_2100_0_PQ, 1000));
+    // PQ's reference white beside a highlight at HLG's peak, so that the
+    // peak is the same whether it comes from metadata or from the picture.
+    const QString pqWhite = write(format, hdrFile(format, {grey(pq(referenceWhite)), grey(pq(1000))},
+                                                  heif_transfer_characteristic_ITU_R_BT_2100_0_PQ, 1000));
     QVERIFY(!hlg.isEmpty() && !pqWhite.isEmpty());
     const QList<QColor> drawn = drawnPatches(hlg, patches.size());
     QCOMPARE(drawn.size(), patches.size());
     for (qsizetype i = 1; i < drawn.size(); ++i)
         QVERIFY2(drawn.at(i).red() > drawn.at(i - 1).red(), qPrintable(QString::number(signals.at(i))));
     QVERIFY(drawn.last().red() >= 250);
-    const QList<QColor> white = drawnPatches(pqWhite, 1);
-    QCOMPARE(white.size(), 1);
+    const QList<QColor> white = drawnPatches(pqWhite, 2);
+    QCOMPARE(white.size(), 2);
     QVERIFY2(qAbs(drawn.at(5).red() - white.first().red()) <= 4,
              qPrintable(QStringLiteral("%1 vs %2").arg(drawn.at(5).red()).arg(white.first().red())));
     QVERIFY2(qAbs(drawn.at(3).red() - srgb(0.18)) <= srgb(0.18) / 10, qPrintable(QString::number(drawn.at(3).red())));

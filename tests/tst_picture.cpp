@@ -866,9 +866,15 @@ void TestPicture::heifGridMatchesItsItem_data()
         << heifGrid(32, 32, QSize(2048, 2048), 1024, QSize(2048, 2048)) << QSize();
     QTest::newRow("two cells, one reference")
         << heifGrid(1, 2, QSize(128, 64), 1, QSize(128, 64)) << QSize();
-    // Not a grid: the coded picture is 64 x 48.
+    // Not a grid: the coded picture is 64 x 48. libheif refuses it; libavif
+    // scales it to the size declared, which is what the budget counted.
     QTest::newRow("AVIF declaring 65 x 49")
-        << heifDeclaring(TestSupport::fileBytes(dataDir + QStringLiteral("/picture.avif")), 65, 49) << QSize();
+        << heifDeclaring(TestSupport::fileBytes(dataDir + QStringLiteral("/picture.avif")), 65, 49)
+#ifdef TEMBRISK_HAVE_AVIF
+        << QSize(65, 49);
+#else
+        << QSize();
+#endif
 }
 
 void TestPicture::heifGridMatchesItsItem()
