@@ -1,10 +1,14 @@
 #include "image/hdrtonemap.h"
 
+#include <QThread>
+
 #include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -106,6 +110,19 @@ std::array<float, 3> luminanceOf(const std::array<double, 8> &xy)
     return {float(det(w, g, b) / d), float(det(r, w, b) / d), float(det(r, g, w) / d)};
 }
 
+// Runs `work` on bands of rows [first, last) of a picture `height` rows
+// high, one band a core; each band is its own.
+void inBands(int height, const std::function<void(int, int)> &work)
+{
+    const int bands = std::clamp(height / 64, 1, std::max(1, QThread::idealThreadCount()));
+    std::vector<std::thread> threads;
+    for (int band = 1; band < bands; ++band)
+        threads.emplace_back(work, int(qint64(height) * band / bands), int(qint64(height) * (band + 1) / bands));
+    work(0, height / bands);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
 // Linear light of 0..1 to sRGB's 8-bit codes, in steps fine enough for its
 // steep start.
 const std::vector<uchar> &srgbEncoding()
@@ -158,42 +175,51 @@ QImage HdrToneMap::map(const quint16 *samples, int width, int height, qsizetype 
     // light is its peak: nothing in it is clipped.
     double brightest = peak;
     if (brightest <= 0) {
-        quint16 top = 0;
-        for (int y = 0; y < height; ++y) {
-            const quint16 *in = row(y);
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    top = std::max(top, in[x * channels + c]);
-        }
+        std::vector<quint16> tops(size_t(height), 0);
+        inBands(height, [&](int first, int last) {
+            for (int y = first; y < last; ++y) {
+                const quint16 *in = row(y);
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        tops[size_t(y)] = std::max(tops[size_t(y)], in[x * channels + c]);
+            }
+        });
+        const quint16 top = *std::max_element(tops.begin(), tops.end());
         brightest = std::max(1.0, double(decoded[std::min<size_t>(top, mask)]));
     }
     const std::vector<uchar> &encode = srgbEncoding();
     const float hlgGain = float(hlgDisplayNits / referenceWhiteNits);
     const float alphaScale = 255.0f / float(mask);
-    for (int y = 0; y < height; ++y) {
-        const quint16 *in = row(y);
-        uchar *out = image.scanLine(y);
-        for (int x = 0; x < width; ++x, in += channels, out += 4) {
-            float r = decoded[std::min<size_t>(in[0], mask)], g = decoded[std::min<size_t>(in[1], mask)],
-                  b = decoded[std::min<size_t>(in[2], mask)];
-            if (transfer == HdrSignal::Transfer::Hlg) {
-                // The reference display's system gamma of 1.2 on scene
-                // luminance, at 1,000 cd/m².
-                const float luminance = lumaRow[0] * r + lumaRow[1] * g + lumaRow[2] * b;
-                const float gain = luminance > 0 ? hlgGain * std::pow(luminance, 0.2f) : 0.0f;
-                r *= gain;
-                g *= gain;
-                b *= gain;
+    // Taken once here: scanLine() on a QImage writes to it (its detach
+    // count), which the bands must not do side by side.
+    uchar *const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    inBands(height, [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const quint16 *in = row(y);
+            uchar *out = bits + y * bytesPerLine;
+            for (int x = 0; x < width; ++x, in += channels, out += 4) {
+                float r = decoded[std::min<size_t>(in[0], mask)], g = decoded[std::min<size_t>(in[1], mask)],
+                      b = decoded[std::min<size_t>(in[2], mask)];
+                if (transfer == HdrSignal::Transfer::Hlg) {
+                    // The reference display's system gamma of 1.2 on scene
+                    // luminance, at 1,000 cd/m².
+                    const float luminance = lumaRow[0] * r + lumaRow[1] * g + lumaRow[2] * b;
+                    const float gain = luminance > 0 ? hlgGain * std::pow(luminance, 0.2f) : 0.0f;
+                    r *= gain;
+                    g *= gain;
+                    b *= gain;
+                }
+                float rgb[3];
+                for (int i = 0; i < 3; ++i)
+                    rgb[i] = std::max(0.0f, toSrgb[i * 3] * r + toSrgb[i * 3 + 1] * g + toSrgb[i * 3 + 2] * b);
+                const float largest = std::max({rgb[0], rgb[1], rgb[2]});
+                const float scale = largest > float(knee) ? float(rolledOff(largest, brightest)) / largest : 1.0f;
+                for (int i = 0; i < 3; ++i)
+                    out[i] = encode[size_t(std::min(1.0f, rgb[i] * scale) * 16384 + 0.5f)];
+                out[3] = alpha ? uchar(float(std::min<size_t>(in[3], mask)) * alphaScale + 0.5f) : 255;
             }
-            float rgb[3];
-            for (int i = 0; i < 3; ++i)
-                rgb[i] = std::max(0.0f, toSrgb[i * 3] * r + toSrgb[i * 3 + 1] * g + toSrgb[i * 3 + 2] * b);
-            const float largest = std::max({rgb[0], rgb[1], rgb[2]});
-            const float scale = largest > float(knee) ? float(rolledOff(largest, brightest)) / largest : 1.0f;
-            for (int i = 0; i < 3; ++i)
-                out[i] = encode[size_t(std::lround(std::min(1.0f, rgb[i] * scale) * 16384))];
-            out[3] = alpha ? uchar(std::lround(float(std::min<size_t>(in[3], mask)) * alphaScale)) : 255;
         }
-    }
+    });
     return image;
 }
