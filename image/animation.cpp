@@ -5,6 +5,15 @@
 #include "image/imageloader.h"
 #include "image/webpframes.h"
 
+#ifdef TEMBRISK_HAVE_AVIF
+#include "image/aviframes.h"
+#else
+// Without libavif no AVIF sequence plays; the member stays empty.
+class AvifFrames
+{
+};
+#endif
+
 #include <cmath>
 
 namespace {
@@ -32,6 +41,10 @@ bool Animation::plays(const QByteArray &bytes, const QByteArray &format)
         return GifFrames::hasFrames(bytes);
     if (format == "webp")
         return WebpFrames::hasFrames(bytes);
+#ifdef TEMBRISK_HAVE_AVIF
+    if (format == "avif")
+        return AvifFrames::hasFrames(bytes);
+#endif
     return false;
 }
 
@@ -47,6 +60,14 @@ std::unique_ptr<Animation> Animation::open(const AnimationSource &source, const 
             animation->gif = std::make_unique<GifFrames>(bytes, shown);
         return animation->gif && animation->gif->isValid() ? std::move(animation) : nullptr;
     }
+#ifdef TEMBRISK_HAVE_AVIF
+    if (source.format == "avif") {
+        const QSize shown = shownSize(AvifFrames::canvasSizeOf(bytes), frameSize, 4);
+        if (shown.isValid())
+            animation->avif = std::make_unique<AvifFrames>(bytes, shown);
+        return animation->avif && animation->avif->isValid() ? std::move(animation) : nullptr;
+    }
+#endif
     const QSize shown = shownSize(WebpFrames::canvasSizeOf(bytes), frameSize, WebpFrames::bytesPerShownPixel);
     if (shown.isValid())
         animation->webp = std::make_unique<WebpFrames>(bytes, shown);
@@ -64,19 +85,38 @@ void Animation::rewind()
     framesRead = 0;
     if (gif)
         gif->rewind();
-    else
+    else if (webp)
         webp->rewind();
+#ifdef TEMBRISK_HAVE_AVIF
+    else
+        avif->rewind();
+#endif
 }
 
 // The next frame of the file, or null at its end.
 QImage Animation::read(int *delayMs)
 {
     QImage frame;
-    if (!(gif ? gif->next(&frame, delayMs) : webp->next(&frame, delayMs)))
+    bool read = false;
+    int loops = 0;
+    if (gif) {
+        read = gif->next(&frame, delayMs);
+        loops = gif->loopCount();
+    } else if (webp) {
+        read = webp->next(&frame, delayMs);
+        loops = webp->loopCount();
+    }
+#ifdef TEMBRISK_HAVE_AVIF
+    else {
+        read = avif->next(&frame, delayMs);
+        loops = avif->loopCount();
+    }
+#endif
+    if (!read)
         return QImage();
     // A GIF gives its loop count before its first frame.
     if (!loopsKnown) {
-        loopsLeft = gif ? gif->loopCount() : webp->loopCount();
+        loopsLeft = loops;
         loopsKnown = true;
     }
     return frame;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class AvifFrames;
 class GifFrames;
 class WebpFrames;
 
@@ -20,11 +21,11 @@ struct AnimationSource
     bool isNull() const { return bytes.isEmpty(); }
 };
 
-// The frames of an animated GIF or WebP, decoded one at a time as they are
-// shown: memory holds a canvas and the frame in hand, never the whole
-// animation, and the canvas is kept at the size the frames are shown at
-// (see GifFrames and WebpFrames). Frames come upright and in sRGB, like
-// every picture.
+// The frames of an animated GIF or WebP, or of an AVIF sequence, decoded
+// one at a time as they are shown: memory holds a canvas and the frame in
+// hand, never the whole animation, and the canvas is kept at the size the
+// frames are shown at (see GifFrames, WebpFrames and AvifFrames). Frames
+// come upright and in sRGB, like every picture.
 //
 // Not thread-safe; one thread plays it.
 class Animation
@@ -35,8 +36,8 @@ public:
     static constexpr int shortestDelayMs = 20;
     static constexpr int clampedDelayMs = 100;
 
-    // Whether `bytes`, in `format` ("gif" or "webp"), hold more than one
-    // frame; read without decoding a pixel.
+    // Whether `bytes`, in `format` ("gif", "webp" or "avif"), hold more
+    // than one frame; read without decoding a pixel.
     static bool plays(const QByteArray &bytes, const QByteArray &format);
 
     // The animation of `source`, or null when it holds a single frame. Its
@@ -60,8 +61,9 @@ private:
 
     QByteArray data;
     QByteArray profile;
-    std::unique_ptr<GifFrames> gif; // one of the two
+    std::unique_ptr<GifFrames> gif; // one of the three
     std::unique_ptr<WebpFrames> webp;
+    std::unique_ptr<AvifFrames> avif;
     int loopsLeft = 0; // -1: for ever
     bool loopsKnown = false;
     int framesRead = 0;

@@ -87,17 +87,15 @@ bool AvifReader::recognises(QByteArrayView data)
     return false;
 }
 
-std::unique_ptr<FormatReader> AvifReader::open(QByteArrayView data)
+avifDecoder *openAvifDecoder(QByteArrayView data)
 {
     // A grid whose cells are not tiles of their own is work without data.
     const std::optional<HeifGrid> grid = readHeifGrid(data);
     if (grid && !(grid->references == grid->cells && grid->tilesDistinct))
         return nullptr;
-    std::unique_ptr<AvifReader> reader(new AvifReader);
-    reader->decoder = avifDecoderCreate();
-    if (!reader->decoder)
+    avifDecoder *decoder = avifDecoderCreate();
+    if (!decoder)
         return nullptr;
-    avifDecoder *decoder = reader->decoder;
     decoder->maxThreads = std::max(1, QThread::idealThreadCount());
     decoder->imageSizeLimit = uint32_t(imageBudgetBytes / 4);
     decoder->imageDimensionLimit = 32767;
@@ -108,44 +106,16 @@ std::unique_ptr<FormatReader> AvifReader::open(QByteArrayView data)
     decoder->ignoreXMP = AVIF_TRUE;
     if (avifDecoderSetIOMemory(decoder, reinterpret_cast<const uint8_t *>(data.data()), size_t(data.size()))
             != AVIF_RESULT_OK
-        || avifDecoderParse(decoder) != AVIF_RESULT_OK || decoder->image->width == 0 || decoder->image->height == 0)
-        return nullptr;
-    const avifImage *image = decoder->image;
-    reader->stored = QSize(int(image->width), int(image->height));
-    reader->hdr = hdrSignalOf(image).has_value();
-    if (reader->hdr) {
-        // Toned to sRGB as it is decoded.
-    } else if (image->icc.size > 0 && image->icc.size <= size_t(maxIccProfileBytes)) {
-        reader->profile = QByteArray(reinterpret_cast<const char *>(image->icc.data), qsizetype(image->icc.size));
-    } else if (image->colorPrimaries != AVIF_COLOR_PRIMARIES_BT709
-               && image->colorPrimaries != AVIF_COLOR_PRIMARIES_UNSPECIFIED) {
-        const std::array<double, 8> primaries = primariesOf(image->colorPrimaries);
-        double xy[8];
-        std::copy(primaries.begin(), primaries.end(), xy);
-        reader->profile = rgbProfileFromPrimaries(xy);
-    }
-    return reader;
-}
-
-AvifReader::~AvifReader()
-{
-    if (decoder)
+        || avifDecoderParse(decoder) != AVIF_RESULT_OK || decoder->image->width == 0 || decoder->image->height == 0) {
         avifDecoderDestroy(decoder);
+        return nullptr;
+    }
+    return decoder;
 }
 
-QSize AvifReader::size() const
+QImage avifPicture(const avifImage *image)
 {
-    const QSize cropped = cropOf(decoder->image).size();
-    return turnsQuarter(decoder->image) ? cropped.transposed() : cropped;
-}
-
-QImage AvifReader::read(const QSize &)
-{
-    if (avifDecoderNextImage(decoder) != AVIF_RESULT_OK)
-        return QImage();
-    const avifImage *image = decoder->image;
-    if (QSize(int(image->width), int(image->height)) != stored)
-        return QImage(); // the sizes the caller was told no longer hold
+    const QSize stored(int(image->width), int(image->height));
     const bool alpha = image->alphaPlane != nullptr;
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, image);
@@ -171,6 +141,62 @@ QImage AvifReader::read(const QSize &)
         if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK)
             return QImage();
     }
-    picture = transformed(picture, image);
+    return transformed(picture, image);
+}
+
+QSize avifUprightSize(const avifImage *image)
+{
+    const QSize cropped = cropOf(image).size();
+    return turnsQuarter(image) ? cropped.transposed() : cropped;
+}
+
+std::unique_ptr<FormatReader> AvifReader::open(QByteArrayView data)
+{
+    std::unique_ptr<AvifReader> reader(new AvifReader);
+    reader->decoder = openAvifDecoder(data);
+    if (!reader->decoder)
+        return nullptr;
+    avifDecoder *decoder = reader->decoder;
+    const avifImage *image = decoder->image;
+    reader->stored = QSize(int(image->width), int(image->height));
+    reader->hdr = hdrSignalOf(image).has_value();
+    if (reader->hdr) {
+        // Toned to sRGB as it is decoded.
+    } else if (image->icc.size > 0 && image->icc.size <= size_t(maxIccProfileBytes)) {
+        reader->profile = QByteArray(reinterpret_cast<const char *>(image->icc.data), qsizetype(image->icc.size));
+    } else if (image->colorPrimaries != AVIF_COLOR_PRIMARIES_BT709
+               && image->colorPrimaries != AVIF_COLOR_PRIMARIES_UNSPECIFIED) {
+        const std::array<double, 8> primaries = primariesOf(image->colorPrimaries);
+        double xy[8];
+        std::copy(primaries.begin(), primaries.end(), xy);
+        reader->profile = rgbProfileFromPrimaries(xy);
+    }
+    return reader;
+}
+
+AvifReader::~AvifReader()
+{
+    if (decoder)
+        avifDecoderDestroy(decoder);
+}
+
+QSize AvifReader::size() const
+{
+    return avifUprightSize(decoder->image);
+}
+
+QByteArray AvifReader::animationFormat() const
+{
+    return decoder->imageCount > 1 ? QByteArray("avif") : QByteArray();
+}
+
+QImage AvifReader::read(const QSize &)
+{
+    if (avifDecoderNextImage(decoder) != AVIF_RESULT_OK)
+        return QImage();
+    // The sizes the caller was told must still hold.
+    if (QSize(int(decoder->image->width), int(decoder->image->height)) != stored)
+        return QImage();
+    const QImage picture = avifPicture(decoder->image);
     return picture.size() == size() ? picture : QImage();
 }

@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include <QImage>
+
 struct avifDecoder;
+struct avifImage;
 
 // AVIF through libavif, which decodes AV1 with dav1d on every core and
 // converts to RGB with libyuv: several times faster than through libheif.
@@ -29,6 +32,8 @@ public:
     // libavif's planes (16 bits a sample for HDR), its RGB and ours.
     int bytesPerPixel() const override { return hdr ? 20 : 12; }
     QImage read(const QSize &atLeast) override;
+    // "avif" for a sequence of more than one picture (see AvifFrames).
+    QByteArray animationFormat() const override;
 
 private:
     AvifReader() = default;
@@ -38,3 +43,15 @@ private:
     QByteArray profile;
     bool hdr = false;
 };
+
+// libavif's decoder over `data` (which must outlive it), parsed, with the
+// limits and threads AvifReader uses; null when libavif does not take the
+// file or its grid repeats tiles. Free it with avifDecoderDestroy().
+avifDecoder *openAvifDecoder(QByteArrayView data);
+
+// A decoded picture (a sequence's frame) as it is meant to be seen: 8-bit
+// RGB(A), toned where it is PQ or HLG, cropped, turned and mirrored as its
+// boxes say; null when it cannot be converted.
+QImage avifPicture(const avifImage *image);
+// The size avifPicture() gives.
+QSize avifUprightSize(const avifImage *image);

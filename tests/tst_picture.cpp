@@ -10,6 +10,7 @@
 
 #include "tests/gifwriter.h"
 #include "tests/psnr.h"
+#include "image/animation.h"
 #include "image/animationplayer.h"
 #include "image/colorprofile.h"
 #include "image/imageloader.h"
@@ -26,6 +27,10 @@
 #include <turbojpeg.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
+
+#ifdef TEMBRISK_HAVE_AVIF
+#include <avif/avif.h>
+#endif
 
 #ifdef TEMBRISK_HAVE_JXL
 #include "image/jxlreader.h"
@@ -81,6 +86,7 @@ private Q_SLOTS:
     void gifComposedAtTheSizeShown_data();
     void gifComposedAtTheSizeShown();
     void webpComposedAtTheSizeShown();
+    void avifSequencePlays();
     void shrinkingKeepsStrokes();
     void scalingFilter_data();
     void scalingFilter();
@@ -1564,6 +1570,56 @@ void TestPicture::scalingFilter()
         for (int x = 0; x < size.width(); ++x)
             onlyBlackAndWhite &= qGray(scaled.pixel(x, y)) == 0 || qGray(scaled.pixel(x, y)) == 255;
     QCOMPARE(onlyBlackAndWhite, sharp);
+}
+
+// An AVIF sequence (as libavif writes one: red, green and blue pictures of
+// 80 ms) shows its first picture, then plays its frames at the size shown
+// and over again.
+void TestPicture::avifSequencePlays()
+{
+#ifndef TEMBRISK_HAVE_AVIF
+    QSKIP("built without libavif");
+#else
+    const std::unique_ptr<avifEncoder, void (*)(avifEncoder *)> encoder(avifEncoderCreate(), avifEncoderDestroy);
+    encoder->speed = 10;
+    encoder->timescale = 1000;
+    const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue};
+    for (const QColor &colour : colours) {
+        QImage frame(32, 24, QImage::Format_RGBX8888);
+        frame.fill(colour);
+        const std::unique_ptr<avifImage, void (*)(avifImage *)> image(
+            avifImageCreate(32, 24, 8, AVIF_PIXEL_FORMAT_YUV444), avifImageDestroy);
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, image.get());
+        rgb.format = AVIF_RGB_FORMAT_RGBA;
+        rgb.pixels = frame.bits();
+        rgb.rowBytes = uint32_t(frame.bytesPerLine());
+        QCOMPARE(avifImageRGBToYUV(image.get(), &rgb), AVIF_RESULT_OK);
+        QCOMPARE(avifEncoderAddImage(encoder.get(), image.get(), 80, AVIF_ADD_IMAGE_FLAG_NONE), AVIF_RESULT_OK);
+    }
+    avifRWData output = AVIF_DATA_EMPTY;
+    QCOMPARE(avifEncoderFinish(encoder.get(), &output), AVIF_RESULT_OK);
+    const QByteArray avif(reinterpret_cast<const char *>(output.data), qsizetype(output.size));
+    avifRWDataFree(&output);
+    const QString path = write(QStringLiteral("sequence.avif"), avif);
+
+    ImageDecoder decoder(path);
+    const QImage first = decoder.read();
+    QVERIFY(near(first.pixel(16, 12), qRgb(255, 0, 0), 12));
+    const AnimationSource source = decoder.animation();
+    QCOMPARE(source.format, QByteArray("avif"));
+    const std::unique_ptr<Animation> animation = Animation::open(source, QSize(16, 12));
+    QVERIFY(animation);
+    for (int i = 0; i < 4; ++i) {
+        int delay = 0;
+        const QImage frame = animation->next(&delay);
+        QCOMPARE(frame.size(), QSize(16, 12));
+        QCOMPARE(delay, 80);
+        const QColor want = colours.at(i % 3);
+        QVERIFY2(near(frame.pixel(8, 6), want.rgb(), 12),
+                 qPrintable(QStringLiteral("frame %1: %2").arg(i).arg(rgbText(frame.pixel(8, 6)))));
+    }
+#endif
 }
 
 QTEST_MAIN(TestPicture)
