@@ -9,7 +9,7 @@
 // How the program works in the background: every thread it starts is a
 // BackgroundThread, which runs one function and is joined by its owner (the
 // folder walk, the picture preloader, the animation player, the thumbnail
-// workers, and the bands of a large colour conversion).
+// workers, and the bands of a large colour conversion or tone map).
 //
 // - The owner keeps what its thread shares with others under one mutex of
 //   its own, and an atomic stop flag that the function checks between steps;
@@ -45,3 +45,10 @@ public:
 private:
     std::unique_ptr<QThread> thread;
 };
+
+// Runs `work(first, end)` on bands of rows [first, end) of a picture of
+// `height` rows and `pixels` pixels: one band for each 256 K pixels, at most
+// one a core, each on a BackgroundThread of its own named `name` (the first
+// on the caller's thread), and returns when all are done. Each band is its
+// own: what one writes, no other reads.
+void inBands(int height, qint64 pixels, const char *name, const std::function<void(int first, int end)> &work);

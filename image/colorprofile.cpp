@@ -1,6 +1,7 @@
 #include "image/colorprofile.h"
 
 #include "image/backgroundthread.h"
+#include "image/standardcmyk.h"
 
 #include <QColorSpace>
 #include <QCryptographicHash>
@@ -111,22 +112,10 @@ void convertRows(QImage *image, const std::function<void(uchar *)> &convertRow)
 {
     uchar *const bits = image->bits(); // detaches here, once, not in the bands
     const qsizetype bytesPerLine = image->bytesPerLine();
-    const auto convertBand = [&](int first, int end) {
+    inBands(image->height(), qint64(image->width()) * image->height(), "ColorBand", [&](int first, int end) {
         for (int y = first; y < end; ++y)
             convertRow(bits + y * bytesPerLine);
-    };
-    const qint64 pixels = qint64(image->width()) * image->height();
-    const int bands = int(qBound<qint64>(1, pixels / (256 * 1024), qint64(qMax(1, QThread::idealThreadCount()))));
-    const int height = image->height();
-    std::vector<BackgroundThread> helpers(size_t(bands - 1));
-    for (int band = 1; band < bands; ++band) {
-        const int first = height * band / bands;
-        const int end = height * (band + 1) / bands;
-        helpers[size_t(band - 1)].start([&convertBand, first, end] { convertBand(first, end); }, "ColorBand");
-    }
-    convertBand(0, height / bands);
-    for (BackgroundThread &helper : helpers)
-        helper.join();
+    });
 }
 
 } // namespace
@@ -144,8 +133,10 @@ void convertCmykToSrgb(QImage *image, const QByteArray &iccProfile, bool inverte
 {
     if (image->isNull() || image->format() != QImage::Format_RGB32)
         return;
-    const Transform transform =
-        iccProfile.isEmpty() ? nullptr : transformFor(iccProfile, inverted ? Source::InvertedCmyk : Source::Cmyk);
+    // Without a profile of its own, the picture is taken as printed on
+    // coated paper, as most CMYK pictures are meant to be.
+    const Transform transform = transformFor(iccProfile.isEmpty() ? standardCmykProfile() : iccProfile,
+                                             inverted ? Source::InvertedCmyk : Source::Cmyk);
     const int width = image->width();
     convertRows(image, [&](uchar *line) {
         auto *out = reinterpret_cast<QRgb *>(line);

@@ -17,8 +17,8 @@ void convertToSrgb(QImage *image, const QByteArray &iccProfile);
 // Converts `image`, in place, from CMYK to sRGB: its pixels (Format_RGB32)
 // hold the bytes C, M, Y, K (with `inverted`, 0 is full ink, as Adobe's JPEGs store
 // it) in the colour space of the CMYK profile `iccProfile`, and become
-// sRGB colours. Without a CMYK profile, each ink takes away its
-// share of the paper's white.
+// sRGB colours. Without a CMYK profile, through the standard one of
+// offset printing on coated paper (see standardCmykProfile).
 void convertCmykToSrgb(QImage *image, const QByteArray &iccProfile, bool inverted);
 
 // Whether convertToSrgb would change pictures tagged with `iccProfile`.

@@ -1,6 +1,6 @@
 #include "image/hdrtonemap.h"
 
-#include <QThread>
+#include "image/backgroundthread.h"
 
 #include <lcms2.h>
 
@@ -8,7 +8,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -110,19 +109,6 @@ std::array<float, 3> luminanceOf(const std::array<double, 8> &xy)
     return {float(det(w, g, b) / d), float(det(r, w, b) / d), float(det(r, g, w) / d)};
 }
 
-// Runs `work` on bands of rows [first, last) of a picture `height` rows
-// high, one band a core; each band is its own.
-void inBands(int height, const std::function<void(int, int)> &work)
-{
-    const int bands = std::clamp(height / 64, 1, std::max(1, QThread::idealThreadCount()));
-    std::vector<std::thread> threads;
-    for (int band = 1; band < bands; ++band)
-        threads.emplace_back(work, int(qint64(height) * band / bands), int(qint64(height) * (band + 1) / bands));
-    work(0, height / bands);
-    for (std::thread &thread : threads)
-        thread.join();
-}
-
 // Linear light of 0..1 to sRGB's 8-bit codes, in steps fine enough for its
 // steep start.
 const std::vector<uchar> &srgbEncoding()
@@ -176,7 +162,7 @@ QImage HdrToneMap::map(const quint16 *samples, int width, int height, qsizetype 
     double brightest = peak;
     if (brightest <= 0) {
         std::vector<quint16> tops(size_t(height), 0);
-        inBands(height, [&](int first, int last) {
+        inBands(height, qint64(width) * height, "ToneBand", [&](int first, int last) {
             for (int y = first; y < last; ++y) {
                 const quint16 *in = row(y);
                 for (int x = 0; x < width; ++x)
@@ -194,7 +180,7 @@ QImage HdrToneMap::map(const quint16 *samples, int width, int height, qsizetype 
     // count), which the bands must not do side by side.
     uchar *const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
-    inBands(height, [&](int first, int last) {
+    inBands(height, qint64(width) * height, "ToneBand", [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const quint16 *in = row(y);
             uchar *out = bits + y * bytesPerLine;

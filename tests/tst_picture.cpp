@@ -23,6 +23,8 @@
 #include "testsupport.h"
 
 #include <lcms2.h>
+
+#include <array>
 #include <tiffio.h>
 #include <turbojpeg.h>
 #include <webp/encode.h>
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void cmykJpegThroughItsProfile();
     void cmykTiffThroughItsProfile_data();
     void cmykTiffThroughItsProfile();
+    void cmykWithoutProfileAsPrinted();
     void brokenProfileIgnored_data();
     void brokenProfileIgnored();
     void unknownHeifTransferIgnored();
@@ -1031,19 +1034,53 @@ QByteArray cyanLightnessProfile()
     return savedProfile(profile);
 }
 
-// A CMYK JPEG as Photoshop writes it (inverted, with Adobe's marker, as
-// libjpeg adds it): full cyan on the left, half black on the right.
-QByteArray cmykJpeg()
+// The sRGB colour of a print's measured colour (XYZ under D50, FOGRA39's
+// paper taken as white): what a CMYK picture without a profile stands for.
+QRgb printedColour(double x, double y, double z)
 {
-    const int width = 64, height = 32;
+    const cmsCIEXYZ *white = cmsD50_XYZ();
+    const cmsCIEXYZ relative = {x / 84.48 * white->X, y / 87.62 * white->Y, z / 74.57 * white->Z};
+    cmsCIELab lab;
+    cmsXYZ2Lab(white, &lab, &relative);
+    cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(labProfile, TYPE_Lab_DBL, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    uchar rgb[3] = {0, 0, 0};
+    cmsDoTransform(transform, &lab, rgb, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(labProfile);
+    return qRgb(rgb[0], rgb[1], rgb[2]);
+}
+
+// The CIE Lab (D50) of an sRGB colour.
+cmsCIELab labOf(QRgb colour)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(srgb, TYPE_RGB_8, labProfile, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const uchar rgb[3] = {uchar(qRed(colour)), uchar(qGreen(colour)), uchar(qBlue(colour))};
+    cmsCIELab lab = {0, 0, 0};
+    cmsDoTransform(transform, rgb, &lab, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(labProfile);
+    cmsCloseProfile(srgb);
+    return lab;
+}
+
+// A CMYK JPEG of `inks` (0..255 each) side by side, each `patch` pixels
+// wide, as Photoshop writes it (inverted, with Adobe's marker, as libjpeg
+// adds it).
+QByteArray cmykJpegOf(const QList<std::array<uchar, 4>> &inks, int patch, int height)
+{
+    const int width = int(inks.size()) * patch;
     QByteArray pixels(width * height * 4, '\0');
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const bool left = x < width / 2;
-            const uchar ink[4] = {uchar(left ? 255 : 0), 0, 0, uchar(left ? 0 : 128)};
+        for (int x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c)
-                pixels[(y * width + x) * 4 + c] = char(255 - ink[c]);
-        }
+                pixels[(y * width + x) * 4 + c] = char(255 - inks.at(x / patch)[size_t(c)]);
     tjhandle handle = tjInitCompress();
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
@@ -1054,6 +1091,12 @@ QByteArray cmykJpeg()
     tjFree(jpeg);
     tjDestroy(handle);
     return bytes;
+}
+
+// Full cyan on the left, half black on the right.
+QByteArray cmykJpeg()
+{
+    return cmykJpegOf({{255, 0, 0, 0}, {0, 0, 0, 128}}, 32, 32);
 }
 
 // A grey JPEG or PNG is drawn through the grey profile it carries: a level
@@ -1115,7 +1158,10 @@ void TestPicture::cmykJpegThroughItsProfile_data()
     QTest::addColumn<QRgb>("left");
     QTest::addColumn<QRgb>("right");
     QTest::newRow("through its profile") << cyanLightnessProfile() << qRgb(0, 0, 0) << qRgb(255, 255, 255);
-    QTest::newRow("without one") << QByteArray() << qRgb(0, 255, 255) << qRgb(127, 127, 127);
+    // Without one, as printed on coated paper: FOGRA39's full cyan and half
+    // black, as measured.
+    QTest::newRow("without one") << QByteArray() << printedColour(15.02, 22.93, 52.85)
+                                 << printedColour(29.11, 30.19, 25.56);
 }
 
 void TestPicture::cmykJpegThroughItsProfile()
@@ -1132,6 +1178,47 @@ void TestPicture::cmykJpegThroughItsProfile()
     const QString path = write(QStringLiteral("cmyk.jpg"), jpeg);
     const QString wrong = halvesWrong(path, left, right);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// A CMYK picture without a profile is drawn as printed on coated paper:
+// mixtures of inks within sRGB's gamut come out as FOGRA39 measured them
+// (within 6 ΔE76, once both are in sRGB), and all four inks full are near
+// black.
+void TestPicture::cmykWithoutProfileAsPrinted()
+{
+    struct Patch {
+        std::array<uchar, 4> inks; // of 255
+        QRgb printed;
+    };
+    const auto ink = [](int percent) { return uchar(std::lround(percent * 2.55)); };
+    const QList<Patch> patches = {
+        {{0, 0, 0, 0}, printedColour(84.48, 87.62, 74.57)},
+        {{ink(40), ink(40), ink(40), 0}, printedColour(30.21, 29.86, 22.62)},
+        {{ink(70), 0, ink(70), 0}, printedColour(20.19, 30.55, 15.15)},
+        {{0, ink(40), ink(70), 0}, printedColour(50.81, 44.59, 11.96)},
+        {{ink(100), ink(70), 0, 0}, printedColour(7.60, 7.58, 23.63)},
+        {{ink(30), 0, 0, 0}, printedColour(57.73, 63.86, 69.37)},
+        {{ink(10), ink(10), ink(10), ink(20)}, printedColour(47.79, 49.22, 41.27)},
+        {{ink(40), ink(10), ink(40), ink(20)}, printedColour(28.50, 32.89, 22.93)},
+        {{ink(20), ink(40), ink(40), ink(10)}, printedColour(35.34, 32.65, 20.53)},
+        {{255, 255, 255, 255}, qRgb(0, 0, 0)}, // L* below 15
+    };
+    QList<std::array<uchar, 4>> inks;
+    for (const Patch &patch : patches)
+        inks.append(patch.inks);
+    const QString path = write(QStringLiteral("unprofiled.jpg"), cmykJpegOf(inks, 16, 16));
+    const QImage image = ImageDecoder(path).read();
+    QCOMPARE(image.size(), QSize(16 * int(patches.size()), 16));
+    for (qsizetype i = 0; i + 1 < patches.size(); ++i) {
+        const QRgb drawn = image.pixel(int(i) * 16 + 8, 8);
+        const cmsCIELab seen = labOf(drawn), printed = labOf(patches.at(i).printed);
+        const double difference = cmsDeltaE(&seen, &printed);
+        QVERIFY2(difference < 6, qPrintable(QStringLiteral("patch %1: %2, printed %3, ΔE %4")
+                                                .arg(i)
+                                                .arg(rgbText(drawn), rgbText(patches.at(i).printed))
+                                                .arg(difference)));
+    }
+    QVERIFY(labOf(image.pixel(16 * int(patches.size()) - 8, 8)).L < 15);
 }
 
 // CMYK TIFFs too, whether shown whole or shrunk as they are read: full cyan
