@@ -61,6 +61,7 @@ private Q_SLOTS:
     void largeNonPictureCostsItsFirstBytes_data();
     void largeNonPictureCostsItsFirstBytes();
     void pictureStampedBeforeItsDecode();
+    void tiffOfManyPagesBounded();
     void abandonedDecodeEndsAtARow_data();
     void abandonedDecodeEndsAtARow();
     void awaitedPictureKeptBesideALargeOne();
@@ -1008,6 +1009,40 @@ void TestImageLoader::largeNonPictureCostsItsFirstBytes()
         return refused && grownMb < 50 && timer.elapsed() < 1000;
     });
     QVERIFY2(cheap, "refused for the right reason, within 50 MB and 1 s");
+}
+
+// A TIFF of 20,000 pages of a pixel each (two megabytes) is counted and
+// paged through in time linear in its pages: its first and its last page
+// are drawn, and soon (bounded generously: only a hang fails).
+void TestImageLoader::tiffOfManyPagesBounded()
+{
+    constexpr int pages = 20000;
+    const auto u16 = [](int v) { return QByteArray(1, char(v & 0xff)) + char(v >> 8); };
+    const auto u32 = [&](qint64 v) { return u16(int(v & 0xffff)) + u16(int(v >> 16)); };
+    // Width, height, 8 bits, no compression, black is zero, the strip at
+    // offset 8 (one grey byte), one row a strip, one byte long.
+    const int tags[][2] = {{256, 1}, {257, 1}, {258, 8}, {259, 1}, {262, 1}, {273, 8}, {277, 1}, {278, 1}, {279, 1}};
+    const qint64 ifdSize = 2 + 12 * qint64(std::size(tags)) + 4;
+    QByteArray tiff = "II*" + QByteArray(1, '\0') + u32(12) + QByteArray::fromHex("80000000");
+    for (int page = 0; page < pages; ++page) {
+        tiff += u16(int(std::size(tags)));
+        for (const auto &[tag, value] : tags)
+            tiff += u16(tag) + u16(tag == 273 || tag == 279 ? 4 : 3) + u32(1) + u32(value);
+        tiff += u32(page + 1 < pages ? 12 + (page + 1) * ifdSize : 0);
+    }
+    const QString path = write(QStringLiteral("pages.tiff"), tiff);
+    ViewSettings settings;
+    settings.zoomType = WITHIN_WH;
+    settings.viewSize = QSize(40, 30);
+    QElapsedTimer timer;
+    timer.start();
+    for (const int page : {0, pages - 1}) {
+        const ViewPicture made = makeViewPicture(path, settings, nullptr, page);
+        QCOMPARE(made.pages, pages);
+        QCOMPARE(made.page, page);
+        QVERIFY(!made.image.isNull());
+    }
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestImageLoader)
