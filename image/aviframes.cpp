@@ -30,7 +30,7 @@ bool AvifFrames::hasFrames(QByteArrayView data)
 
 AvifFrames::AvifFrames(QByteArrayView data, const QSize &shown) : decoder(openAvifDecoder(data)), shownSize(shown)
 {
-    if (decoder && !fitsImageBudget(avifUprightSize(decoder->image), 12)) {
+    if (decoder && !fitsImageBudget(avifUprightSize(decoder->image), bytesPerFramePixel)) {
         avifDecoderDestroy(decoder);
         decoder = nullptr;
     }

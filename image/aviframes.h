@@ -16,6 +16,10 @@ struct avifDecoder;
 class AvifFrames
 {
 public:
+    // What a pixel of a frame costs at most: libavif's planes (of 16 bits a
+    // sample for HDR), its RGB and ours.
+    static constexpr int bytesPerFramePixel = 20;
+
     // The frames' upright size, or an invalid size when `data` is no AVIF
     // that libavif reads.
     static QSize canvasSizeOf(QByteArrayView data);

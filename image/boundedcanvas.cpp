@@ -64,7 +64,12 @@ public:
 
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
     {
-        if (count <= 0 || !mayDraw(QPolygonF(QList<QPointF>(points, points + count)).boundingRect()))
+        if (count <= 0)
+            return;
+        QRectF bounds(points[0], points[0]);
+        for (int i = 1; i < count; ++i)
+            bounds |= QRectF(points[i], points[i]);
+        if (!mayDraw(bounds))
             return;
         switch (mode) {
         case PolylineMode:

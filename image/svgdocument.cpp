@@ -268,6 +268,8 @@ SvgDocument SvgDocument::prepare(QByteArrayView file)
             break;
         }
         case QXmlStreamReader::EndElement:
+            if (open < 0)
+                break;
             writer.writeEndElement();
             open = elements[open].parent;
             break;
@@ -289,8 +291,9 @@ SvgDocument SvgDocument::prepare(QByteArrayView file)
                 writer.writeCharacters(reader.text().toString());
             break;
         default:
-            // The DTD, comments, processing instructions and entities left
-            // unexpanded (the reader never fetches one) are not written.
+            // Comments, processing instructions and entities left
+            // unexpanded (the reader never fetches one) are not written,
+            // nor is the DTD.
             break;
         }
         if (document.written.size() > maxXmlBytes) {

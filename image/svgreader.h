@@ -3,7 +3,6 @@
 #include "image/formatreader.h"
 
 #include <chrono>
-
 #include <memory>
 
 class QSvgRenderer;
