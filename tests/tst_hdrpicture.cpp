@@ -12,7 +12,7 @@
 #include <avif/avif.h>
 #endif
 #ifdef TEMBRISK_HAVE_JXL
-#include <jxl/encode.h>
+#include "tests/jxlwriter.h"
 #endif
 
 #include <cmath>
@@ -200,19 +200,7 @@ QByteArray hdrJxl(const QList<Sample> &patches, heif_transfer_characteristics tr
         != JXL_ENC_SUCCESS)
         return QByteArray();
     JxlEncoderCloseInput(encoder.get());
-    QByteArray out(64 * 1024, '\0');
-    size_t written = 0;
-    for (;;) {
-        uint8_t *next = reinterpret_cast<uint8_t *>(out.data()) + written;
-        size_t room = size_t(out.size()) - written;
-        const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder.get(), &next, &room);
-        written = size_t(next - reinterpret_cast<uint8_t *>(out.data()));
-        if (status == JXL_ENC_SUCCESS)
-            return out.first(qsizetype(written));
-        if (status != JXL_ENC_NEED_MORE_OUTPUT)
-            return QByteArray();
-        out.resize(out.size() * 2);
-    }
+    return JxlWriter::output(encoder.get());
 }
 #endif
 

@@ -37,7 +37,7 @@
 #ifdef TEMBRISK_HAVE_JXL
 #include "image/jxlreader.h"
 
-#include <jxl/encode.h>
+#include "tests/jxlwriter.h"
 #endif
 
 // Pictures as they are meant to be seen: upright, in sRGB, in every format
@@ -1370,19 +1370,7 @@ QByteArray layeredJxl(QSize canvas, int layers, QSize layer)
             return QByteArray();
     }
     JxlEncoderCloseInput(encoder.get());
-    QByteArray out(64 * 1024, '\0');
-    size_t written = 0;
-    for (;;) {
-        uint8_t *next = reinterpret_cast<uint8_t *>(out.data()) + written;
-        size_t room = size_t(out.size()) - written;
-        const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder.get(), &next, &room);
-        written = size_t(next - reinterpret_cast<uint8_t *>(out.data()));
-        if (status == JXL_ENC_SUCCESS)
-            return out.first(qsizetype(written));
-        if (status != JXL_ENC_NEED_MORE_OUTPUT)
-            return QByteArray();
-        out.resize(out.size() * 2);
-    }
+    return JxlWriter::output(encoder.get());
 }
 #endif
 
