@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <QtEndian>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -38,19 +39,27 @@ std::optional<HdrSignal> hdrSignalOf(const avifImage *image)
     return signal;
 }
 
-// The part of the coded picture its clean aperture keeps (all of it without
-// one, or with one that is not valid).
+// The part of the coded picture its clean aperture keeps: centred on the
+// picture's centre moved by the box's offsets (all of it without a box, or
+// with one that does not lie within the picture). libavif's own conversion
+// refuses a crop at odd offsets of a subsampled picture, which other
+// readers show cropped.
 QRect cropOf(const avifImage *image)
 {
     const QRect whole(0, 0, int(image->width), int(image->height));
     if (!(image->transformFlags & AVIF_TRANSFORM_CLAP))
         return whole;
-    avifCropRect crop = {};
-    avifDiagnostics diagnostics;
-    if (!avifCropRectConvertCleanApertureBox(&crop, &image->clap, image->width, image->height, image->yuvFormat,
-                                             &diagnostics))
+    const avifCleanApertureBox &clap = image->clap;
+    if (clap.widthD == 0 || clap.heightD == 0 || clap.horizOffD == 0 || clap.vertOffD == 0)
         return whole;
-    return QRect(int(crop.x), int(crop.y), int(crop.width), int(crop.height)).intersected(whole);
+    const double width = double(clap.widthN) / clap.widthD;
+    const double height = double(clap.heightN) / clap.heightD;
+    const double left = double(int32_t(clap.horizOffN)) / clap.horizOffD + (whole.width() - 1) / 2.0 - (width - 1) / 2;
+    const double top = double(int32_t(clap.vertOffN)) / clap.vertOffD + (whole.height() - 1) / 2.0 - (height - 1) / 2;
+    if (!(left >= 0 && top >= 0 && width >= 1 && height >= 1 && left + width <= whole.width()
+          && top + height <= whole.height()))
+        return whole;
+    return QRect(int(std::floor(left)), int(std::floor(top)), int(std::floor(width)), int(std::floor(height)));
 }
 
 bool turnsQuarter(const avifImage *image)
@@ -113,6 +122,33 @@ avifDecoder *openAvifDecoder(QByteArrayView data)
     return decoder;
 }
 
+// Converts with libavif; a matrix it does not implement (the constant-
+// luminance ones, ICtCp) is taken as the nearest it does, as other readers
+// show such pictures: BT.2020's non-constant one for BT.2020's constant
+// one, and so on.
+avifResult toRgb(const avifImage *image, avifRGBImage *rgb)
+{
+    const avifResult result = avifImageYUVToRGB(image, rgb);
+    if (result == AVIF_RESULT_OK)
+        return result;
+    avifImage nearest = *image; // shares the planes, owns nothing
+    switch (image->matrixCoefficients) {
+    case AVIF_MATRIX_COEFFICIENTS_BT2020_CL:
+    case AVIF_MATRIX_COEFFICIENTS_ICTCP:
+        nearest.matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT2020_NCL;
+        break;
+    case AVIF_MATRIX_COEFFICIENTS_CHROMA_DERIVED_CL:
+        nearest.matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_CHROMA_DERIVED_NCL;
+        break;
+    case AVIF_MATRIX_COEFFICIENTS_SMPTE2085:
+        nearest.matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT709;
+        break;
+    default:
+        return result;
+    }
+    return avifImageYUVToRGB(&nearest, rgb);
+}
+
 QImage avifPicture(const avifImage *image)
 {
     const QSize stored(int(image->width), int(image->height));
@@ -127,7 +163,7 @@ QImage avifPicture(const avifImage *image)
         std::vector<quint16> samples(size_t(stored.width()) * size_t(stored.height()) * size_t(channels));
         rgb.pixels = reinterpret_cast<uint8_t *>(samples.data());
         rgb.rowBytes = uint32_t(stored.width() * channels * 2);
-        if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK)
+        if (toRgb(image, &rgb) != AVIF_RESULT_OK)
             return QImage();
         picture = HdrToneMap(*signal, 16).map(samples.data(), stored.width(), stored.height(), rgb.rowBytes, channels);
     } else {
@@ -138,7 +174,7 @@ QImage avifPicture(const avifImage *image)
             return picture;
         rgb.pixels = picture.bits();
         rgb.rowBytes = uint32_t(picture.bytesPerLine());
-        if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK)
+        if (toRgb(image, &rgb) != AVIF_RESULT_OK)
             return QImage();
     }
     return transformed(picture, image);

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void gifComposedAtTheSizeShown();
     void webpComposedAtTheSizeShown();
     void avifSequencePlays();
+    void avifCleanApertureAtOddOffsets();
     void shrinkingKeepsStrokes();
     void scalingFilter_data();
     void scalingFilter();
@@ -1694,6 +1695,49 @@ void TestPicture::avifSequencePlays()
         QVERIFY2(near(frame.pixel(8, 6), want.rgb(), 12),
                  qPrintable(QStringLiteral("frame %1: %2").arg(i).arg(rgbText(frame.pixel(8, 6)))));
     }
+#endif
+}
+
+// An AVIF whose clean aperture starts at odd offsets of a 4:2:0 picture
+// (which libavif's own conversion of the box refuses) is shown cropped, as
+// other readers show it: 40 x 30 of a 64 x 48 picture, from 11, 9.
+void TestPicture::avifCleanApertureAtOddOffsets()
+{
+#ifndef TEMBRISK_HAVE_AVIF
+    QSKIP("built without libavif");
+#else
+    const QImage whole = quarters(64, 48).convertToFormat(QImage::Format_RGBX8888);
+    const std::unique_ptr<avifImage, void (*)(avifImage *)> image(avifImageCreate(64, 48, 8, AVIF_PIXEL_FORMAT_YUV420),
+                                                                   avifImageDestroy);
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image.get());
+    rgb.format = AVIF_RGB_FORMAT_RGBA;
+    rgb.pixels = const_cast<uint8_t *>(whole.constBits());
+    rgb.rowBytes = uint32_t(whole.bytesPerLine());
+    QCOMPARE(avifImageRGBToYUV(image.get(), &rgb), AVIF_RESULT_OK);
+    // Centred on the picture's centre moved by its offsets: 11 = offset +
+    // (64 - 1) / 2 - (40 - 1) / 2, so the offset is -1; 9 = offset + 23.5 -
+    // 14.5, so it is 0.
+    image->transformFlags = AVIF_TRANSFORM_CLAP;
+    image->clap = {40, 1, 30, 1, uint32_t(-1), 1, 0, 1};
+    const std::unique_ptr<avifEncoder, void (*)(avifEncoder *)> encoder(avifEncoderCreate(), avifEncoderDestroy);
+    encoder->speed = 10;
+    encoder->minQuantizer = encoder->maxQuantizer = 0;
+    avifRWData output = AVIF_DATA_EMPTY;
+    QCOMPARE(avifEncoderWrite(encoder.get(), image.get(), &output), AVIF_RESULT_OK);
+    const QString path = write(QStringLiteral("clap.avif"),
+                               QByteArray(reinterpret_cast<const char *>(output.data), qsizetype(output.size)));
+    avifRWDataFree(&output);
+
+    ImageDecoder decoder(path);
+    QCOMPARE(decoder.size(), QSize(40, 30));
+    const QImage shown = decoder.read();
+    QCOMPARE(shown.size(), QSize(40, 30));
+    // The picture's quarters meet at 32, 24: at 21, 15 of the crop, where
+    // two pixels either way tell a crop taken two pixels off.
+    for (const auto &[x, y] : {std::pair{19, 13}, std::pair{23, 13}, std::pair{19, 17}, std::pair{23, 17}})
+        QVERIFY2(near(shown.pixel(x, y), whole.pixel(x + 11, y + 9), 24),
+                 qPrintable(QStringLiteral("%1, %2: %3").arg(x).arg(y).arg(rgbText(shown.pixel(x, y)))));
 #endif
 }
 
