@@ -18,6 +18,7 @@
 class DirectoryWalk;
 class FolderSet;
 class FolderWatcher;
+class QFileInfo;
 class QTimer;
 
 // The image files of one folder tree, in order, and the current one: what the
@@ -138,7 +139,8 @@ private:
     void noteRow(const QString &path);
     void forgetRow(const QString &path);
     struct DiskFindings;
-    void lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found);
+    void lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found,
+                const QFileInfo &info);
     void lookAtFolder(const QString &changed, const QSet<QString> &named, DiskFindings *found);
     void applyDiskChanges();
     void startSubWalk(const QString &sub);

@@ -67,12 +67,13 @@ bool ImageFileList::settled(const QString &path, qint64 size)
     return false;
 }
 
-// One file or folder as it is now on disk.
-void ImageFileList::lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found)
+// One file or folder as it is now on disk (`info`: what the folder's
+// listing, or a look of its own, says of it).
+void ImageFileList::lookAt(const QString &changed, const QString &name, bool named, DiskFindings *found,
+                           const QFileInfo &info)
 {
     ++found->looks;
     const QString path = pathIn(changed, name);
-    const QFileInfo info(path);
     if (info.exists() && info.isHidden())
         return;
     if (info.isDir()) {
@@ -115,11 +116,13 @@ void ImageFileList::lookAt(const QString &changed, const QString &name, bool nam
 void ImageFileList::lookAtFolder(const QString &changed, const QSet<QString> &named, DiskFindings *found)
 {
     QSet<QString> seen;
+    // The listing tells each entry's kind (where the file system says it),
+    // so that a listed file that is still there costs no look of its own.
     QDirIterator entries(changed, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
         seen.insert(pathIn(changed, entries.fileName()));
-        lookAt(changed, entries.fileName(), named.contains(entries.fileName()), found);
+        lookAt(changed, entries.fileName(), named.contains(entries.fileName()), found, entries.fileInfo());
     }
     for (const QString &path : rowsIn(changed))
         if (!seen.contains(path))
@@ -153,7 +156,7 @@ void ImageFileList::applyDiskChanges()
             lookAtFolder(it.key(), it.value(), &found);
         else
             for (const QString &name : it.value())
-                lookAt(it.key(), name, true, &found);
+                lookAt(it.key(), name, true, &found, QFileInfo(pathIn(it.key(), name)));
     }
     if (!found.goneTrees.isEmpty()) {
         const FolderSet trees(found.goneTrees);
