@@ -18,14 +18,19 @@ bool asksForHelp(const QStringList &arguments)
     return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
 }
 
-// -v and --help show no window, so they must not need a display: without a
+bool asksForVersion(const QStringList &arguments)
+{
+    return arguments.contains(QStringLiteral("-v")) || arguments.contains(QStringLiteral("--version"));
+}
+
+// -v, --version and --help show no window, so they must not need a display: without a
 // platform of the user's choosing they run on the offscreen one (over SSH, in
 // scripts).
 void answerWithoutDisplay(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        const bool answered = qstrcmp(argv[i], "-v") == 0 || qstrcmp(argv[i], "-h") == 0
-            || qstrcmp(argv[i], "--help") == 0;
+        const bool answered = qstrcmp(argv[i], "-v") == 0 || qstrcmp(argv[i], "--version") == 0
+            || qstrcmp(argv[i], "-h") == 0 || qstrcmp(argv[i], "--help") == 0;
         if (answered && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -56,7 +61,7 @@ int main(int argc, char *argv[])
         QTextStream(stdout) << usageText();
         return 0;
     }
-    if (arguments.contains(QStringLiteral("-v"))) {
+    if (asksForVersion(arguments)) {
         QTextStream out(stdout);
         out << "Version=" << store.getString(VERSION).toLatin1() << Qt::endl;
         return 0;

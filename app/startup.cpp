@@ -65,8 +65,8 @@ QString usageText()
         "is a folder, or a file (its folder, with it shown); a file:// URL counts as\n"
         "its path.\n"
         "\n"
-        "  -v          print the settings version and exit\n"
-        "  -h, --help  print this help and exit\n");
+        "  -v, --version  print the settings version and exit\n"
+        "  -h, --help     print this help and exit\n");
 }
 
 QString commandLinePath(const QString &argument)

@@ -349,6 +349,7 @@ void TestStartup::versionSwitch_data()
                                            << QByteArray("Version=9.9\n");
     QTest::newRow("after a path") << QByteArray() << QStringList{"pics", "-v"}
                                   << QByteArray("Version=1.6.0\n");
+    QTest::newRow("--version") << QByteArray() << QStringList{"--version"} << QByteArray("Version=1.6.0\n");
     QByteArray garbage(200000, '\0');
     for (int i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919) % 251);
