@@ -65,6 +65,15 @@ bool Slideshow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Escape steps back one thing at a time: while a slideshow runs it
+        // ends the slideshow and nothing else (not full screen, not the
+        // window). Its press is taken here, after the offer as a shortcut.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (event->type() != QEvent::KeyPress)
+                return QObject::eventFilter(watched, event);
+            stop();
+            return true;
+        }
         if (key->keyCombination() != ownKey[0])
             stop();
     }

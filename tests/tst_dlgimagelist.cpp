@@ -771,8 +771,8 @@ void TestDlgImageList::fullScreenKeys()
 }
 
 // F5, wherever the focus is, pages forward every interval until the last
-// picture; any other key stops it where it is, and F5 again or hiding the
-// window stops it too.
+// picture; any other key stops it where it is (Escape does nothing else), and
+// F5 again or hiding the window stops it too.
 void TestDlgImageList::slideshowEndsAtTheEndOrOnAKey()
 {
     TestSupport::makeImages(dir->path(), {"1.png", "2.png", "3.png", "4.png"});
@@ -805,6 +805,20 @@ void TestDlgImageList::slideshowEndsAtTheEndOrOnAKey()
     QVERIFY(slideshow->isRunning());
     QTest::keyClick(p.list, Qt::Key_F5);
     QVERIFY(!slideshow->isRunning());
+
+    // Escape steps back one thing at a time: the slideshow, then full
+    // screen, then the window.
+    QTest::keyClick(p.list, Qt::Key_F11);
+    QVERIFY(w->isFullScreen());
+    QTest::keyClick(p.list, Qt::Key_F5);
+    QVERIFY(slideshow->isRunning());
+    QTest::keyClick(p.viewArea, Qt::Key_Escape);
+    QVERIFY(!slideshow->isRunning());
+    QVERIFY(w->isFullScreen());
+    QVERIFY(w->isVisible());
+    QTest::keyClick(p.viewArea, Qt::Key_Escape);
+    QVERIFY(!w->isFullScreen());
+    QVERIFY(w->isVisible());
 
     // A hidden window's slideshow stops.
     QTest::keyClick(p.list, Qt::Key_F5);
