@@ -53,6 +53,8 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
         updateStatusLine();
     });
     slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);
+    connect(slideshow, &Slideshow::sig_started, this, &DlgImageList::updatePictureBackground);
+    connect(slideshow, &Slideshow::sig_stopped, this, &DlgImageList::updatePictureBackground);
     pages = new PageTurner(*files, *listPane, *feed, *view, *slideshow, this);
     connectView();
     buildMenu();
@@ -314,4 +316,12 @@ void DlgImageList::showPictureAlone(bool alone)
     splitter->widget(0)->setVisible(!alone);
     ui->verticalLayout->setContentsMargins(alone ? QMargins() : layoutMargins);
     showStripAndStatus();
+    updatePictureBackground();
+}
+
+// The picture is shown on black while it is all that is looked at: in full
+// screen and during a slideshow.
+void DlgImageList::updatePictureBackground()
+{
+    view->setOnBlack(pictureAlone || slideshow->isRunning());
 }

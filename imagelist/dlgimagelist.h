@@ -107,6 +107,7 @@ private:
     void updateStatusLine();
     void showStripAndStatus();
     void showPictureAlone(bool alone);
+    void updatePictureBackground();
     void toggleFullScreen();
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);

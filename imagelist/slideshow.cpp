@@ -32,6 +32,7 @@ void Slideshow::start()
         widget->installEventFilter(this);
         listened.append(widget);
     }
+    Q_EMIT sig_started();
 }
 
 void Slideshow::stop()

@@ -38,7 +38,8 @@ public:
 Q_SIGNALS:
     // Time to show the next picture.
     void sig_advance();
-    // It stopped, whatever stopped it.
+    // It started, and it stopped, whatever stopped it.
+    void sig_started();
     void sig_stopped();
 
 protected:

@@ -744,15 +744,20 @@ void TestDlgImageList::focusClickDoesNotPage()
     QCOMPARE(p.currentName(), QStringLiteral("2.png"));
 }
 
-// F11 toggles full screen; Escape leaves full screen before it closes.
+// F11 toggles full screen, where the picture is shown on black; Escape
+// leaves full screen before it closes.
 void TestDlgImageList::fullScreenKeys()
 {
     auto w = makeWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     const QSize normal = w->size();
-    QTest::keyClick(WindowParts(w.get()).viewArea, Qt::Key_F11);
+    QWidget *viewArea = WindowParts(w.get()).viewArea;
+    const auto corner = [viewArea] { return viewArea->grab().toImage().pixelColor(4, 4); };
+    QVERIFY(corner() != QColor(Qt::black));
+    QTest::keyClick(viewArea, Qt::Key_F11);
     QVERIFY(w->isFullScreen());
+    QCOMPARE(corner(), QColor(Qt::black));
     w->hide(); // hiding saves the state, but not the full-screen geometry
     // (never saved wider than the screen, which the offscreen window's
     // minimum width exceeds)
@@ -762,6 +767,7 @@ void TestDlgImageList::fullScreenKeys()
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isFullScreen());
     QVERIFY(w->isVisible());
+    QVERIFY(corner() != QColor(Qt::black));
     QTest::keyClick(WindowParts(w.get()).list, Qt::Key_F11);
     QVERIFY(w->isFullScreen());
     QTest::keyClick(w.get(), Qt::Key_F11);
@@ -801,10 +807,14 @@ void TestDlgImageList::slideshowEndsAtTheEndOrOnAKey()
     QVERIFY(!slideshow->isRunning());
     QCOMPARE(p.currentName(), QStringLiteral("1.png"));
 
+    // The picture is shown on black while the slideshow runs.
+    const auto corner = [&p] { return p.viewArea->grab().toImage().pixelColor(4, 4); };
     QTest::keyClick(p.list, Qt::Key_F5);
     QVERIFY(slideshow->isRunning());
+    QCOMPARE(corner(), QColor(Qt::black));
     QTest::keyClick(p.list, Qt::Key_F5);
     QVERIFY(!slideshow->isRunning());
+    QVERIFY(corner() != QColor(Qt::black));
 
     // Escape steps back one thing at a time: the slideshow, then full
     // screen, then the window.

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTimer>
@@ -136,6 +137,18 @@ float PictureView::wheelSensitivity() const
 bool PictureView::isRepeatingKey() const
 {
     return scrollArea->isRepeatingKey();
+}
+
+void PictureView::setOnBlack(bool black)
+{
+    QWidget *contents = scrollArea->widget();
+    QPalette palette = contents->palette();
+    palette.setColor(QPalette::Window, black ? QColor(Qt::black) : this->palette().color(QPalette::Window));
+    palette.setColor(QPalette::WindowText,
+                     black ? QColor(Qt::lightGray) : this->palette().color(QPalette::WindowText));
+    contents->setPalette(palette);
+    contents->setAutoFillBackground(black);
+    label->setPalette(palette);
 }
 
 // Why the view shows no picture: a file that cannot be read says why; one

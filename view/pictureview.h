@@ -64,6 +64,9 @@ public:
     void setWheelSensitivity(float rate);
     float wheelSensitivity() const;
     // Whether each new picture starts at the top left corner.
+    // Pictures on black (in full screen and during a slideshow, where the
+    // picture is what is looked at), or on the window's own background.
+    void setOnBlack(bool black);
     void setScrollToStart(bool on) { scrollToStart = on; }
     bool scrollsToStart() const { return scrollToStart; }
     // The wheel's rate and whether new pictures start at the top left, as
