@@ -324,4 +324,5 @@ void DlgImageList::showPictureAlone(bool alone)
 void DlgImageList::updatePictureBackground()
 {
     view->setOnBlack(pictureAlone || slideshow->isRunning());
+    statusLine->setSlideshow(slideshow->isRunning() ? slideshow->interval() : 0);
 }

@@ -58,6 +58,9 @@ QString statusText(const StatusFacts &facts, const QLocale &locale)
         parts.append(facts.frameHeld
                          ? QCoreApplication::translate("DlgImageList", "frame %1, held").arg(locale.toString(facts.frame))
                          : QCoreApplication::translate("DlgImageList", "frame %1").arg(locale.toString(facts.frame)));
+    if (facts.slideshowMs > 0)
+        parts.append(QCoreApplication::translate("DlgImageList", "▶ slideshow, %1 s")
+                         .arg(locale.toString(facts.slideshowMs / 1000.0, 'g', 4)));
     return parts.join(QStringLiteral("  ·  "));
 }
 
@@ -126,6 +129,13 @@ void StatusLine::setPage(int page, int pages)
     StatusFacts facts = shown;
     facts.page = page;
     facts.pages = pages;
+    setFacts(facts);
+}
+
+void StatusLine::setSlideshow(int intervalMs)
+{
+    StatusFacts facts = shown;
+    facts.slideshowMs = intervalMs;
     setFacts(facts);
 }
 

@@ -24,11 +24,13 @@ struct StatusFacts
     int pages = 1;
     int frame = 0; // of an animation, from 1; 0: none
     bool frameHeld = false;
+    int slideshowMs = 0; // the slideshow's interval while it runs; 0: none
 };
 
 // "dir/name.jpg · 3 / 120 · page 2 / 5 · 4000 × 3000 · 3.2 MB · <date> ·
-// 25 % · 90° · frame 4", each part left out when it is not known (or the
-// rotation is 0, the file has one page, the picture is no animation).
+// 25 % · 90° · frame 4 · ▶ slideshow, 4 s", each part left out when it is
+// not known (or the rotation is 0, the file has one page, the picture is no
+// animation, no slideshow runs).
 QString statusText(const StatusFacts &facts, const QLocale &locale);
 
 // The same, fitted into `width` pixels of `metrics`: the path is cut in its
@@ -58,6 +60,8 @@ public:
     void setFrame(int frame, bool held);
     // The page shown (from 0) of the file's pages.
     void setPage(int page, int pages);
+    // The slideshow's interval while it runs (0: none runs).
+    void setSlideshow(int intervalMs);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

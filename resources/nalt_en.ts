@@ -380,6 +380,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>▶ slideshow, %1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>page %1 / %2</source>
         <translation type="unfinished"></translation>
     </message>

@@ -381,6 +381,10 @@
         <translation>コマ %1 (停止中)</translation>
     </message>
     <message>
+        <source>▶ slideshow, %1 s</source>
+        <translation>▶ スライドショー、%1 秒</translation>
+    </message>
+    <message>
         <source>page %1 / %2</source>
         <translation>ページ %1 / %2</translation>
     </message>

@@ -809,12 +809,16 @@ void TestDlgImageList::slideshowEndsAtTheEndOrOnAKey()
 
     // The picture is shown on black while the slideshow runs.
     const auto corner = [&p] { return p.viewArea->grab().toImage().pixelColor(4, 4); };
+    auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QVERIFY(status);
     QTest::keyClick(p.list, Qt::Key_F5);
     QVERIFY(slideshow->isRunning());
     QCOMPARE(corner(), QColor(Qt::black));
+    QVERIFY2(status->text().endsWith(QStringLiteral("▶ slideshow, 3,600 s")), qPrintable(status->text()));
     QTest::keyClick(p.list, Qt::Key_F5);
     QVERIFY(!slideshow->isRunning());
     QVERIFY(corner() != QColor(Qt::black));
+    QVERIFY(!status->text().contains(QStringLiteral("slideshow")));
 
     // Escape steps back one thing at a time: the slideshow, then full
     // screen, then the window.

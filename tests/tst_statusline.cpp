@@ -77,6 +77,12 @@ void TestStatusLine::animationFrame()
     QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("loop.gif  ·  100 %  ·  frame 4"));
     facts.frameHeld = true;
     QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("loop.gif  ·  100 %  ·  frame 4, held"));
+    // A slideshow running says so last, with its interval.
+    facts.slideshowMs = 4000;
+    QCOMPARE(statusText(facts, QLocale::c()),
+             QStringLiteral("loop.gif  ·  100 %  ·  frame 4, held  ·  ▶ slideshow, 4 s"));
+    facts.slideshowMs = 2500;
+    QVERIFY(statusText(facts, QLocale::c()).endsWith(QStringLiteral("▶ slideshow, 2.5 s")));
 }
 
 // The window fills it from the picture drawn: its upright size (however it
