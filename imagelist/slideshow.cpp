@@ -101,11 +101,18 @@ void Slideshow::addActions(QMenu *menu)
     QAction *asked = menu->addAction(QCoreApplication::translate("DlgImageList", "Slideshow Interval"));
     asked->setStatusTip(QCoreApplication::translate("DlgImageList", "Set the seconds each picture is shown"));
     connect(asked, &QAction::triggered, this, [this] {
-        bool ok = false;
-        const double seconds = QInputDialog::getDouble(
-            window, QCoreApplication::translate("DlgImageList", "Slideshow Interval"),
-            QCoreApplication::translate("DlgImageList", "Seconds="), interval() / 1000.0, 0.5, 3600.0, 1, &ok);
-        if (ok)
-            setInterval(int(seconds * 1000.0 + 0.5));
+        QInputDialog dialog(window);
+        dialog.setInputMode(QInputDialog::DoubleInput);
+        const QString title = QCoreApplication::translate("DlgImageList", "Slideshow Interval");
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(QCoreApplication::translate("DlgImageList", "Seconds="));
+        dialog.setDoubleRange(0.5, 3600.0);
+        dialog.setDoubleDecimals(1);
+        dialog.setDoubleValue(interval() / 1000.0);
+        // Wide enough for its whole title beside the title bar's buttons: a
+        // dialog sized to its few fields has the title cut.
+        dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) + 160);
+        if (dialog.exec() == QDialog::Accepted)
+            setInterval(int(dialog.doubleValue() * 1000.0 + 0.5));
     });
 }

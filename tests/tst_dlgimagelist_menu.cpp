@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "imagelist/slideshow.h"
 #include "windowfixture.h"
 
 // The context menu: its entries, its check marks, and how its groups act
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void buttonFrameToggles();
     void sensitivityDialog_data();
     void sensitivityDialog();
+    void slideshowIntervalDialog();
     void openDialogs_data();
     void openDialogs();
     void rightClickRule_data();
@@ -259,6 +261,31 @@ void TestDlgImageListMenu::sensitivityDialog()
     QCOMPARE(p.viewArea->wheelSensitivity(), rate);
     window->saveWindowState();
     QCOMPARE(SettingsStore::instance().getInt(DLG_IL_MOUSE_WHEEL_SENSITIVE), saved);
+}
+
+// The interval dialog shows its whole title (it is made wide enough for it)
+// and sets the seconds each picture is shown.
+void TestDlgImageListMenu::slideshowIntervalDialog()
+{
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = dialog->windowTitle() == "Slideshow Interval" && dialog->labelText() == "Seconds="
+            && dialog->doubleValue() == 4.0
+            && dialog->minimumWidth() > dialog->fontMetrics().horizontalAdvance(dialog->windowTitle());
+        auto *spin = dialog->findChild<QDoubleSpinBox *>();
+        spin->selectAll();
+        QTest::keyClicks(spin, "2.5");
+        spin->interpretText();
+        dialog->accept();
+    });
+    entry("", "Slideshow Interval")->trigger();
+    QVERIFY(seen);
+    auto *slideshow = window->findChild<Slideshow *>();
+    QVERIFY(slideshow);
+    QCOMPARE(slideshow->interval(), 2500);
 }
 
 void TestDlgImageListMenu::openDialogs_data()
