@@ -1012,8 +1012,9 @@ void TestImageLoader::largeNonPictureCostsItsFirstBytes()
 }
 
 // A TIFF of 20,000 pages of a pixel each (two megabytes) is counted and
-// paged through in time linear in its pages: its first and its last page
-// are drawn, and soon (bounded generously: only a hang fails).
+// paged through: its first and its last page are drawn. A walk of its pages
+// for each page it counts (400 million steps) would not end within the
+// test's time limit.
 void TestImageLoader::tiffOfManyPagesBounded()
 {
     constexpr int pages = 20000;
@@ -1034,15 +1035,12 @@ void TestImageLoader::tiffOfManyPagesBounded()
     ViewSettings settings;
     settings.zoomType = WITHIN_WH;
     settings.viewSize = QSize(40, 30);
-    QElapsedTimer timer;
-    timer.start();
     for (const int page : {0, pages - 1}) {
         const ViewPicture made = makeViewPicture(path, settings, nullptr, page);
         QCOMPARE(made.pages, pages);
         QCOMPARE(made.page, page);
         QVERIFY(!made.image.isNull());
     }
-    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestImageLoader)

@@ -1,5 +1,4 @@
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +28,7 @@ private Q_SLOTS:
     void outsideReferencesNeverRead();
     void hostileDocumentsBounded_data();
     void hostileDocumentsBounded();
+    void gradientStopsCut();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -245,8 +245,9 @@ void TestVectorPicture::hostileDocumentsBounded_data()
                                          << ReadFault::Damaged;
 }
 
-// Each is refused or drawn within the image budget, and soon: the bound is
-// generous, so that only a hang fails on a slow machine.
+// Each is refused, or drawn within the image budget. What each would cost
+// unbounded (minutes and gigabytes) shows as a fault here, or as memory, or
+// in the work counted below (the gradient's stops).
 void TestVectorPicture::hostileDocumentsBounded()
 {
     QFETCH(QByteArray, bytes);
@@ -257,14 +258,22 @@ void TestVectorPicture::hostileDocumentsBounded()
     ViewSettings settings;
     settings.zoomType = WITHIN_WH;
     settings.viewSize = QSize(300, 200);
-    QElapsedTimer timer;
-    timer.start();
     const ViewPicture made = makeViewPicture(path, settings);
-    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(made.fault, fault);
     QCOMPARE(made.image.isNull(), fault != ReadFault::None);
     QVERIFY2(TestSupport::procStatusKb("VmHWM") < 600 * 1024,
              qPrintable(QString::number(TestSupport::procStatusKb("VmHWM"))));
+}
+
+// QtSvg adds each stop to a sorted list, in time growing with the square of
+// their number: of 200,000 stops, the first SvgDocument::maxStops reach it.
+void TestVectorPicture::gradientStopsCut()
+{
+    const QByteArray stops = QByteArray("<stop offset=\"0.5\" stop-color=\"red\"/>").repeated(200000);
+    const SvgDocument document = SvgDocument::prepare(svgOpen + " width=\"30\" height=\"20\"><defs><linearGradient id=\"g\">"
+                                                      + stops + "</linearGradient></defs></svg>");
+    QCOMPARE(document.outcome(), SvgDocument::Outcome::Ready);
+    QCOMPARE(document.xml().count("<stop"), qsizetype(SvgDocument::maxStops));
 }
 
 QTEST_MAIN(TestVectorPicture)
