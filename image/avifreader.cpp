@@ -202,10 +202,7 @@ std::unique_ptr<FormatReader> AvifReader::open(QByteArrayView data)
         reader->profile = QByteArray(reinterpret_cast<const char *>(image->icc.data), qsizetype(image->icc.size));
     } else if (image->colorPrimaries != AVIF_COLOR_PRIMARIES_BT709
                && image->colorPrimaries != AVIF_COLOR_PRIMARIES_UNSPECIFIED) {
-        const std::array<double, 8> primaries = primariesOf(image->colorPrimaries);
-        double xy[8];
-        std::copy(primaries.begin(), primaries.end(), xy);
-        reader->profile = rgbProfileFromPrimaries(xy);
+        reader->profile = rgbProfileFromPrimaries(primariesOf(image->colorPrimaries));
     }
     return reader;
 }

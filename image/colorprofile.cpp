@@ -180,7 +180,7 @@ void convertToSrgb(QImage *image, const QByteArray &iccProfile)
     image->setColorSpace(QColorSpace::SRgb);
 }
 
-QByteArray rgbProfileFromPrimaries(const double (&xy)[8], double gamma)
+QByteArray rgbProfileFromPrimaries(const std::array<double, 8> &xy, double gamma)
 {
     const cmsCIExyY white = {xy[6], xy[7], 1.0};
     const cmsCIExyYTRIPLE primaries = {{xy[0], xy[1], 1.0}, {xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}};

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <array>
+
 // Converts `image`, in place, from the colour space that the ICC profile
 // `iccProfile` describes to sRGB, the space the screen and the thumbnail
 // cache are taken to be in. An untagged picture (an empty profile), a profile
@@ -37,4 +39,4 @@ qint64 transformCacheKeyBytes();
 // of `gamma` where one is given, as formats that describe colour by
 // primaries (HEIF's nclx, JPEG XL, PNG's gAMA and cHRM) need one; empty when
 // the values make no profile.
-QByteArray rgbProfileFromPrimaries(const double (&xy)[8], double gamma = 0);
+QByteArray rgbProfileFromPrimaries(const std::array<double, 8> &xy, double gamma = 0);

@@ -76,12 +76,9 @@ std::optional<HdrSignal> hdrSignalOf(const heif_image_handle *handle)
 }
 
 // The colour the file describes, as an ICC profile: the embedded one, or one
-// made from nclx primaries other than sRGB's; none for an HDR picture, which
-// is toned to sRGB as it is decoded.
+// made from nclx primaries other than sRGB's.
 QByteArray colourOf(const heif_image_handle *handle)
 {
-    if (hdrSignalOf(handle))
-        return QByteArray();
     const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
     if (iccSize > 0 && iccSize <= size_t(maxIccProfileBytes)) {
         QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
@@ -92,10 +89,7 @@ QByteArray colourOf(const heif_image_handle *handle)
     if (!nclx || nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5
         || nclx->color_primaries == heif_color_primaries_unspecified)
         return QByteArray();
-    const std::array<double, 8> primaries = primariesOf(*nclx);
-    double xy[8];
-    std::copy(primaries.begin(), primaries.end(), xy);
-    return rgbProfileFromPrimaries(xy);
+    return rgbProfileFromPrimaries(primariesOf(*nclx));
 }
 
 // The brightest light the decoded picture's metadata gives, in cd/m² (0:
@@ -244,8 +238,10 @@ std::unique_ptr<FormatReader> HeifReader::open(QByteArrayView data)
     // whole coding blocks (of up to 64 pixels a side, cropped after).
     const QSize declared = declaredSize(reader->primary);
     heif_context_set_maximum_image_size_limit(reader->context, qMax(declared.width(), declared.height()) + 64);
-    reader->profile = colourOf(reader->primary);
+    // An HDR picture is toned to sRGB as it is decoded: it has no profile.
     reader->hdr = hdrSignalOf(reader->primary).has_value();
+    if (!reader->hdr)
+        reader->profile = colourOf(reader->primary);
     return reader;
 }
 

@@ -142,7 +142,7 @@ QByteArray readPngColourProfile(QByteArrayView data)
 {
     bool srgb = false;
     double gamma = 0;
-    double xy[8] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.3127, 0.3290}; // red, green, blue, white
+    std::array<double, 8> xy = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.3127, 0.3290}; // red, green, blue, white
     qint64 offset = 8; // the signature
     while (offset + 8 <= data.size()) {
         const quint32 length = bigU32(data, offset);

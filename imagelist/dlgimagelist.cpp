@@ -53,8 +53,13 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
         updateStatusLine();
     });
     slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);
-    connect(slideshow, &Slideshow::sig_started, this, &DlgImageList::updatePictureBackground);
-    connect(slideshow, &Slideshow::sig_stopped, this, &DlgImageList::updatePictureBackground);
+    // While it runs, the picture is on black and the status line says so.
+    const auto slideshowChanged = [this] {
+        updatePictureBackground();
+        statusLine->setSlideshow(slideshow->isRunning() ? slideshow->interval() : 0);
+    };
+    connect(slideshow, &Slideshow::sig_started, this, slideshowChanged);
+    connect(slideshow, &Slideshow::sig_stopped, this, slideshowChanged);
     pages = new PageTurner(*files, *listPane, *feed, *view, *slideshow, this);
     connectView();
     buildMenu();
@@ -324,5 +329,4 @@ void DlgImageList::showPictureAlone(bool alone)
 void DlgImageList::updatePictureBackground()
 {
     view->setOnBlack(pictureAlone || slideshow->isRunning());
-    statusLine->setSlideshow(slideshow->isRunning() ? slideshow->interval() : 0);
 }
