@@ -21,9 +21,13 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     const auto targetFor = [&](const QSize &image) {
         if (!zoomTarget(image, settings.zoomType, settings.viewSize, &target, &aspect))
             return false;
-        if (isFitMode(settings.zoomType))
-            target = target * settings.pixelRatio;
-        return true;
+        if (!isFitMode(settings.zoomType))
+            return true;
+        target = target * settings.pixelRatio;
+        // Not enlarged, a small picture is shown as it is.
+        const QSize fitted = scaledResultSize(image, target, aspect);
+        return settings.enlargeSmall || image.isEmpty() || fitted.width() < image.width()
+            || fitted.height() < image.height();
     };
 
     // The picture is decoded and scaled in one step, straight to the size

@@ -12,18 +12,21 @@
 
 
 // How the view shows pictures: the zoom type, the rotation in degrees, the
-// view area's size (for the fit modes) and its device pixel ratio.
+// view area's size (for the fit modes), its device pixel ratio, and whether
+// a fit mode enlarges a picture smaller than the area (otherwise it stays at
+// 100 %).
 struct ViewSettings
 {
     int zoomType = 0;
     int rotation = 0;
     QSize viewSize;
     qreal pixelRatio = 1.0;
+    bool enlargeSmall = true;
 
     bool operator==(const ViewSettings &other) const
     {
         return zoomType == other.zoomType && rotation == other.rotation && viewSize == other.viewSize
-            && pixelRatio == other.pixelRatio;
+            && pixelRatio == other.pixelRatio && enlargeSmall == other.enlargeSmall;
     }
     bool operator!=(const ViewSettings &other) const { return !(*this == other); }
 };

@@ -48,7 +48,7 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     feed = new PictureFeed(files, view, &viewFirst, this);
     connect(feed, &PictureFeed::sig_shown, this, [this](const QString &path, const ViewPicture &made) {
         statusLine->showPicture(files->dir(), path, made.pictureSize, made.image.isNull() ? 0 : made.scale,
-                                view->rotation());
+                                isFitMode(view->zoomType()), view->rotation());
         statusLine->setPage(made.page, made.pages);
         updateStatusLine();
     });

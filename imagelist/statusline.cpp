@@ -51,7 +51,9 @@ QString statusText(const StatusFacts &facts, const QLocale &locale)
     if (facts.modified.isValid())
         parts.append(locale.toString(facts.modified, QLocale::ShortFormat));
     if (facts.zoom > 0)
-        parts.append(zoomText(facts.zoom, locale));
+        parts.append(facts.fitted
+                         ? QCoreApplication::translate("DlgImageList", "fit, %1").arg(zoomText(facts.zoom, locale))
+                         : zoomText(facts.zoom, locale));
     if (facts.rotation != 0)
         parts.append(QStringLiteral("%1°").arg(facts.rotation));
     if (facts.frame > 0)
@@ -92,7 +94,7 @@ void StatusLine::setFacts(const StatusFacts &facts)
 }
 
 void StatusLine::showPicture(const QString &folder, const QString &path, QSize pictureSize, double zoom,
-                             int rotation)
+                             bool fitted, int rotation)
 {
     const QFileInfo file(path);
     const QString prefix = pathIn(folder, QString());
@@ -102,6 +104,7 @@ void StatusLine::showPicture(const QString &folder, const QString &path, QSize p
     facts.fileBytes = file.exists() ? file.size() : -1;
     facts.modified = file.exists() ? file.lastModified() : QDateTime();
     facts.zoom = zoom;
+    facts.fitted = fitted;
     facts.rotation = rotation;
     setFacts(facts);
 }

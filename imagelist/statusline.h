@@ -19,6 +19,7 @@ struct StatusFacts
     qint64 fileBytes = -1;
     QDateTime modified;
     double zoom = 0; // shown pixels per picture pixel; 0: no picture shown
+    bool fitted = false; // the zoom is a fit mode's
     int rotation = 0;
     int page = 0; // of a file of pages, from 0
     int pages = 1;
@@ -28,7 +29,7 @@ struct StatusFacts
 };
 
 // "dir/name.jpg · 3 / 120 · page 2 / 5 · 4000 × 3000 · 3.2 MB · <date> ·
-// 25 % · 90° · frame 4 · ▶ slideshow, 4 s", each part left out when it is
+// fit, 25 % · 90° · frame 4 · ▶ slideshow, 4 s", each part left out when it is
 // not known (or the rotation is 0, the file has one page, the picture is no
 // animation, no slideshow runs).
 QString statusText(const StatusFacts &facts, const QLocale &locale);
@@ -47,9 +48,11 @@ public:
     const StatusFacts &facts() const { return shown; }
     void setFacts(const StatusFacts &facts);
     // The picture of `path`, in the open folder `folder`, as drawn: its
-    // size, its zoom (0: not drawn) and rotation; the file's size and date
-    // are read now. The place in the list stays.
-    void showPicture(const QString &folder, const QString &path, QSize pictureSize, double zoom, int rotation);
+    // size, its zoom (0: not drawn), whether a fit mode gave it, and its
+    // rotation; the file's size and date are read now. The place in the
+    // list stays.
+    void showPicture(const QString &folder, const QString &path, QSize pictureSize, double zoom, bool fitted,
+                     int rotation);
     // Nothing shown: the list is empty.
     void showNothing();
     // The shown file's place in the list, which may have changed since it

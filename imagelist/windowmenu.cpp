@@ -42,12 +42,12 @@ WindowMenu::WindowMenu(QWidget *owner, const Parts &parts)
     addFileMenu(parts.pages);
     parts.slideshow.addActions(menu);
     menu->addSeparator();
-    parts.choices.addMenu(Choice::Zoom, menu);
+    PictureView &view = parts.view;
+    addZoomEntries(parts.choices.addMenu(Choice::Zoom, menu), view);
     parts.choices.addMenu(Choice::Rotation, menu);
     menu->addSeparator();
     parts.choices.addMenu(Choice::ClickMode, menu);
     parts.choices.addMenu(Choice::WheelMode, menu);
-    PictureView &view = parts.view;
     menu->addAction(QCoreApplication::translate("DlgImageList", "Mouse Wheel Sensitive"), this, [this, &view] { askWheelSensitivity(view); })
         ->setStatusTip(QCoreApplication::translate("DlgImageList", "Set Mouse Wheel Sensitive"));
 
@@ -89,6 +89,22 @@ void WindowMenu::addFileMenu(PageTurner &pages)
         action->setShortcut(entry.key);
         action->setShortcutContext(Qt::WidgetShortcut);
     }
+}
+
+// Under the rates and fit modes: F's toggle, showing its key, and whether
+// the fit modes enlarge small pictures.
+void WindowMenu::addZoomEntries(QMenu *zoomMenu, PictureView &view)
+{
+    zoomMenu->addSeparator();
+    QAction *toggle = zoomMenu->addAction(QCoreApplication::translate("DlgImageList", "Fit or Rate"), &view,
+                                          &PictureView::toggleFit);
+    toggle->setShortcut(QKeySequence(Qt::Key_F));
+    toggle->setShortcutContext(Qt::WidgetShortcut);
+    QAction *enlarge = zoomMenu->addAction(QCoreApplication::translate("DlgImageList", "Enlarge Small Pictures"));
+    enlarge->setObjectName(QStringLiteral("actEnlargeSmall"));
+    enlarge->setCheckable(true);
+    enlarge->setChecked(view.enlargesSmall());
+    connect(enlarge, &QAction::toggled, &view, &PictureView::setEnlargeSmall);
 }
 
 void WindowMenu::popup(const QPoint &globalPos)

@@ -46,6 +46,7 @@ Q_SIGNALS:
 
 private:
     void addFileMenu(PageTurner &pages);
+    void addZoomEntries(QMenu *zoomMenu, PictureView &view);
     QString startFolder() const;
     void openDir();
     void openFile();

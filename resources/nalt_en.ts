@@ -439,6 +439,18 @@
         <source>Seconds=</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Fit or Rate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enlarge Small Pictures</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>fit, %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

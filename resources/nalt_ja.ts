@@ -440,6 +440,18 @@
         <source>Seconds=</source>
         <translation>秒=</translation>
     </message>
+    <message>
+        <source>Fit or Rate</source>
+        <translation>フィット / 倍率</translation>
+    </message>
+    <message>
+        <source>Enlarge Small Pictures</source>
+        <translation>小さい画像を拡大</translation>
+    </message>
+    <message>
+        <source>fit, %1</source>
+        <translation>フィット、%1</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -678,9 +678,12 @@ void TestDlgImageList::viewAreaKeys_data()
         row("= (+ unshifted): zoom in") << int(Qt::Key_Equal) << 0 << "2.png" << int(R125);
         row("keypad +") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << "2.png" << int(R125);
         row("-: zoom out") << int(Qt::Key_Minus) << 0 << "2.png" << int(R075);
+        row("F: fit") << int(Qt::Key_F) << 0 << "2.png" << int(WITHIN_WH);
+        row("Shift+F: fit") << int(Qt::Key_F) << int(Qt::ShiftModifier) << "2.png" << int(WITHIN_WH);
         if (qstrcmp(where, "btnNext") != 0) // a button takes Space for a click, whatever the modifiers
             row("Ctrl+Space: not ours") << int(Qt::Key_Space) << int(Qt::ControlModifier) << "2.png" << int(R100);
     }
+    QTest::newRow("list, 1 after F: 100 %, not typed") << "list" << int(Qt::Key_1) << 0 << "2.png" << int(R100);
     QTest::newRow("ScrollAreaDIL, Down: scrolls only") << "ScrollAreaDIL" << int(Qt::Key_Down) << 0 << "2.png"
                                                        << int(R100);
 }
@@ -701,6 +704,8 @@ void TestDlgImageList::viewAreaKeys()
     w->setImagePath(dir->path(), dir->filePath(QStringLiteral("2.png")));
     QWidget *focus = w->findChild<QWidget *>(where);
     QVERIFY(focus);
+    if (key == Qt::Key_1)
+        QTest::keyClick(focus, Qt::Key_F);
     QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(p.currentName(), current);
     QCOMPARE(p.cmbZoom->currentIndex(), zoomType - 1);

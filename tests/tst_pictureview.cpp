@@ -29,6 +29,8 @@ private Q_SLOTS:
     void zoomStepKeepsTheCentre();
     void missingPictureSaysWhy_data();
     void missingPictureSaysWhy();
+    void fitKeys();
+    void smallPicturesKeptAt100();
 
 private:
     // A view that makes its picture of `path` whenever it asks, counting.
@@ -235,3 +237,75 @@ void TestPictureView::missingPictureSaysWhy()
 
 QTEST_MAIN(TestPictureView)
 #include "tst_pictureview.moc"
+
+// F goes between the fit mode and the rate last in force, 1 to 100 %; each
+// says so, and the picture is made for the new zoom.
+void TestPictureView::fitKeys()
+{
+    const QString path = dir->filePath(QStringLiteral("p.png"));
+    TestSupport::makeImage(path, 800, 400);
+    PictureView view;
+    Shown shown{&view, path};
+    feed(&shown);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy stepped(&view, &PictureView::sig_zoomStepped);
+    const auto press = [&view](Qt::Key key) {
+        QTest::keyClick(view.area(), key);
+        return view.zoomType();
+    };
+    QCOMPARE(press(Qt::Key_F), int(WITHIN_WH)); // before any fit: the whole picture
+    QCOMPARE(shownSize(view), QSize(396, 198));
+    QCOMPARE(press(Qt::Key_F), int(R100));
+    QCOMPARE(shownSize(view), QSize(800, 400));
+    view.setZoomType(R200);
+    view.setZoomType(WITHIN_H);
+    QCOMPARE(press(Qt::Key_F), int(R200));
+    QCOMPARE(press(Qt::Key_F), int(WITHIN_H));
+    view.zoomIn(); // a step is a rate of its own
+    const int stepped_to = view.zoomType();
+    QCOMPARE(press(Qt::Key_F), int(WITHIN_H));
+    QCOMPARE(press(Qt::Key_F), stepped_to);
+    QCOMPARE(press(Qt::Key_1), int(R100));
+    QCOMPARE(shownSize(view), QSize(800, 400));
+    QCOMPARE(press(Qt::Key_1), int(R100)); // already: nothing to say
+    QList<int> said;
+    for (const QList<QVariant> &args : stepped)
+        said.append(args.at(0).toInt());
+    QCOMPARE(said, (QList<int>{WITHIN_WH, R100, R200, WITHIN_H, stepped_to, WITHIN_H, stepped_to, R100}));
+}
+
+// With enlarging off, a fit mode shows a picture smaller than the area at
+// 100 % and still shrinks a larger one; turning it off or on makes the
+// picture again only in a fit mode.
+void TestPictureView::smallPicturesKeptAt100()
+{
+    const QString icon = dir->filePath(QStringLiteral("icon.png"));
+    const QString large = dir->filePath(QStringLiteral("large.png"));
+    TestSupport::makeImage(icon, 16, 16);
+    TestSupport::makeImage(large, 800, 400);
+    PictureView view;
+    Shown shown{&view, icon};
+    feed(&shown);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.enlargesSmall());
+    view.setEnlargeSmall(false); // at 100 %: nothing to make again
+    QCOMPARE(shown.made, 0);
+    view.setZoomType(WITHIN_WH);
+    QCOMPARE(shownSize(view), QSize(16, 16));
+    QCOMPARE(view.shownScale(), 1.0);
+    view.setEnlargeSmall(true);
+    QCOMPARE(shownSize(view), QSize(298, 298));
+    view.setEnlargeSmall(false);
+    QCOMPARE(shownSize(view), QSize(16, 16));
+    for (const int fit : {int(WITHIN_W), int(WITHIN_H)}) {
+        view.setZoomType(fit);
+        QCOMPARE(shownSize(view), QSize(16, 16));
+    }
+    shown.path = large;
+    view.setZoomType(WITHIN_WH);
+    QCOMPARE(shownSize(view), QSize(396, 198));
+}

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,13 +33,15 @@ void TestStatusLine::text_data()
     QTest::addColumn<double>("zoom");
     QTest::addColumn<int>("rotation");
     QTest::addColumn<bool>("listing");
+    QTest::addColumn<bool>("fitted");
     QTest::addColumn<QString>("expected");
     const QString start = QStringLiteral("trip/IMG 1.jpg  ·  3 / 1,200  ·  4,000 × 3,000  ·  ");
-    QTest::newRow("at 100 %") << 3355443 << 1.0 << 0 << false << start + "3.2 MB  ·  100 %";
-    QTest::newRow("fitted, turned") << 900 * 1024 << 0.2345 << 90 << false << start + "900 KB  ·  23 %  ·  90°";
-    QTest::newRow("small zoom") << 512 << 0.025 << 0 << false << start + "512 B  ·  2.5 %";
-    QTest::newRow("not drawn") << 10 << 0.0 << 0 << false << start + "10 B";
-    QTest::newRow("still listing") << 2048 << 2.0 << 270 << true
+    QTest::newRow("at 100 %") << 3355443 << 1.0 << 0 << false << false << start + "3.2 MB  ·  100 %";
+    QTest::newRow("fitted, turned") << 900 * 1024 << 0.2345 << 90 << false << true
+                                    << start + "900 KB  ·  fit, 23 %  ·  90°";
+    QTest::newRow("small zoom") << 512 << 0.025 << 0 << false << false << start + "512 B  ·  2.5 %";
+    QTest::newRow("not drawn, in a fit mode") << 10 << 0.0 << 0 << false << true << start + "10 B";
+    QTest::newRow("still listing") << 2048 << 2.0 << 270 << true << false
                                    << QStringLiteral("trip/IMG 1.jpg  ·  3 / 1,200 (listing)  ·  4,000 × 3,000  ·  "
                                                      "2 KB  ·  200 %  ·  270°");
 }
@@ -49,6 +52,7 @@ void TestStatusLine::text()
     QFETCH(double, zoom);
     QFETCH(int, rotation);
     QFETCH(bool, listing);
+    QFETCH(bool, fitted);
     QFETCH(QString, expected);
     StatusFacts facts;
     facts.relativePath = QStringLiteral("trip/IMG 1.jpg");
@@ -58,10 +62,12 @@ void TestStatusLine::text()
     facts.pictureSize = QSize(4000, 3000);
     facts.fileBytes = fileBytes;
     facts.zoom = zoom;
+    facts.fitted = fitted;
     facts.rotation = rotation;
     // Numbers as the locale writes them.
     QCOMPARE(statusText(facts, QLocale(QLocale::English, QLocale::UnitedStates)), expected);
-    QCOMPARE(statusText(facts, QLocale::c()), expected.remove(QLatin1Char(',')));
+    QCOMPARE(statusText(facts, QLocale::c()), expected.replace(QRegularExpression(QStringLiteral("(\\d),(\\d)")),
+                                                               QStringLiteral("\\1\\2")));
     QCOMPARE(statusText(StatusFacts(), QLocale::c()), QString());
 }
 
@@ -139,7 +145,7 @@ void TestStatusLine::window()
     const QString text = status->text();
     QVERIFY2(text.startsWith(QStringLiteral("sub/b.png  ·  2 / 2  ·  800 × 600  ·  ")), qPrintable(text));
     if (zoom.isEmpty()) // fitted: the percentage the fit gave
-        zoom = QStringLiteral("%1 %").arg(qRound(100.0 * p.pixmapSize().width() / 800));
+        zoom = QStringLiteral("fit, %1 %").arg(qRound(100.0 * p.pixmapSize().width() / 800));
     QVERIFY2(text.endsWith(QStringLiteral("  ·  ") + zoom), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral(" KB  ·  ")) || text.contains(QStringLiteral(" B  ·  ")), qPrintable(text));
 

@@ -73,7 +73,7 @@ PictureView::~PictureView() = default;
 ViewSettings PictureView::settings() const
 {
     return {zoomType_, rotation_, isFitMode(zoomType_) ? scrollArea->size() : QSize(),
-            scrollArea->devicePixelRatioF()};
+            scrollArea->devicePixelRatioF(), enlargeSmall};
 }
 
 void PictureView::setZoomType(int type)
@@ -81,7 +81,41 @@ void PictureView::setZoomType(int type)
     if (type == zoomType_)
         return;
     zoomType_ = type;
+    if (isFitMode(type))
+        lastFit = type;
+    else if (isFixedRate(type))
+        lastRate = type;
     Q_EMIT sig_pictureWanted();
+}
+
+void PictureView::toggleFit()
+{
+    zoomByKey(isFitMode(zoomType_) ? lastRate : lastFit);
+}
+
+void PictureView::showActualSize()
+{
+    zoomByKey(R100);
+}
+
+void PictureView::zoomByKey(int type)
+{
+    if (type == zoomType_)
+        return;
+    const QPointF centre = centreOfView();
+    setZoomType(type);
+    Q_EMIT sig_zoomStepped(zoomType_);
+    if (!isFitMode(type))
+        centreViewOn(centre);
+}
+
+void PictureView::setEnlargeSmall(bool enlarge)
+{
+    if (enlarge == enlargeSmall)
+        return;
+    enlargeSmall = enlarge;
+    if (isFitMode(zoomType_))
+        Q_EMIT sig_pictureWanted();
 }
 
 void PictureView::setRotation(int degrees)
@@ -109,6 +143,7 @@ void PictureView::stepZoom(int direction)
         return;
     const QPointF centre = centreOfView();
     zoomType_ = next;
+    lastRate = next;
     Q_EMIT sig_zoomStepped(zoomType_);
     Q_EMIT sig_pictureWanted();
     centreViewOn(centre);
@@ -390,7 +425,7 @@ bool PictureView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (takeAnimationKey(key) || takePageKey(key))
+    if (takeAnimationKey(key) || takePageKey(key) || takeZoomKey(key))
         return true;
     if (watched != scrollArea && ScrollAreaDIL::isViewKey(key)) {
         QCoreApplication::sendEvent(area(), event);
@@ -409,6 +444,21 @@ bool PictureView::takePageKey(const QKeyEvent *event)
     const int wanted = shownPage + step;
     if (wanted >= 0 && wanted < pageCount)
         Q_EMIT sig_pageWanted(wanted);
+    return true;
+}
+
+// F and 1, typed with Shift or on the keypad too; the list's typing does
+// not get them.
+bool PictureView::takeZoomKey(const QKeyEvent *event)
+{
+    if ((event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier)
+        return false;
+    if (event->key() == Qt::Key_F)
+        toggleFit();
+    else if (event->key() == Qt::Key_1)
+        showActualSize();
+    else
+        return false;
     return true;
 }
 

@@ -56,6 +56,15 @@ public:
     // centre of the area stays there.
     void zoomIn();
     void zoomOut();
+    // F: from a fixed rate to the fit mode last in force (withinWxH before
+    // any), from a fit mode back to the rate last in force (100 % before
+    // any). 1: 100 %. Both say so with sig_zoomStepped.
+    void toggleFit();
+    void showActualSize();
+    // Whether the fit modes enlarge a picture smaller than the area; when
+    // not, such a picture is shown at 100 %.
+    void setEnlargeSmall(bool enlarge);
+    bool enlargesSmall() const { return enlargeSmall; }
     // Shown pixels per picture pixel; 0 while no picture is shown.
     double shownScale() const { return shownScale_; }
 
@@ -108,7 +117,7 @@ public:
 Q_SIGNALS:
     // The picture must be made again for settings().
     void sig_pictureWanted();
-    // The zoom type changed through a zoom step.
+    // The zoom type changed through a zoom step or a zoom key.
     void sig_zoomStepped(int zoomType);
     void sig_zoomIn();
     void sig_zoomOut();
@@ -126,6 +135,8 @@ protected:
 
 private:
     void stepZoom(int direction);
+    void zoomByKey(int type);
+    bool takeZoomKey(const QKeyEvent *event);
     void forgetPicture();
     void setImage(const QImage &picture);
     QPointF centreOfView() const;
@@ -140,6 +151,10 @@ private:
     ScrollAreaDIL *scrollArea = nullptr;
     QLabel *label = nullptr;
     int zoomType_ = 5; // 100 %
+    // What F returns to: the fit mode and the fixed rate last in force.
+    int lastFit = 17;  // withinWxH
+    int lastRate = 5;  // 100 %
+    bool enlargeSmall = true;
     int rotation_ = 0;
     bool scrollToStart = true;
     double shownScale_ = 0;
