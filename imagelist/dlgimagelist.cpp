@@ -16,6 +16,7 @@
 #include "view/pictureview.h"
 #include "ui_dlgimagelistbase.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -141,6 +142,7 @@ void DlgImageList::connectView()
     connect(view, &PictureView::sig_pageWanted, feed, &PictureFeed::showPage);
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
             &DlgImageList::toggleFullScreen);
+    connect(view, &PictureView::sig_menuWanted, this, [this](const QPoint &at) { menu->popup(at); });
 }
 
 void DlgImageList::buildMenu()
@@ -149,15 +151,34 @@ void DlgImageList::buildMenu()
     connect(menu, &WindowMenu::sig_openChosen, this, &DlgImageList::setImagePath);
     connect(menu, &WindowMenu::sig_stripToggled, this, &DlgImageList::showStripAndStatus);
     connect(&menu->fileActions(), &FileActions::sig_notice, this, &DlgImageList::addNotice);
+    // From the keyboard, wherever the focus is.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { menu->popup(keyboardMenuPos()); });
 }
 
-// Right clicks in the view belong to its mouse modes.
+// Right clicks in the view belong to its mouse modes; in the Move modes the
+// view asks for the menu itself.
 void DlgImageList::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
     const QRect viewRect(view->mapTo(this, QPoint(0, 0)), view->size());
-    if (!viewRect.contains(event->pos()))
+    if (event->reason() != QContextMenuEvent::Mouse)
+        menu->popup(keyboardMenuPos());
+    else if (!viewRect.contains(event->pos()))
         menu->popup(event->globalPos());
+}
+
+// A menu asked for from the keyboard opens on the focus: the list's current
+// row when it is in view, the middle of any other widget.
+QPoint DlgImageList::keyboardMenuPos()
+{
+    QWidget *focus = focusWidget() ? focusWidget() : this;
+    if (const auto *items = qobject_cast<const QAbstractItemView *>(focus)) {
+        const QRect row = items->visualRect(items->currentIndex());
+        if (items->viewport()->rect().intersects(row))
+            return items->viewport()->mapToGlobal(row.center());
+    }
+    return focus->mapToGlobal(focus->rect().center());
 }
 
 void DlgImageList::setStandalone(bool standalone, const QString &path)

@@ -103,6 +103,7 @@ protected:
 private:
     void connectView();
     void buildMenu();
+    QPoint keyboardMenuPos();
     QWidget *buildViewPane();
     void updateStatusLine();
     void showStripAndStatus();

@@ -6,9 +6,14 @@
 #include <QFrame>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+
 #include "imagelist/slideshow.h"
+#include "view/pictureview.h"
 #include "windowfixture.h"
 
 // The context menu: its entries, its check marks, and how its groups act
@@ -36,6 +41,10 @@ private Q_SLOTS:
     void openDialogs();
     void rightClickRule_data();
     void rightClickRule();
+    void menuFromTheKeyboard_data();
+    void menuFromTheKeyboard();
+    void rightClickInTheView_data();
+    void rightClickInTheView();
 
 private:
     QMenu *popup() const;
@@ -44,6 +53,8 @@ private:
     // Sends a context-menu request at `pos` (window coordinates) and reports
     // whether the menu opened; an open menu is closed again.
     bool menuOpensAt(QPoint pos);
+    // Whether `act` opens the menu; an open menu is closed again.
+    bool menuOpensOn(const std::function<void()> &act);
 
     std::unique_ptr<DlgImageList> window;
 };
@@ -110,8 +121,20 @@ void TestDlgImageListMenu::structure()
                                 "End|End Page", "-", "Sort Ascii|Sort FileName with ASCII",
                                 "Sort Number|Sort FileName with NUMBER"}));
     QVERIFY(!entry("File ...", "Start")->isCheckable());
-    QCOMPARE(submenu("Zoom ...")->actions().size(), 17);
-    QCOMPARE(submenu("Zoom ...")->actions().last()->text(), QStringLiteral("withinWxH"));
+    // The rates and fit modes, then F's toggle and whether fits enlarge.
+    const QList<QAction *> zoom = submenu("Zoom ...")->actions();
+    QCOMPARE(zoom.size(), 20);
+    QCOMPARE(zoom.at(16)->text(), QStringLiteral("withinWxH"));
+    QVERIFY(zoom.at(17)->isSeparator());
+    QCOMPARE(zoom.at(18)->text(), QStringLiteral("Fit or Rate"));
+    QCOMPARE(zoom.at(18)->shortcut(), QKeySequence(Qt::Key_F));
+    QCOMPARE(zoom.at(19)->text(), QStringLiteral("Enlarge Small Pictures"));
+    QVERIFY(zoom.at(19)->isCheckable() && zoom.at(19)->isChecked());
+    auto *view = window->findChild<PictureView *>();
+    zoom.at(19)->trigger();
+    QVERIFY(!view->enlargesSmall());
+    zoom.at(18)->trigger();
+    QCOMPARE(window->findChild<QComboBox *>("cmbZoom")->currentText(), QStringLiteral("withinWxH"));
     QCOMPARE(submenu("IconSize ...")->actions().at(2)->text(), QStringLiteral("128"));
     QCOMPARE(submenu("Mouse Wheel Act ...")->actions().at(5)->text(), QStringLiteral("Page-R"));
     QVERIFY(entry("Rotate ...", "270")->isCheckable());
@@ -331,7 +354,7 @@ void TestDlgImageListMenu::openDialogs()
     QCOMPARE(WindowParts(window.get()).currentName(), current);
 }
 
-bool TestDlgImageListMenu::menuOpensAt(QPoint pos)
+bool TestDlgImageListMenu::menuOpensOn(const std::function<void()> &act)
 {
     bool opened = false;
     QTimer::singleShot(0, this, [&] {
@@ -340,9 +363,18 @@ bool TestDlgImageListMenu::menuOpensAt(QPoint pos)
             menu->close();
         }
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, window->mapToGlobal(pos));
-    QApplication::sendEvent(window.get(), &event);
+    act();
+    // A menu that did not open leaves the check above to the next loop.
+    QCoreApplication::processEvents();
     return opened;
+}
+
+bool TestDlgImageListMenu::menuOpensAt(QPoint pos)
+{
+    return menuOpensOn([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, window->mapToGlobal(pos));
+        QApplication::sendEvent(window.get(), &event);
+    });
 }
 
 void TestDlgImageListMenu::rightClickRule_data()
@@ -371,6 +403,79 @@ void TestDlgImageListMenu::rightClickRule()
         pos = widget->mapTo(window.get(), widget->rect().center());
     }
     QCOMPARE(menuOpensAt(pos), opens);
+}
+
+// The Menu key and Shift+F10 open the menu wherever the focus is.
+void TestDlgImageListMenu::menuFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char *where : {"list", "ScrollAreaDIL", "cmbZoom", "btnNext"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, Menu").arg(QLatin1String(where))))
+            << where << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow(qPrintable(QStringLiteral("%1, Shift+F10").arg(QLatin1String(where))))
+            << where << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+}
+
+void TestDlgImageListMenu::menuFromTheKeyboard()
+{
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QWidget *focus = window->findChild<QWidget *>(where);
+    focus->setFocus();
+    QVERIFY(menuOpensOn([&] { QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); }));
+    QVERIFY(!menuOpensOn([&] { QTest::keyClick(focus, Qt::Key_F10); }));
+}
+
+// In the Move modes a right click in the view opens the menu, a right drag
+// only drags; in Page mode the right button turns the page back.
+void TestDlgImageListMenu::rightClickInTheView_data()
+{
+    QTest::addColumn<int>("clickMode");
+    QTest::addColumn<int>("dragBy");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("Move, a click") << 0 << 0 << true << "2.png";
+    QTest::newRow("Move-R, a click") << 3 << 0 << true << "2.png";
+    QTest::newRow("Move, a drag") << 0 << 40 << false << "2.png";
+    QTest::newRow("Page") << 2 << 0 << false << "1.png";
+    QTest::newRow("Zoom") << 1 << 0 << false << "2.png";
+}
+
+void TestDlgImageListMenu::rightClickInTheView()
+{
+    QFETCH(int, clickMode);
+    QFETCH(int, dragBy);
+    QFETCH(bool, opens);
+    QFETCH(QString, current);
+    QTemporaryDir dir;
+    TestSupport::makeImages(dir.path(), {"1.png", "2.png", "3.png"});
+    window->findChild<QComboBox *>("cmbClick")->setCurrentIndex(clickMode);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->setImagePath(dir.path(), dir.filePath(QStringLiteral("2.png")));
+    WindowParts p(window.get());
+    p.viewArea->setFocus(); // a click that only brings the focus does nothing else
+    QWidget *viewport = p.viewArea->viewport();
+    const QPoint from(20, 20);
+    const QPoint to = from + QPoint(dragBy, dragBy);
+    const auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::RightButton,
+                          held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    QCOMPARE(menuOpensOn([&] {
+                 send(QEvent::MouseButtonPress, from, Qt::RightButton);
+                 send(QEvent::MouseMove, to, Qt::RightButton);
+                 send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+             }),
+             opens);
+    QCOMPARE(p.currentName(), current);
 }
 
 QTEST_MAIN(TestDlgImageListMenu)

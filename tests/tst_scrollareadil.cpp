@@ -28,6 +28,10 @@ private Q_SLOTS:
     void wheelSequence();
     void doubleClickIsAPress_data();
     void doubleClickIsAPress();
+    void moveWheelPagesWhatFits_data();
+    void moveWheelPagesWhatFits();
+    void activatingClickOnlyActivates();
+    void rightClickInMoveAsksForTheMenu();
 
 private:
     void sendWheel(QPoint angle);
@@ -302,6 +306,79 @@ void TestScrollAreaDIL::doubleClickIsAPress()
     QCOMPARE((QList<int>{int(zoomIn->count()), int(zoomOut->count()), int(nextPage->count()),
                          int(prevPage->count())}),
              counts);
+}
+
+// In Move mode the wheel scrolls what it can scroll (up and down) and turns
+// the page when there is nothing.
+void TestScrollAreaDIL::moveWheelPagesWhatFits_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<QString>("signal");
+    QTest::newRow("fits, toward the user") << QSize(100, 100) << 0 << QPoint(0, -120) << "next";
+    QTest::newRow("fits, away") << QSize(100, 100) << 0 << QPoint(0, 120) << "prev";
+    QTest::newRow("fits, Move-R") << QSize(100, 100) << 3 << QPoint(0, -120) << "prev";
+    QTest::newRow("fits, part of a notch") << QSize(100, 100) << 0 << QPoint(0, -60) << "";
+    QTest::newRow("only wider: nothing up or down") << QSize(2000, 100) << 0 << QPoint(0, -120) << "next";
+    QTest::newRow("taller: scrolls") << QSize(100, 2000) << 0 << QPoint(0, -120) << "";
+}
+
+void TestScrollAreaDIL::moveWheelPagesWhatFits()
+{
+    QFETCH(QSize, picture);
+    QFETCH(int, mode);
+    QFETCH(QPoint, angle);
+    QFETCH(QString, signal);
+    area->widget()->setFixedSize(picture);
+    QTRY_COMPARE(area->verticalScrollBar()->maximum() > 0, picture.height() > 200);
+    const int before = area->verticalScrollBar()->value();
+    area->setMouseWheelMode(mode);
+    area->setWheelSensitivity(5);
+    sendWheel(angle);
+    QCOMPARE(nextPage->count(), signal == "next" ? 1 : 0);
+    QCOMPARE(prevPage->count(), signal == "prev" ? 1 : 0);
+    QCOMPARE(area->verticalScrollBar()->value() != before, picture.height() > 200);
+}
+
+// A click on a window that is not the active one only brings it to the
+// front; once it is, clicks act again.
+void TestScrollAreaDIL::activatingClickOnlyActivates()
+{
+    area->setMouseClickMode(2); // Page
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!area->isActiveWindow());
+    click(Qt::LeftButton, QPoint(40, 40));
+    QCOMPARE(nextPage->count(), 0);
+
+    area->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(area.get()));
+    QTest::qWait(400); // longer than a click that brought it can lag behind
+    click(Qt::LeftButton, QPoint(40, 40));
+    QCOMPARE(nextPage->count(), 1);
+}
+
+// In Move mode a right click asks for the menu where it was made; a drag,
+// or another button, does not.
+void TestScrollAreaDIL::rightClickInMoveAsksForTheMenu()
+{
+    QSignalSpy menu(area.get(), &ScrollAreaDIL::sig_menuWanted);
+    area->setMouseClickMode(0);
+    click(Qt::LeftButton, QPoint(40, 40));
+    pressAndMove(Qt::RightButton, QPoint(40, 40), QPoint(90, 90));
+    QCOMPARE(menu.count(), 0);
+    QCOMPARE(area->horizontalScrollBar()->value(), 450); // dragged
+    click(Qt::RightButton, QPoint(40, 40));
+    QCOMPARE(menu.count(), 1);
+    QCOMPARE(menu.at(0).at(0).toPoint(), area->viewport()->mapToGlobal(QPoint(40, 40)));
+    area->setMouseClickMode(2);
+    click(Qt::RightButton, QPoint(40, 40));
+    QCOMPARE(menu.count(), 1);
+    QCOMPARE(prevPage->count(), 1);
 }
 
 QTEST_MAIN(TestScrollAreaDIL)

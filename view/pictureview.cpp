@@ -47,6 +47,7 @@ PictureView::PictureView(QWidget *parent)
     connect(scrollArea, &ScrollAreaDIL::sig_prevPage, this, &PictureView::sig_prevPage);
     connect(scrollArea, &ScrollAreaDIL::sig_firstPage, this, &PictureView::sig_firstPage);
     connect(scrollArea, &ScrollAreaDIL::sig_lastPage, this, &PictureView::sig_lastPage);
+    connect(scrollArea, &ScrollAreaDIL::sig_menuWanted, this, &PictureView::sig_menuWanted);
 
     frameTimer = new QTimer(this);
     frameTimer->setSingleShot(true);

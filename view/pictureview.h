@@ -129,6 +129,8 @@ Q_SIGNALS:
     void sig_frameShown(int frame, bool held);
     // Page `page` (from 0) of the file shown is wanted.
     void sig_pageWanted(int page);
+    // A right click in the Move modes asks for the context menu there.
+    void sig_menuWanted(const QPoint &globalPos);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

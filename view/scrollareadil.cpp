@@ -1,5 +1,6 @@
 #include "view/scrollareadil.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -43,11 +44,33 @@ void ScrollAreaDIL::step(int action, bool forward)
         Q_EMIT forward ? sig_nextPage() : sig_prevPage();
 }
 
+// A window manager may hand the window the activation before or after the
+// click that asked for it: a press while the window is inactive, or the
+// first one within a moment of its coming back, is that click. The first
+// activation of all is the window being shown, which no click brought.
+bool ScrollAreaDIL::isActivatingPress() const
+{
+    constexpr int activationMs = 300;
+    return !isActiveWindow() || (reactivated.isValid() && reactivated.elapsed() < activationMs);
+}
+
+void ScrollAreaDIL::changeEvent(QEvent *event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow() && wasActive)
+        reactivated.start();
+    wasActive = wasActive || isActiveWindow();
+}
+
 void ScrollAreaDIL::mousePressEvent(QMouseEvent *event)
 {
     // A click that only brings the keyboard focus here from the list or the
-    // strip neither zooms nor pages.
-    const bool focusing = std::exchange(focusedByClick, false);
+    // strip, or the window to the front, neither zooms nor pages.
+    const bool focusing = std::exchange(focusedByClick, false) || isActivatingPress();
+    reactivated.invalidate();
+    pressButton = event->button();
     if (clickAction_ == Move) {
         pressPos = event->position().toPoint();
         pressScrollH = horizontalScrollBar()->value();
@@ -60,6 +83,18 @@ void ScrollAreaDIL::mousePressEvent(QMouseEvent *event)
         step(clickAction_, !clickReverse_);
     else if (event->button() == Qt::RightButton)
         step(clickAction_, clickReverse_);
+}
+
+// In the Move modes a right click that did not drag opens the menu.
+void ScrollAreaDIL::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool rightClick = event->button() == Qt::RightButton && pressButton == Qt::RightButton;
+    pressButton = Qt::NoButton;
+    if (clickAction_ == Move && rightClick
+        && (event->position().toPoint() - pressPos).manhattanLength() < QApplication::startDragDistance())
+        Q_EMIT sig_menuWanted(event->globalPosition().toPoint());
+    else
+        QScrollArea::mouseReleaseEvent(event);
 }
 
 // Qt gives a widget the focus of a click before the click itself: the press
@@ -113,20 +148,24 @@ void ScrollAreaDIL::wheelEvent(QWheelEvent *event)
     // Bounded so that no delta, however large, can overflow the sum.
     wheelTurned += std::clamp(delta, -notch * 1000, notch * 1000);
 
+    // With nothing to scroll up or down, Move's wheel turns the page.
+    const bool nothingToScroll = verticalScrollBar()->maximum() == verticalScrollBar()->minimum();
     switch (wheelAction_) {
-    case Move: {
-        const int steps = wheelTurned / eighths;
-        wheelTurned -= steps * eighths;
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + wheelAmount(steps));
-        break;
-    }
+    case Move:
+        if (!nothingToScroll) {
+            const int steps = wheelTurned / eighths;
+            wheelTurned -= steps * eighths;
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + wheelAmount(steps));
+            break;
+        }
+        [[fallthrough]];
     case Zoom:
     case Page: {
         const int notches = wheelTurned / notch;
         wheelTurned -= notches * notch;
         const int amount = wheelAmount((notches > 0 ? 1 : -1) * notch / eighths);
         for (int i = 0; i < std::min(std::abs(notches), maxSteps) && amount != 0; ++i)
-            step(wheelAction_, amount > 0);
+            step(wheelAction_ == Move ? int(Page) : wheelAction_, amount > 0);
         break;
     }
     default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QScrollArea>
 
@@ -18,9 +19,13 @@
 // the other way, or choosing another wheel mode, starts afresh. A step whose
 // amount comes to 0 (sensitivity 0, say) is no step. A double click counts
 // as a second press. A click that brings the keyboard focus here from another
-// widget of the window only takes the focus (a drag in Move mode still
-// drags). sig_resized tells the window that the area's size changed, so that
-// a fitted image can follow it.
+// widget of the window, or that brings the window itself back to the front,
+// only does that (a drag in Move mode still drags). In the Move modes the
+// right button, clicked without dragging, asks for the context menu
+// (sig_menuWanted); in Zoom and Page it is theirs. The wheel in Move mode
+// pages, as in Page mode, while the picture has nothing to scroll up or down.
+// sig_resized tells the window that the area's size changed, so that a
+// fitted image can follow it.
 //
 // Keys, whatever the mouse modes: Space and Backspace page forward and back,
 // Home and End go to the first and last image, + (or =) and - zoom in and
@@ -58,9 +63,12 @@ Q_SIGNALS:
     void sig_resized();
     void sig_firstPage();
     void sig_lastPage();
+    void sig_menuWanted(const QPoint &globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -73,11 +81,15 @@ private:
 
     // Emits the forward or backward signal of a Zoom or Page action.
     void step(int action, bool forward);
+    // Whether the press being delivered is one that brought the window to
+    // the front: the window was not active, or became so just before.
+    bool isActivatingPress() const;
     // The wheel's amount for `steps` eighths of a degree: negative toward the
     // user in the plain modes, scaled by the sensitivity, truncated to int.
     int wheelAmount(int steps) const;
 
     QPoint pressPos;
+    Qt::MouseButton pressButton = Qt::NoButton;
     int pressScrollH = 0;
     int pressScrollV = 0;
     int clickAction_ = -1;
@@ -86,6 +98,10 @@ private:
     bool wheelReverse_ = false;
     bool repeatingKey = false;
     bool focusedByClick = false; // the press being delivered brought the focus
+    // Runs from the moment the window came back to the front until the
+    // first press after it; invalid otherwise, and before the first time.
+    QElapsedTimer reactivated;
+    bool wasActive = false;
     float wheelSensitivity_ = 1.0f;
     int wheelTurned = 0; // the wheel's delta not yet acted on
 };
