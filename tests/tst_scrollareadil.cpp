@@ -341,8 +341,10 @@ void TestScrollAreaDIL::moveWheelPagesWhatFits()
     QCOMPARE(area->verticalScrollBar()->value() != before, picture.height() > 200);
 }
 
-// A click on a window that is not the active one only brings it to the
-// front; once it is, clicks act again.
+// A click that brings the window to the front (it becomes active between
+// the press and the release) only does that; a click on a window that stays
+// inactive (no window manager) acts at its release; once the window is
+// active, clicks act at once.
 void TestScrollAreaDIL::activatingClickOnlyActivates()
 {
     area->setMouseClickMode(2); // Page
@@ -352,13 +354,25 @@ void TestScrollAreaDIL::activatingClickOnlyActivates()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(!area->isActiveWindow());
-    click(Qt::LeftButton, QPoint(40, 40));
+    sendMouse(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(40, 40));
+    area->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(area.get()));
+    sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(40, 40));
     QCOMPARE(nextPage->count(), 0);
+
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    sendMouse(QEvent::MouseButtonPress, Qt::RightButton, QPoint(40, 40));
+    QCOMPARE(prevPage->count(), 0);
+    sendMouse(QEvent::MouseButtonRelease, Qt::RightButton, QPoint(40, 40));
+    QCOMPARE(prevPage->count(), 1);
 
     area->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(area.get()));
     QTest::qWait(400); // longer than a click that brought it can lag behind
-    click(Qt::LeftButton, QPoint(40, 40));
+    sendMouse(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(40, 40));
+    QCOMPARE(nextPage->count(), 1);
+    sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(40, 40));
     QCOMPARE(nextPage->count(), 1);
 }
 

@@ -44,53 +44,62 @@ void ScrollAreaDIL::step(int action, bool forward)
         Q_EMIT forward ? sig_nextPage() : sig_prevPage();
 }
 
-// A window manager may hand the window the activation before or after the
-// click that asked for it: a press while the window is inactive, or the
-// first one within a moment of its coming back, is that click. The first
-// activation of all is the window being shown, which no click brought.
-bool ScrollAreaDIL::isActivatingPress() const
-{
-    constexpr int activationMs = 300;
-    return !isActiveWindow() || (reactivated.isValid() && reactivated.elapsed() < activationMs);
-}
-
+// A window manager hands the window the activation around the click that
+// asked for it, before the press or between the press and the release. A
+// press within a moment of the window's coming back is that click; a press
+// while the window is inactive acts at its release, unless the window has
+// become active meanwhile (without a window manager it stays inactive, and
+// clicks act). The first activation of all is the window being shown,
+// which no click brought.
 void ScrollAreaDIL::changeEvent(QEvent *event)
 {
     QScrollArea::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
-    if (isActiveWindow() && wasActive)
+    if (wasActive)
         reactivated.start();
-    wasActive = wasActive || isActiveWindow();
+    wasActive = true;
+    pressWhileInactive = false;
 }
 
 void ScrollAreaDIL::mousePressEvent(QMouseEvent *event)
 {
+    constexpr int activationMs = 300;
     // A click that only brings the keyboard focus here from the list or the
     // strip, or the window to the front, neither zooms nor pages.
-    const bool focusing = std::exchange(focusedByClick, false) || isActivatingPress();
+    const bool focusing = std::exchange(focusedByClick, false)
+        || (reactivated.isValid() && reactivated.elapsed() < activationMs);
     reactivated.invalidate();
     pressButton = event->button();
+    pressWhileInactive = !isActiveWindow();
     if (clickAction_ == Move) {
         pressPos = event->position().toPoint();
         pressScrollH = horizontalScrollBar()->value();
         pressScrollV = verticalScrollBar()->value();
         return;
     }
-    if (focusing)
-        return;
-    if (event->button() == Qt::LeftButton)
+    if (!focusing && !pressWhileInactive)
+        stepForButton(event->button());
+}
+
+void ScrollAreaDIL::stepForButton(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton)
         step(clickAction_, !clickReverse_);
-    else if (event->button() == Qt::RightButton)
+    else if (button == Qt::RightButton)
         step(clickAction_, clickReverse_);
 }
 
 // In the Move modes a right click that did not drag opens the menu.
 void ScrollAreaDIL::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool rightClick = event->button() == Qt::RightButton && pressButton == Qt::RightButton;
+    const bool ofThePress = event->button() == pressButton;
     pressButton = Qt::NoButton;
-    if (clickAction_ == Move && rightClick
+    if (ofThePress && std::exchange(pressWhileInactive, false) && clickAction_ != Move) {
+        stepForButton(event->button());
+        return;
+    }
+    if (clickAction_ == Move && ofThePress && event->button() == Qt::RightButton
         && (event->position().toPoint() - pressPos).manhattanLength() < QApplication::startDragDistance())
         Q_EMIT sig_menuWanted(event->globalPosition().toPoint());
     else

@@ -81,9 +81,8 @@ private:
 
     // Emits the forward or backward signal of a Zoom or Page action.
     void step(int action, bool forward);
-    // Whether the press being delivered is one that brought the window to
-    // the front: the window was not active, or became so just before.
-    bool isActivatingPress() const;
+    // What a click of `button` does in the Zoom and Page modes.
+    void stepForButton(Qt::MouseButton button);
     // The wheel's amount for `steps` eighths of a degree: negative toward the
     // user in the plain modes, scaled by the sensitivity, truncated to int.
     int wheelAmount(int steps) const;
@@ -102,6 +101,7 @@ private:
     // first press after it; invalid otherwise, and before the first time.
     QElapsedTimer reactivated;
     bool wasActive = false;
+    bool pressWhileInactive = false; // its click acts at the release, if still inactive
     float wheelSensitivity_ = 1.0f;
     int wheelTurned = 0; // the wheel's delta not yet acted on
 };
