@@ -73,9 +73,7 @@ int main(int argc, char *argv[])
     if (qtTranslator->load(QStringLiteral("qt_") + QLocale::system().name(),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTranslator);
-    auto *programTranslator = new QTranslator(&app);
-    if (programTranslator->load(programCatalogue))
-        QCoreApplication::installTranslator(programTranslator);
+    installProgramCatalogue(programCatalogue);
 
     configureImageReading();
     QApplication::setFont(storedFont(store));

@@ -11,26 +11,6 @@
 
 #include <cstdio>
 
-namespace {
-
-QString cataloguePath(const QString &code)
-{
-    return QStringLiteral(":/nalt_%1.qm").arg(code);
-}
-
-} // namespace
-
-QString programCataloguePath(const QString &langSetting, QLocale::Language systemLanguage)
-{
-    if (!langSetting.isEmpty()) {
-        const QString path = cataloguePath(langSetting.toLower());
-        if (QFile::exists(path))
-            return path;
-    }
-    return cataloguePath(systemLanguage == QLocale::Japanese ? QStringLiteral("ja")
-                                                             : QStringLiteral("en"));
-}
-
 SettingsLocation settingsLocation(const QString &applicationDir, const QString &configDir)
 {
     const QString fileName = QStringLiteral("/tembrisk.ini");

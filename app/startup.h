@@ -5,14 +5,10 @@
 #include <QStringList>
 
 #include "app/version.h"
+#include "imagelist/catalogue.h"
 #include "settings/settingsstore.h"
 
 class DlgImageList;
-
-// The resource path of the program's catalogue for the LANG setting: the
-// lowered setting when such a catalogue exists, otherwise "ja" on a Japanese
-// system and "en" elsewhere.
-QString programCataloguePath(const QString &langSetting, QLocale::Language systemLanguage);
 
 // Where the settings are saved, and where they are read at start.
 struct SettingsLocation

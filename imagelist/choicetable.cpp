@@ -1,5 +1,7 @@
 #include "imagelist/choicetable.h"
 
+#include "imagelist/translatedentry.h"
+
 #include "image/zoom.h"
 #include "settings/settingsstore.h"
 
@@ -96,16 +98,28 @@ ChoiceTable::ChoiceTable(QWidget *strip, QObject *parent)
     }
 }
 
+void ChoiceTable::retranslate()
+{
+    for (const ChoiceDescription &about : descriptions()) {
+        QComboBox *combo = comboOf(about.choice);
+        for (int i = 0; i < combo->count() && size_t(i) < about.texts.size(); ++i)
+            combo->setItemText(i, itemText(about, about.texts.at(size_t(i))));
+    }
+}
+
 QMenu *ChoiceTable::addMenu(Choice choice, QMenu *menu)
 {
     const ChoiceDescription &about = ChoiceTable::description(choice);
-    auto *submenu = new QMenu(QCoreApplication::translate("DlgImageList", about.menuTitle), menu);
+    auto *submenu = translatedTitle(new QMenu(menu), about.menuTitle);
     auto *group = new QActionGroup(submenu);
     for (size_t i = 0; i < about.texts.size(); ++i) {
-        auto *action = new QAction(itemText(about, about.texts.at(i)), group);
+        auto *action = new QAction(group);
+        const char *tip = i < about.statusTips.size() ? about.statusTips.at(i) : nullptr;
+        if (about.translated)
+            translatedEntry(action, about.texts.at(i), tip);
+        else
+            action->setText(itemText(about, about.texts.at(i)));
         action->setCheckable(true);
-        if (i < about.statusTips.size())
-            action->setStatusTip(QCoreApplication::translate("DlgImageList", about.statusTips.at(i)));
         submenu->addAction(action);
     }
     groups.at(size_t(choice)) = group;

@@ -61,6 +61,9 @@ public:
 
     // Shows the stored choices, each applied by nobody yet.
     void load(const SettingsStore &store);
+    // The combos' items again, from the catalogue installed now (the menu
+    // entries follow retranslateEntries()).
+    void retranslate();
     void save(SettingsStore &store) const;
 
 Q_SIGNALS:

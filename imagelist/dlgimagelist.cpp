@@ -2,6 +2,7 @@
 
 #include "files/imagefilelist.h"
 #include "image/zoom.h"
+#include "imagelist/catalogue.h"
 #include "imagelist/fileactions.h"
 #include "imagelist/listpane.h"
 #include "imagelist/pageturner.h"
@@ -10,6 +11,7 @@
 #include "imagelist/settingsfile.h"
 #include "imagelist/slideshow.h"
 #include "imagelist/statusline.h"
+#include "imagelist/translatedentry.h"
 #include "imagelist/windowgeometry.h"
 #include "imagelist/windowmenu.h"
 #include "settings/settingsstore.h"
@@ -150,6 +152,11 @@ void DlgImageList::buildMenu()
     menu = new WindowMenu(this, {*choices, *files, *pages, *view, *slideshow});
     connect(menu, &WindowMenu::sig_openChosen, this, &DlgImageList::setImagePath);
     connect(menu, &WindowMenu::sig_stripToggled, this, &DlgImageList::showStripAndStatus);
+    // Kept with the other settings; every window shows it at once.
+    connect(menu, &WindowMenu::sig_languageChosen, this, [this](const QString &code) {
+        store.setString(LANG, code);
+        installProgramCatalogue(programCataloguePath(code, QLocale::system().language()));
+    });
     connect(&menu->fileActions(), &FileActions::sig_notice, this, &DlgImageList::addNotice);
     // From the keyboard, wherever the focus is.
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)})
@@ -330,6 +337,21 @@ void DlgImageList::changeEvent(QEvent *event)
         view->setPaused(isMinimized());
         showPictureAlone(isFullScreen());
     }
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+// The texts of the strip, the menu and the line under the list in the
+// language now installed. The title is the program's, set from outside;
+// notices stay as they were written.
+void DlgImageList::retranslate()
+{
+    const QString title = windowTitle();
+    ui->retranslateUi(this);
+    setWindowTitle(title);
+    retranslateEntries(this);
+    choices->retranslate();
+    listPane->showListingState();
 }
 
 // In full screen the picture is shown alone: no strip, list, status line or

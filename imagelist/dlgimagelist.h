@@ -109,6 +109,7 @@ private:
     void showStripAndStatus();
     void showPictureAlone(bool alone);
     void updatePictureBackground();
+    void retranslate();
     void toggleFullScreen();
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);

@@ -3,6 +3,7 @@
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
 #include "image/imageloader.h"
+#include "imagelist/translatedentry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,26 +20,26 @@ FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     , files(fileList)
 {
     menu->addSeparator();
-    trash = add(menu, QCoreApplication::translate("DlgImageList", "Move to Trash"), QKeySequence(Qt::Key_Delete));
+    trash = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Move to Trash"), QKeySequence(Qt::Key_Delete));
     // A held key trashes one file, not every file it repeats over.
     trash->setAutoRepeat(false);
     connect(trash, &QAction::triggered, this, &FileActions::moveCurrentToTrash);
-    putBack = add(menu, QCoreApplication::translate("DlgImageList", "Put Back from Trash"),
+    putBack = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Put Back from Trash"),
                   QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(putBack, &QAction::triggered, this, &FileActions::putBackFromTrash);
-    copy = add(menu, QCoreApplication::translate("DlgImageList", "Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    copy = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(copy, &QAction::triggered, this, &FileActions::copyCurrentFile);
-    openFolder = add(menu, QCoreApplication::translate("DlgImageList", "Open Containing Folder"), QKeySequence());
+    openFolder = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Open Containing Folder"), QKeySequence());
     connect(openFolder, &QAction::triggered, this, [this] { openCurrent(true); });
-    openWith = add(menu, QCoreApplication::translate("DlgImageList", "Open With Default Application"),
+    openWith = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Open With Default Application"),
                    QKeySequence());
     connect(openWith, &QAction::triggered, this, [this] { openCurrent(false); });
     update();
 }
 
-QAction *FileActions::add(QMenu *menu, const QString &text, const QKeySequence &key)
+QAction *FileActions::add(QMenu *menu, const char *text, const QKeySequence &key)
 {
-    auto *action = new QAction(text, window);
+    auto *action = translatedEntry(new QAction(window), text);
     if (!key.isEmpty()) {
         action->setShortcut(key);
         window->addAction(action);

@@ -30,7 +30,7 @@ Q_SIGNALS:
     void sig_notice(const QString &text);
 
 private:
-    QAction *add(QMenu *menu, const QString &text, const QKeySequence &key);
+    QAction *add(QMenu *menu, const char *text, const QKeySequence &key);
     void moveCurrentToTrash();
     void putBackFromTrash();
     void copyCurrentFile();

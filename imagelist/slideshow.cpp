@@ -1,5 +1,7 @@
 #include "imagelist/slideshow.h"
 
+#include "imagelist/translatedentry.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QInputDialog>
@@ -83,8 +85,9 @@ bool Slideshow::eventFilter(QObject *watched, QEvent *event)
 
 void Slideshow::addActions(QMenu *menu)
 {
-    toggle = new QAction(QCoreApplication::translate("DlgImageList", "Slideshow"), window);
-    toggle->setStatusTip(QCoreApplication::translate("DlgImageList", "Show the next picture every few seconds"));
+    toggle = translatedEntry(new QAction(window),
+                             QT_TRANSLATE_NOOP("DlgImageList", "Slideshow"),
+                             QT_TRANSLATE_NOOP("DlgImageList", "Show the next picture every few seconds"));
     toggle->setCheckable(true);
     toggle->setAutoRepeat(false);
     toggle->setShortcut(ownKey);
@@ -98,8 +101,9 @@ void Slideshow::addActions(QMenu *menu)
     });
     connect(this, &Slideshow::sig_stopped, toggle, [this] { toggle->setChecked(false); });
 
-    QAction *asked = menu->addAction(QCoreApplication::translate("DlgImageList", "Slideshow Interval"));
-    asked->setStatusTip(QCoreApplication::translate("DlgImageList", "Set the seconds each picture is shown"));
+    QAction *asked = translatedEntry(menu->addAction(QString()),
+                                     QT_TRANSLATE_NOOP("DlgImageList", "Slideshow Interval"),
+                                     QT_TRANSLATE_NOOP("DlgImageList", "Set the seconds each picture is shown"));
     connect(asked, &QAction::triggered, this, [this] {
         QInputDialog dialog(window);
         dialog.setInputMode(QInputDialog::DoubleInput);

@@ -163,6 +163,14 @@ void StatusLine::resizeEvent(QResizeEvent *event)
     refit();
 }
 
+// The words are the catalogue's, read again when the language changes.
+void StatusLine::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refit();
+}
+
 void StatusLine::showEvent(QShowEvent *event)
 {
     QLabel::showEvent(event);

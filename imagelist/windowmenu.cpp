@@ -2,13 +2,16 @@
 
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
+#include "imagelist/catalogue.h"
 #include "imagelist/choicetable.h"
 #include "imagelist/fileactions.h"
 #include "imagelist/pageturner.h"
 #include "imagelist/slideshow.h"
+#include "imagelist/translatedentry.h"
 #include "view/pictureview.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -23,17 +26,21 @@ WindowMenu::WindowMenu(QWidget *owner, const Parts &parts)
     , files(parts.files)
     , menu(new QMenu(owner))
 {
-    openDirEntry = menu->addAction(QCoreApplication::translate("DlgImageList", "Open Dir"), this, &WindowMenu::openDir);
-    openDirEntry->setStatusTip(QCoreApplication::translate("DlgImageList", "Open Directory"));
-    openFileEntry = menu->addAction(QCoreApplication::translate("DlgImageList", "Open File"), this, &WindowMenu::openFile);
-    openFileEntry->setStatusTip(QCoreApplication::translate("DlgImageList", "Open File"));
+    openDirEntry = translatedEntry(menu->addAction(QString(), this, &WindowMenu::openDir),
+                                   QT_TRANSLATE_NOOP("DlgImageList", "Open Dir"),
+                                   QT_TRANSLATE_NOOP("DlgImageList", "Open Directory"));
+    openFileEntry = translatedEntry(menu->addAction(QString(), this, &WindowMenu::openFile),
+                                    QT_TRANSLATE_NOOP("DlgImageList", "Open File"),
+                                    QT_TRANSLATE_NOOP("DlgImageList", "Open File"));
     setOpenEntriesVisible(false);
     menu->addSeparator();
 
-    stripEntry = menu->addAction(QCoreApplication::translate("DlgImageList", "View Button Frame"), this, &WindowMenu::sig_stripToggled);
-    stripEntry->setStatusTip(QCoreApplication::translate("DlgImageList", "ON/OFF Button Frame"));
+    stripEntry = translatedEntry(menu->addAction(QString(), this, &WindowMenu::sig_stripToggled),
+                                 QT_TRANSLATE_NOOP("DlgImageList", "View Button Frame"),
+                                 QT_TRANSLATE_NOOP("DlgImageList", "ON/OFF Button Frame"));
     stripEntry->setCheckable(true);
     stripEntry->setChecked(true);
+    addLanguageMenu();
     menu->addSeparator();
 
     parts.choices.addMenu(Choice::ListMode, menu);
@@ -48,8 +55,9 @@ WindowMenu::WindowMenu(QWidget *owner, const Parts &parts)
     menu->addSeparator();
     parts.choices.addMenu(Choice::ClickMode, menu);
     parts.choices.addMenu(Choice::WheelMode, menu);
-    menu->addAction(QCoreApplication::translate("DlgImageList", "Mouse Wheel Sensitive"), this, [this, &view] { askWheelSensitivity(view); })
-        ->setStatusTip(QCoreApplication::translate("DlgImageList", "Set Mouse Wheel Sensitive"));
+    translatedEntry(menu->addAction(QString(), this, [this, &view] { askWheelSensitivity(view); }),
+                    QT_TRANSLATE_NOOP("DlgImageList", "Mouse Wheel Sensitive"),
+                    QT_TRANSLATE_NOOP("DlgImageList", "Set Mouse Wheel Sensitive"));
 
     actions = new FileActions(window, menu, &files);
 }
@@ -59,7 +67,7 @@ WindowMenu::WindowMenu(QWidget *owner, const Parts &parts)
 // while it is open.
 void WindowMenu::addFileMenu(PageTurner &pages)
 {
-    QMenu *fileMenu = menu->addMenu(QCoreApplication::translate("DlgImageList", "File ..."));
+    QMenu *fileMenu = translatedTitle(menu->addMenu(QString()), QT_TRANSLATE_NOOP("DlgImageList", "File ..."));
     const struct
     {
         const char *text;
@@ -83,9 +91,7 @@ void WindowMenu::addFileMenu(PageTurner &pages)
     for (const auto &entry : entries) {
         if (&entry == &entries[4]) // the sorts
             fileMenu->addSeparator();
-        QAction *action =
-            fileMenu->addAction(QCoreApplication::translate("DlgImageList", entry.text), this, entry.act);
-        action->setStatusTip(QCoreApplication::translate("DlgImageList", entry.tip));
+        QAction *action = translatedEntry(fileMenu->addAction(QString(), this, entry.act), entry.text, entry.tip);
         action->setShortcut(entry.key);
         action->setShortcutContext(Qt::WidgetShortcut);
     }
@@ -96,15 +102,42 @@ void WindowMenu::addFileMenu(PageTurner &pages)
 void WindowMenu::addZoomEntries(QMenu *zoomMenu, PictureView &view)
 {
     zoomMenu->addSeparator();
-    QAction *toggle = zoomMenu->addAction(QCoreApplication::translate("DlgImageList", "Fit or Rate"), &view,
-                                          &PictureView::toggleFit);
+    QAction *toggle = translatedEntry(zoomMenu->addAction(QString(), &view, &PictureView::toggleFit),
+                                      QT_TRANSLATE_NOOP("DlgImageList", "Fit or Rate"));
     toggle->setShortcut(QKeySequence(Qt::Key_F));
     toggle->setShortcutContext(Qt::WidgetShortcut);
-    QAction *enlarge = zoomMenu->addAction(QCoreApplication::translate("DlgImageList", "Enlarge Small Pictures"));
+    QAction *enlarge = translatedEntry(zoomMenu->addAction(QString()),
+                                       QT_TRANSLATE_NOOP("DlgImageList", "Enlarge Small Pictures"));
     enlarge->setObjectName(QStringLiteral("actEnlargeSmall"));
     enlarge->setCheckable(true);
     enlarge->setChecked(view.enlargesSmall());
     connect(enlarge, &QAction::toggled, &view, &PictureView::setEnlargeSmall);
+}
+
+// Each language by its own name, so that a reader of either finds it; the
+// one in force is checked.
+void WindowMenu::addLanguageMenu()
+{
+    QMenu *languages = translatedTitle(menu->addMenu(QString()), QT_TRANSLATE_NOOP("DlgImageList", "Language"));
+    auto *group = new QActionGroup(languages);
+    const struct
+    {
+        QString name;
+        QString code;
+    } entries[] = {{QString::fromUtf8("日本語"), QStringLiteral("ja")},
+                   {QStringLiteral("English"), QStringLiteral("en")}};
+    for (const auto &entry : entries) {
+        QAction *action = languages->addAction(entry.name);
+        action->setCheckable(true);
+        action->setData(entry.code);
+        group->addAction(action);
+    }
+    connect(languages, &QMenu::aboutToShow, group, [group] {
+        for (QAction *action : group->actions())
+            action->setChecked(action->data().toString() == installedLanguage());
+    });
+    connect(group, &QActionGroup::triggered, this,
+            [this](QAction *action) { Q_EMIT sig_languageChosen(action->data().toString()); });
 }
 
 void WindowMenu::popup(const QPoint &globalPos)

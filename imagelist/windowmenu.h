@@ -43,10 +43,13 @@ Q_SIGNALS:
     // A folder, or a file with its folder, chosen in an open dialog.
     void sig_openChosen(const QString &dir, const QString &file);
     void sig_stripToggled();
+    // "ja" or "en", chosen in the Language submenu.
+    void sig_languageChosen(const QString &code);
 
 private:
     void addFileMenu(PageTurner &pages);
     void addZoomEntries(QMenu *zoomMenu, PictureView &view);
+    void addLanguageMenu();
     QString startFolder() const;
     void openDir();
     void openFile();

@@ -452,6 +452,10 @@
         <source>fit, %1</source>
         <translation>フィット、%1</translation>
     </message>
+    <message>
+        <source>Language</source>
+        <translation>言語 (Language)</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

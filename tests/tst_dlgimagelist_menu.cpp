@@ -5,13 +5,16 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 
+#include "imagelist/catalogue.h"
 #include "imagelist/slideshow.h"
 #include "view/pictureview.h"
 #include "windowfixture.h"
@@ -45,6 +48,7 @@ private Q_SLOTS:
     void menuFromTheKeyboard();
     void rightClickInTheView_data();
     void rightClickInTheView();
+    void languageSwitchedAtOnce();
 
 private:
     QMenu *popup() const;
@@ -103,7 +107,7 @@ void TestDlgImageListMenu::structure()
     QStringList entries;
     for (const QAction *action : menu->actions())
         entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(entries, (QStringList{"Open Dir", "Open File", "-", "View Button Frame", "-",
+    QCOMPARE(entries, (QStringList{"Open Dir", "Open File", "-", "View Button Frame", "Language", "-",
                                    "ListType ...", "IconSize ...", "-", "File ...", "Slideshow",
                                    "Slideshow Interval", "-", "Zoom ...",
                                    "Rotate ...", "-", "Mouse Click Act ...", "Mouse Wheel Act ...",
@@ -476,6 +480,57 @@ void TestDlgImageListMenu::rightClickInTheView()
              }),
              opens);
     QCOMPARE(p.currentName(), current);
+}
+
+// "Language" swaps the catalogue: the strip, the menu, the status line and
+// the view's words change at once, the choice is kept as LANG, and the entry
+// in force is checked.
+void TestDlgImageListMenu::languageSwitchedAtOnce()
+{
+    QVERIFY(installProgramCatalogue(QStringLiteral(":/nalt_ja.qm")));
+    window = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
+    QTemporaryDir dir;
+    TestSupport::makeImages(dir.path(), {"1.png"});
+    QFile broken(dir.filePath(QStringLiteral("2.png")));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a picture") > 0);
+    broken.close();
+    window->setImagePath(dir.path(), dir.filePath(QStringLiteral("2.png")));
+    WindowParts p(window.get());
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("btnStart"));
+    const auto texts = [&] {
+        return QStringList{popup()->actions().first()->text(), p.cmbList->itemText(0), button->toolTip(),
+                           p.label->text()};
+    };
+    const QStringList japanese = texts();
+    QVERIFY2(!japanese.contains(QStringLiteral("Open Dir")) && !japanese.contains(QStringLiteral("text only")),
+             qPrintable(japanese.join('|')));
+    QMenu *languages = submenu(QString::fromUtf8("言語 (Language)"));
+    QVERIFY(languages);
+
+    const QList<QAction *> choices = languages->actions();
+    QCOMPARE(choices.size(), 2);
+    QCOMPARE(choices.at(0)->text(), QString::fromUtf8("日本語"));
+    QCOMPARE(choices.at(1)->text(), QStringLiteral("English"));
+    Q_EMIT languages->aboutToShow();
+    QVERIFY(choices.at(0)->isChecked() && !choices.at(1)->isChecked());
+    choices.at(1)->trigger();
+    QCoreApplication::processEvents(); // the change is posted
+    QCOMPARE(installedLanguage(), QStringLiteral("en"));
+    QCOMPARE(SettingsStore::instance().getString(LANG), QStringLiteral("en"));
+    QCOMPARE(texts(), (QStringList{"Open Dir", "text only", "Jump Start", "Cannot read this file: not a picture"}));
+    QVERIFY(submenu(QStringLiteral("Language")));
+    QCOMPARE(entry("Zoom ...", "Enlarge Small Pictures")->text(), QStringLiteral("Enlarge Small Pictures"));
+    Q_EMIT languages->aboutToShow();
+    QVERIFY(choices.at(1)->isChecked() && !choices.at(0)->isChecked());
+
+    choices.at(0)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(SettingsStore::instance().getString(LANG), QStringLiteral("ja"));
+    QCOMPARE(texts(), japanese);
+    QVERIFY(installProgramCatalogue(QStringLiteral(":/nalt_en.qm")));
+    QCoreApplication::processEvents();
+    QVERIFY(!installProgramCatalogue(QStringLiteral(":/nalt_fr.qm"))); // none: the one in force stays
+    QCOMPARE(installedLanguage(), QStringLiteral("en"));
 }
 
 QTEST_MAIN(TestDlgImageListMenu)

@@ -232,7 +232,10 @@ void PictureView::showPicture(const ViewPicture &made)
     shownPage = made.page;
     pageCount = made.pages;
     shownScale_ = made.image.isNull() ? 0 : made.scale;
+    missing = ViewPicture();
     if (made.image.isNull()) {
+        missing.fault = made.fault;
+        missing.reportedSize = made.reportedSize;
         label->setText(missingPictureText(made));
     } else {
         setImage(made.image);
@@ -246,6 +249,7 @@ void PictureView::showPicture(const ViewPicture &made)
 
 void PictureView::clear()
 {
+    missing = ViewPicture();
     forgetPicture();
     shownScale_ = 0;
     label->clear();
@@ -433,6 +437,13 @@ bool PictureView::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void PictureView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && label->pixmap().isNull() && !label->text().isEmpty())
+        label->setText(missingPictureText(missing));
 }
 
 bool PictureView::takePageKey(const QKeyEvent *event)

@@ -134,6 +134,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void stepZoom(int direction);
@@ -160,6 +161,9 @@ private:
     int rotation_ = 0;
     bool scrollToStart = true;
     double shownScale_ = 0;
+    // Why no picture is shown, said again when the language changes (None:
+    // a picture, or nothing, is shown).
+    ViewPicture missing;
     QSize drawnSize; // the area's size when the picture was made
     // The animation playing, what it plays from, and the upright size its
     // frames are shown at (invalid: as they come).
