@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QListView>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -11,6 +12,22 @@ GridCellDelegate::GridCellDelegate(QListView *list_)
     : QStyledItemDelegate(list_)
     , list(list_)
 {
+}
+
+void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (list->viewMode() != QListView::IconMode || index != list->currentIndex()
+        || !index.data(Qt::DisplayRole).toString().isEmpty())
+        return;
+    constexpr int width = 3;
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), width, Qt::SolidLine,
+                         Qt::SquareCap, Qt::MiterJoin));
+    painter->setBrush(Qt::NoBrush);
+    const qreal inset = width / 2.0;
+    painter->drawRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset));
+    painter->restore();
 }
 
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

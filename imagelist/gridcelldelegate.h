@@ -21,12 +21,16 @@ class QStyle;
 // not measure every row again (with tens of thousands of rows that took most
 // of a second each time rows arrived), and a name too long for it is elided
 // as the list says (in the middle, so that its end shows).
+//
+// Under icons alone, where no text is highlighted, the current row is
+// framed in the highlight colour.
 class GridCellDelegate : public QStyledItemDelegate
 {
 public:
     explicit GridCellDelegate(QListView *list);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     const QListView *const list;

@@ -16,9 +16,9 @@ void ImageListModel::setIconSource(std::function<QIcon(const QString &)> source)
     icons = std::move(source);
 }
 
-void ImageListModel::setShowsNames(bool shows)
+void ImageListModel::setLabel(Label said)
 {
-    showsNames = shows;
+    label = said;
 }
 
 void ImageListModel::reload()
@@ -105,7 +105,12 @@ QVariant ImageListModel::data(const QModelIndex &index, int role) const
     const QString &path = shown.at(row);
     switch (role) {
     case Qt::DisplayRole:
-        return showsNames ? rowText(path) : QString();
+        switch (label) {
+        case Label::None: return QString();
+        case Label::FileName: return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        case Label::PathBelowFolder: return rowText(path);
+        }
+        return QString();
     case Qt::ToolTipRole:
         return QDir::toNativeSeparators(path);
     case Qt::DecorationRole: {

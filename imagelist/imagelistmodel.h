@@ -9,9 +9,8 @@ class ImageFileList;
 struct ListChange;
 
 // The window's list as a model over the file list: row i is the file list's
-// row i. A row's text is its path below the open folder (none in the icon-only
-// mode), its tool tip the whole path, made when asked, and its icon whatever
-// the icon source has for its path. Rows go and come through the model's own
+// row i. A row's text is its label (see Label), its tool tip the whole path,
+// made when asked, and its icon whatever the icon source has for its path. Rows go and come through the model's own
 // signals as the file list changes; nothing is copied per row.
 class ImageListModel : public QAbstractListModel
 {
@@ -20,9 +19,15 @@ class ImageListModel : public QAbstractListModel
 public:
     explicit ImageListModel(const ImageFileList *files, QObject *parent = nullptr);
 
+    // What a row says: nothing (under icons alone), the file's name (under an
+    // icon, whose cell is too narrow for more: the folders of a tree would
+    // leave every label alike), or its path below the open folder (in rows
+    // of text).
+    enum class Label { None, FileName, PathBelowFolder };
+
     // The icon of a path; none unless set.
     void setIconSource(std::function<QIcon(const QString &path)> source);
-    void setShowsNames(bool shows);
+    void setLabel(Label label);
 
     // The file list was refilled (opened, sorted) or the rows are to be
     // shown anew (another list mode).
@@ -42,6 +47,6 @@ private:
     // The rows the views know of: the file list's paths (sharing their
     // storage), except while a change is being announced run by run.
     QStringList shown;
-    bool showsNames = true;
+    Label label = Label::PathBelowFolder;
     std::function<QIcon(const QString &)> icons;
 };

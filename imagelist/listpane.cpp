@@ -100,7 +100,9 @@ void ListPane::setUpView()
 void ListPane::rebuild()
 {
     setUpView();
-    model->setShowsNames(mode != IconOnly);
+    model->setLabel(mode == IconOnly        ? ImageListModel::Label::None
+                    : mode == IconAndText ? ImageListModel::Label::FileName
+                                          : ImageListModel::Label::PathBelowFolder);
     {
         const QScopedValueRollback<bool> following(followingFiles, true);
         model->reload();

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void resizeKeepsTheListsPlace();
     void wheelScrollsRowsInEveryWay();
     void selectionOfSeveralRows();
+    void currentIconFramed();
 
 private:
     // Waits until the window's pipeline has ended and been deleted.
@@ -141,7 +142,8 @@ void TestDlgImageListList::rowsAndSizesPerMode()
     QCOMPARE(p.list->gridSize(), grid);
     QCOMPARE(p.list->movement(), QListView::Static);
     QCOMPARE(p.rows(), 3);
-    QCOMPARE(p.text(2), texts ? names.at(2) : QString());
+    // Under an icon, the file's name alone: the folder is in the tool tip.
+    QCOMPARE(p.text(2), texts ? QStringLiteral("p002.png") : QString());
     QCOMPARE(p.currentRow(), 0);
     QVERIFY(pipelineDone(w.get()));
     QCOMPARE(p.rowsWithIcon(), 3);
@@ -625,6 +627,35 @@ void TestDlgImageListList::selectionOfSeveralRows()
     p.button(QStringLiteral("btnNext"))->click();
     QCOMPARE(w->currentImageIndex(), 2);
     QCOMPARE(p.list->selectionModel()->selectedRows(), QModelIndexList{p.index(2)});
+}
+
+// Under icons alone the current row is framed in the highlight colour, and
+// only it; under icons with names the name's highlight marks it.
+void TestDlgImageListList::currentIconFramed()
+{
+    makeFolder(4);
+    IconRig rig(dir->path(), 32);
+    rig.view.setIconSize(QSize(32, 32));
+    rig.view.setGridSize(QSize(38, 38));
+    rig.model.setLabel(ImageListModel::Label::None);
+    rig.model.reload();
+    rig.view.resize(200, 200);
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    rig.view.setCurrentIndex(rig.model.index(1));
+    const QColor highlight = rig.view.palette().color(QPalette::Active, QPalette::Highlight);
+    const auto edgeColour = [&rig](int row) {
+        const QImage shot = rig.view.viewport()->grab().toImage();
+        const QRect cell = rig.view.visualRect(rig.model.index(row));
+        return shot.pixelColor(cell.left() + 1, cell.center().y());
+    };
+    QTRY_COMPARE(edgeColour(1), highlight);
+    QVERIFY(edgeColour(2) != highlight);
+
+    rig.model.setLabel(ImageListModel::Label::FileName);
+    rig.model.reload();
+    rig.view.setCurrentIndex(rig.model.index(1));
+    QTRY_VERIFY(edgeColour(1) != highlight);
 }
 
 QTEST_MAIN(TestDlgImageListList)

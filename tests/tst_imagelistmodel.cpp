@@ -52,7 +52,10 @@ void TestImageListModel::rowsSayWhatTheyShow()
     QCOMPARE(index.data().toString(), QStringLiteral("sub/d.png"));
     QCOMPARE(index.data(Qt::ToolTipRole).toString(), QDir::toNativeSeparators(dir->filePath(QStringLiteral("sub/d.png"))));
     QVERIFY(!index.data(Qt::DecorationRole).isValid()); // no icon source: no decoration
-    model->setShowsNames(false);
+    model->setLabel(ImageListModel::Label::FileName);
+    model->reload();
+    QCOMPARE(model->index(row).data().toString(), QStringLiteral("d.png"));
+    model->setLabel(ImageListModel::Label::None);
     model->reload();
     QCOMPARE(model->index(row).data().toString(), QString());
     QCOMPARE(model->index(row).data(Qt::ToolTipRole).toString(),
