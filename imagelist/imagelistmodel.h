@@ -37,6 +37,9 @@ public:
     // The icon of the row's path changed.
     void iconChanged(int row);
 
+    // The path a row shows, which may still be the one before a change.
+    QString pathOf(int row) const { return shown.value(row); }
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 

@@ -113,6 +113,9 @@ void ListPane::rebuild()
 
 void ListPane::applyChange(const ListChange &change)
 {
+    // Rows added after the last move none that are shown.
+    if (!change.onlyAppends(model->rowCount()))
+        keepPlace();
     {
         const QScopedValueRollback<bool> following(followingFiles, true);
         model->apply(change);
@@ -189,9 +192,11 @@ bool ListPane::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// A resize lays the rows out again (in the icon modes, so many to a line):
-// the current row, when it was in view, or else the first row in view, is
-// brought back into view once they are.
+// Rows laid out again (a resize; in the icon modes so many to a line) or
+// rows that come and go before the ones in view: the current row, when it
+// was in view, or else the first row in view, stands where it stood in the
+// view once the rows are laid out again. A current row the user scrolled
+// away from stays away.
 void ListPane::keepPlace()
 {
     const QRect shown = list->viewport()->rect();
@@ -201,10 +206,33 @@ void ListPane::keepPlace()
     if (!anchor.isValid() || placeKept)
         return;
     placeKept = true;
-    const QPersistentModelIndex row = anchor;
-    QTimer::singleShot(0, this, [this, row, currentShown] {
+    // The row follows the model's moves; a model shown anew (many runs of
+    // rows at once) is searched for the row's path, the model's own (the
+    // file list may have changed already).
+    const QPersistentModelIndex moved = anchor;
+    const QString path = model->pathOf(anchor.row());
+    const int offset = std::max(0, list->visualRect(anchor).top());
+    QTimer::singleShot(0, this, [this, moved, path, offset, currentShown] {
         placeKept = false;
-        if (row.isValid())
-            list->scrollTo(row, currentShown ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtTop);
+        const QModelIndex row = moved.isValid() ? QModelIndex(moved) : model->index(files->rowOf(path));
+        if (!row.isValid()) {
+            // The row went: the one now current is shown.
+            if (currentShown && list->currentIndex().isValid())
+                list->scrollTo(list->currentIndex(), QAbstractItemView::EnsureVisible);
+            return;
+        }
+        QScrollBar *bar = list->verticalScrollBar();
+        if (list->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+            bar->setValue(bar->value() + list->visualRect(row).top() - offset);
+        } else { // by rows, one row's pitch a step
+            list->scrollTo(row, QAbstractItemView::PositionAtTop);
+            const QModelIndex next = model->index(row.row() + 1);
+            const QRect here = list->visualRect(row);
+            const int pitch = next.isValid() ? list->visualRect(next).top() - here.top() : here.height();
+            if (pitch > 0)
+                bar->setValue(bar->value() - offset / pitch);
+        }
+        if (currentShown)
+            list->scrollTo(row, QAbstractItemView::EnsureVisible);
     });
 }

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void wheelScrollsRowsInEveryWay();
     void selectionOfSeveralRows();
     void currentIconFramed();
+    void rowsComingBeforeKeepThePlace_data();
+    void rowsComingBeforeKeepThePlace();
 
 private:
     // Waits until the window's pipeline has ended and been deleted.
@@ -656,6 +658,59 @@ void TestDlgImageListList::currentIconFramed()
     rig.model.reload();
     rig.view.setCurrentIndex(rig.model.index(1));
     QTRY_VERIFY(edgeColour(1) != highlight);
+}
+
+// Rows that arrive or leave before the ones in view do not move them: the
+// current row stays where it stood, or, when the user scrolled away from it,
+// the first row in view does.
+void TestDlgImageListList::rowsComingBeforeKeepThePlace_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("currentInView");
+    QTest::newRow("text rows, the current row") << 0 << true;
+    QTest::newRow("text rows, scrolled away") << 0 << false;
+    QTest::newRow("icons, the current row") << 2 << true;
+    QTest::newRow("icons, scrolled away") << 2 << false;
+}
+
+void TestDlgImageListList::rowsComingBeforeKeepThePlace()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, currentInView);
+    const QStringList names = makeFolder(300);
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
+    WindowParts p(w.get());
+    w->resize(700, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    p.cmbList->setCurrentIndex(mode);
+    w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
+    p.setCurrentRow(200);
+    p.list->scrollTo(p.index(currentInView ? 195 : 100), QAbstractItemView::PositionAtTop);
+    // The current row, or the first in view (on a grid, the first of its line).
+    QString anchor;
+    const auto topOf = [&] {
+        const int row = w->imageFileList().rowOf(anchor);
+        return row < 0 ? -1 : p.list->visualRect(p.index(row)).top();
+    };
+    const auto takeAnchor = [&] {
+        anchor = currentInView ? w->imageFileList().currentPath()
+                               : w->imageFileList().paths().value(p.list->indexAt(QPoint(2, 2)).row());
+        return topOf();
+    };
+    int before = takeAnchor();
+    QVERIFY(before >= 0 && before < p.list->viewport()->height());
+
+    for (int i = 0; i < 25; ++i) // names before every listed one
+        QVERIFY(QFile::copy(dir->filePath(names.first()), dir->filePath(QStringLiteral("sub/a%1.png").arg(i))));
+    QTRY_COMPARE_WITH_TIMEOUT(p.rows(), 325, 20000);
+    QTRY_COMPARE(topOf(), before);
+    QCOMPARE(w->imageFileList().currentPath(), dir->filePath(names.at(200)));
+    before = takeAnchor();
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(QFile::remove(dir->filePath(QStringLiteral("sub/a%1.png").arg(i))));
+    QTRY_COMPARE_WITH_TIMEOUT(p.rows(), 315, 20000);
+    QTRY_COMPARE(topOf(), before);
 }
 
 QTEST_MAIN(TestDlgImageListList)
