@@ -12,6 +12,7 @@
 #include "imagelist/slideshow.h"
 #include "imagelist/statusline.h"
 #include "imagelist/translatedentry.h"
+#include "imagelist/welcomepane.h"
 #include "imagelist/windowgeometry.h"
 #include "imagelist/windowmenu.h"
 #include "settings/settingsstore.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStackedWidget>
 
 
 DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listingBoundMs)
@@ -104,14 +106,22 @@ DlgImageList::~DlgImageList()
     feed = nullptr;
 }
 
-// The view area with the status line under it.
+// The view area (or the welcome) with the status line under it.
 QWidget *DlgImageList::buildViewPane()
 {
     auto *pane = new QWidget(this);
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(view);
+    viewStack = new QStackedWidget(pane);
+    viewStack->addWidget(view);
+    welcome = new WelcomePane(viewStack);
+    viewStack->addWidget(welcome);
+    connect(welcome, &WelcomePane::sig_openFolderAsked, menu, &WindowMenu::openDir);
+    connect(welcome, &WelcomePane::sig_openFileAsked, menu, &WindowMenu::openFile);
+    connect(welcome, &WelcomePane::sig_folderChosen, this, &DlgImageList::openRecentFolder);
+    layout->addWidget(viewStack);
+    viewStack->setCurrentWidget(welcome);
     statusLine = new StatusLine(pane);
     statusLine->setObjectName(QStringLiteral("lblStatus"));
     layout->addWidget(statusLine);
@@ -193,6 +203,7 @@ void DlgImageList::setStandalone(bool standalone, const QString &path)
     isStandalone = standalone;
     settingsPath = path;
     menu->setOpenEntriesVisible(standalone);
+    welcome->setOpenButtonsVisible(standalone);
 }
 
 void DlgImageList::restoreWindowGeometry()
@@ -230,6 +241,7 @@ void DlgImageList::loadWindowState()
     view->loadSettings(store);
     splitter->setSizes({store.getInt(DLG_IL_SPLIT_SIZE0), store.getInt(DLG_IL_SPLIT_SIZE1)});
     // Every choice as stored; the rotation starts at 0 each time.
+    welcome->setRecentFolders(recentFoldersFromSetting(store.value(RECENT_FILE_LIST).toStringList()));
     choices->load(store);
     for (const ChoiceDescription &about : ChoiceTable::descriptions())
         applyChoice(about.choice);

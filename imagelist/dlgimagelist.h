@@ -20,6 +20,8 @@ class PictureView;
 class PictureFeed;
 class Slideshow;
 class StatusLine;
+class QStackedWidget;
+class WelcomePane;
 class WindowMenu;
 
 namespace Ui {
@@ -115,6 +117,9 @@ private:
     void applyChoice(Choice choice);
     void applyListChange(const ListChange &change);
     void showListingState();
+    void showWelcomeWhenEmpty();
+    void noteRecentFolder(const QString &dir);
+    void openRecentFolder(const QString &dir);
 
     SettingsStore &store;
     bool isStandalone = false;
@@ -132,6 +137,9 @@ private:
     WindowMenu *menu = nullptr;
     QSplitter *splitter = nullptr;
     StatusLine *statusLine = nullptr;
+    // The view, or while nothing is open the welcome in its place.
+    QStackedWidget *viewStack = nullptr;
+    WelcomePane *welcome = nullptr;
     bool pictureAlone = false;      // full screen: the view area only
     bool defaultSizeGiven = false;  // the first start's size, given once
     QMargins layoutMargins;         // the window's own, outside full screen

@@ -10,10 +10,14 @@
 #include "imagelist/listpane.h"
 #include "imagelist/picturefeed.h"
 #include "imagelist/statusline.h"
+#include "imagelist/welcomepane.h"
 #include "imagelist/windowmenu.h"
 #include "view/pictureview.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QStackedWidget>
 
 void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
@@ -23,6 +27,8 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
     // A tree listed in full is shown as one; the rows of a larger one arrive
     // through applyListChange, and the current row is drawn when it is chosen.
     const bool complete = files->open(dir, file);
+    if (files->count() > 0 || files->isListing())
+        noteRecentFolder(dir);
     rebuildList();
     showListingState();
     if (complete) {
@@ -103,6 +109,7 @@ void DlgImageList::applyListChange(const ListChange &change)
         } else {
             view->clear();
             statusLine->showNothing();
+            showWelcomeWhenEmpty();
         }
     }
     if (!files->isListing())
@@ -115,6 +122,38 @@ void DlgImageList::showListingState()
 {
     updateStatusLine();
     listPane->showListingState();
+    showWelcomeWhenEmpty();
+}
+
+// Nothing listed or shown: an open of a folder without pictures leaves a
+// picture shown before where it is.
+void DlgImageList::showWelcomeWhenEmpty()
+{
+    const bool empty = files->count() == 0 && !files->isListing() && view->isEmpty();
+    viewStack->setCurrentWidget(empty ? static_cast<QWidget *>(welcome) : view);
+}
+
+// The folders opened last are kept in the settings, the latest first.
+void DlgImageList::noteRecentFolder(const QString &dir)
+{
+    const QStringList recent = withRecentFolder(recentFoldersFromSetting(store.value(RECENT_FILE_LIST).toStringList()),
+                                                dir, WelcomePane::recentShown);
+    store.setStringList(RECENT_FILE_LIST, recentFoldersSetting(recent));
+    welcome->setRecentFolders(recent);
+}
+
+// A folder that went since is said so and left out of the list.
+void DlgImageList::openRecentFolder(const QString &dir)
+{
+    if (QFileInfo(dir).isDir()) {
+        setImagePath(dir, QString());
+        return;
+    }
+    addNotice(QCoreApplication::translate("DlgImageList", "%1 could not be opened").arg(QDir::toNativeSeparators(dir)));
+    QStringList recent = recentFoldersFromSetting(store.value(RECENT_FILE_LIST).toStringList());
+    recent.removeAll(dir);
+    store.setStringList(RECENT_FILE_LIST, recentFoldersSetting(recent));
+    welcome->setRecentFolders(recent);
 }
 
 // The row's place is read from the list as it stands: rows may have come or

@@ -45,9 +45,6 @@ ListPane::ListPane(QListView *listView, ImageFileList *fileList, DecodePriority 
     list->setModel(model);
     list->setItemDelegate(new GridCellDelegate(list));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Names are cut in the middle, so that their ends (numbers, suffixes)
-    // tell rows apart; the tool tip gives the whole path.
-    list->setTextElideMode(Qt::ElideMiddle);
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, &ListPane::showRow);
     model->setIconSource([this](const QString &path) { return feeder->icon(path); });
     connect(feeder, &ListIconFeeder::sig_iconChanged, model, &ImageListModel::iconChanged);
@@ -80,6 +77,11 @@ void ListPane::setUpView()
     // GridCellDelegate.
     list->setUniformItemSizes(true);
     const int s = iconEdge();
+    // Paths in rows of text are cut in the middle, so that their folders'
+    // starts and their names' ends show; a name under an icon, a few letters
+    // wide, keeps its end, where cameras and screenshots number their files.
+    // The tool tip gives the whole path.
+    list->setTextElideMode(s == 0 ? Qt::ElideMiddle : Qt::ElideLeft);
     if (s == 0) {
         list->setViewMode(QListView::ListMode);
         list->setIconSize(textIconSize);

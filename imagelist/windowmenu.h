@@ -34,6 +34,9 @@ public:
     WindowMenu(QWidget *window, const Parts &parts);
 
     void popup(const QPoint &globalPos);
+    // The open dialogs; a choice is said by sig_openChosen.
+    void openDir();
+    void openFile();
     void setOpenEntriesVisible(bool visible);
     bool stripShown() const;
     void setStripShown(bool shown);
@@ -51,8 +54,6 @@ private:
     void addZoomEntries(QMenu *zoomMenu, PictureView &view);
     void addLanguageMenu();
     QString startFolder() const;
-    void openDir();
-    void openFile();
     void askWheelSensitivity(PictureView &view);
 
     QWidget *window;

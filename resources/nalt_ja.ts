@@ -456,6 +456,26 @@
         <source>Language</source>
         <translation>言語 (Language)</translation>
     </message>
+    <message>
+        <source>Open a folder or drop pictures here</source>
+        <translation>フォルダを開くか、画像をここにドロップしてください</translation>
+    </message>
+    <message>
+        <source>Open Folder…</source>
+        <translation>フォルダを開く…</translation>
+    </message>
+    <message>
+        <source>Open File…</source>
+        <translation>ファイルを開く…</translation>
+    </message>
+    <message>
+        <source>Recent folders</source>
+        <translation>最近開いたフォルダ</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened</source>
+        <translation>%1 を開けませんでした</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QMimeData>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 #include "image/zoom.h"
 #include "imagelist/slideshow.h"
+#include "imagelist/welcomepane.h"
 #include "image/picturemaker.h"
 #include "view/pictureview.h"
 #include "windowfixture.h"
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void sensitivityRestoredAndSaved();
     void buttonFrameRemembered();
     void standaloneAppliesFont();
+    void welcomeOffersRecentFolders();
 
     void opensFolderAndFile();
     void folderWithoutImagesChangesNothing();
@@ -519,8 +522,9 @@ void TestDlgImageList::largeTreeStreamsIn()
     QTRY_VERIFY_WITH_TIMEOUT(!w->imageFileList().isListing(), 10000);
     QVERIFY(listing->isHidden());
     QCOMPARE(p.rows(), names.size());
+    // Text rows say the path below the folder, labels under icons the name.
     for (int row = 0; row < names.size(); ++row)
-        QCOMPARE(p.text(row), names.at(row));
+        QCOMPARE(p.text(row), mode == 0 ? names.at(row) : names.at(row).section(QLatin1Char('/'), -1));
     QCOMPARE(w->currentImageIndex(), 93);
     QCOMPARE(p.currentRow(), 93);
     if (mode == 2) {
@@ -858,10 +862,12 @@ void TestDlgImageList::fullScreenShowsThePictureAlone()
 {
     QFETCH(bool, stripShown);
     SettingsStore::instance().setBool(DLG_IL_VIEW_BUTTON_FRAME, stripShown);
+    TestSupport::makeImages(dir->path(), {"1.png"});
     auto w = makeWindow();
     WindowParts p(w.get());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->setImagePath(dir->path(), QString());
     auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
     QCOMPARE(p.list->isVisible(), true);
     QCOMPARE(status->isVisible(), stripShown);
@@ -1428,6 +1434,69 @@ void TestDlgImageList::scrollResetOnRedraw()
     Q_EMIT p.viewArea->sig_nextPage();
     QCOMPARE(w->currentImageIndex(), 1);
     QCOMPARE(p.viewArea->verticalScrollBar()->value(), reset ? 0 : 100);
+}
+
+// With nothing open the view says how to start and offers the folders
+// opened last, the latest first, kept in the settings; one that went since
+// is said so and left out.
+void TestDlgImageList::welcomeOffersRecentFolders()
+{
+    // Names the settings file's lists would cut at their spaces.
+    const QString a = dir->filePath(QStringLiteral("a trip"));
+    const QString b = dir->filePath(QString::fromUtf8("b 写真\t%20"));
+    const QString empty = dir->filePath(QStringLiteral("empty"));
+    TestSupport::makeImages(a, {"1.png"});
+    TestSupport::makeImages(b, {"2.png"});
+    QVERIFY(QDir().mkpath(empty));
+    const auto recentButtons = [](DlgImageList *w) {
+        QStringList shown;
+        for (QPushButton *button : w->findChild<QWidget *>(QStringLiteral("lblWelcome"))
+                                       ->parentWidget()
+                                       ->findChildren<QPushButton *>())
+            if (button->isFlat() && button->isVisible())
+                shown.append(button->toolTip());
+        return shown;
+    };
+    {
+        auto w = makeWindow();
+        w->setStandalone(true, QString());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(w->findChild<QLabel *>(QStringLiteral("lblWelcome"))->isVisible());
+        QVERIFY(w->findChild<QPushButton *>(QStringLiteral("btnOpenFolder"))->isVisible());
+        QVERIFY(recentButtons(w.get()).isEmpty());
+        for (const QString &folder : {a, b, empty, a})
+            w->setImagePath(folder, QString());
+        QVERIFY(!w->findChild<QLabel *>(QStringLiteral("lblWelcome"))->isVisible());
+        w->close();
+    }
+    // A folder without pictures is not kept; the list comes back whole from
+    // the settings file.
+    const QString file = dir->filePath(QStringLiteral("tembrisk.ini"));
+    QVERIFY(SettingsStore::instance().save(file));
+    SettingsStore::instance().restoreDefaults();
+    QCOMPARE(SettingsStore::instance().load(file), SettingsStore::LoadResult::Read);
+    QCOMPARE(recentFoldersFromSetting(SettingsStore::instance().value(RECENT_FILE_LIST).toStringList()),
+             (QStringList{a, b}));
+
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(recentButtons(w.get()),
+             (QStringList{QDir::toNativeSeparators(a), QDir::toNativeSeparators(b)}));
+    QVERIFY(!w->findChild<QPushButton *>(QStringLiteral("btnOpenFolder"))->isVisible()); // not stand-alone
+    QVERIFY(QDir(b).removeRecursively());
+    for (QPushButton *button : w->findChildren<QPushButton *>())
+        if (button->isFlat() && button->toolTip() == QDir::toNativeSeparators(b))
+            button->click();
+    QCOMPARE(recentButtons(w.get()), QStringList{QDir::toNativeSeparators(a)});
+    QVERIFY(w->findChild<QLabel *>(QStringLiteral("lblNotice"))->text().contains(QStringLiteral("could not be opened")));
+    for (QPushButton *button : w->findChildren<QPushButton *>())
+        if (button->isFlat() && button->toolTip() == QDir::toNativeSeparators(a))
+            button->click();
+    WindowParts p(w.get());
+    QCOMPARE(p.currentName(), QStringLiteral("1.png"));
+    QVERIFY(!w->findChild<QLabel *>(QStringLiteral("lblWelcome"))->isVisible());
 }
 
 QTEST_MAIN(TestDlgImageList)

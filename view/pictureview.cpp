@@ -255,6 +255,11 @@ void PictureView::clear()
     label->clear();
 }
 
+bool PictureView::isEmpty() const
+{
+    return label->pixmap().isNull() && label->text().isEmpty();
+}
+
 // Puts a picture, already at the size shown and turned, into the label.
 void PictureView::setImage(const QImage &picture)
 {

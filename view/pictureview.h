@@ -92,6 +92,8 @@ public:
     // and plays it when it is animated and the window is shown.
     void showPicture(const ViewPicture &made);
     void clear();
+    // Neither a picture nor why there is none is shown.
+    bool isEmpty() const;
     // Stops or resumes playing (a hidden or minimised window).
     void setPaused(bool paused);
     bool isPlaying() const;
