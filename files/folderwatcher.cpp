@@ -115,6 +115,7 @@ void FolderWatcher::forgetTrees(const FolderSet &trees)
 
 void FolderWatcher::clear()
 {
+    movedAway.clear();
     for (auto it = foldersOfWatch.cbegin(); it != foldersOfWatch.cend(); ++it)
         inotify_rm_watch(fd, it.key());
     foldersOfWatch.clear();
@@ -158,6 +159,19 @@ void FolderWatcher::readEvents()
                 continue;
             }
             const QString file = event.len > 0 ? QFile::decodeName(QByteArray(name, int(qstrnlen(name, event.len)))) : QString();
+            // The two halves of a rename come one after the other; a half
+            // whose other never comes (moved out of every watched folder)
+            // is dropped with the next ones.
+            constexpr qsizetype mostMovesAway = 1024;
+            if ((event.mask & IN_MOVED_FROM) && !file.isEmpty()) {
+                if (movedAway.size() >= mostMovesAway)
+                    movedAway.clear();
+                movedAway.insert(event.cookie, pathIn(folder, file));
+            } else if ((event.mask & IN_MOVED_TO) && !file.isEmpty()) {
+                const QString from = movedAway.take(event.cookie);
+                if (!from.isEmpty())
+                    Q_EMIT sig_moved(from, pathIn(folder, file));
+            }
             Q_EMIT sig_changed(folder, file);
         }
     }

@@ -50,6 +50,9 @@ Q_SIGNALS:
     // Something changed in `folder`: the file `name` was created, deleted,
     // moved or written, or (an empty name) something not named.
     void sig_changed(const QString &folder, const QString &name);
+    // `from` was renamed to `to`, both in watched folders (said before the
+    // changes of both; inotify only).
+    void sig_moved(const QString &from, const QString &to);
 
 private:
     void readEvents();
@@ -65,6 +68,9 @@ private:
     QHash<int, QStringList> foldersOfWatch;
     QHash<int, QString> identityOfWatch;
     QHash<QString, int> watchOfFolder;
+    // Paths moved away whose arrival elsewhere may still be read, by the
+    // kernel's cookie that pairs the two events.
+    QHash<quint32, QString> movedAway;
 #else
     QFileSystemWatcher *system = nullptr;
 #endif

@@ -37,6 +37,14 @@ ImageFileList::ImageFileList(QObject *parent, int listingBound)
     changeTimer->setSingleShot(true);
     connect(changeTimer, &QTimer::timeout, this, &ImageFileList::applyDiskChanges);
     connect(watcher, &FolderWatcher::sig_changed, this, &ImageFileList::noteChange);
+    connect(watcher, &FolderWatcher::sig_moved, this, [this](const QString &from, const QString &to) {
+        // Renames never looked at (their folders' news was lost) are few;
+        // the bound keeps a storm from piling them up.
+        constexpr qsizetype mostRenames = 10000;
+        if (renamedFrom.size() >= mostRenames)
+            renamedFrom.clear();
+        renamedFrom.insert(to, from);
+    });
 }
 
 ImageFileList::~ImageFileList() = default;
@@ -91,6 +99,7 @@ void ImageFileList::stopFollowing()
     dirty.clear();
     settling.clear();
     placedHere.clear();
+    renamedFrom.clear();
     watcher->clear();
     watchLimitReached = false;
 }

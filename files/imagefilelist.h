@@ -181,6 +181,10 @@ private:
         QDateTime modified;
     };
     QHash<QString, Placed> placedHere;
+    // Files renamed within the tree, by their new path: the old one's row
+    // hands the current row on to the new one, and a renamed file is whole
+    // at once (it is no copy still being written).
+    QHash<QString, QString> renamedFrom;
     bool watchLimitReached = false;
     int listingBoundMs;
     // A batch of this many rows is shown in a few milliseconds.

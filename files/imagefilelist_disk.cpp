@@ -106,7 +106,7 @@ void ImageFileList::lookAt(const QString &changed, const QString &name, bool nam
         if (unchanged)
             return;
     }
-    if (!settled(path, info.size()))
+    if (!renamedFrom.contains(path) && !settled(path, info.size()))
         found->again[changed].insert(name);
     else
         (isNew ? found->added : found->rewritten).append(path);
@@ -172,8 +172,20 @@ void ImageFileList::applyDiskChanges()
         startSubWalk(tree);
 
     ListChange change;
+    const QString shownBefore = currentPath();
     removePaths(found.gone, &change);
     placePaths(found.added, &change);
+    // The shown file renamed within the tree (over another one, too) stays
+    // the current one.
+    for (const QStringList *arrived : {&found.added, &found.rewritten}) {
+        for (const QString &path : *arrived) {
+            const QString from = renamedFrom.take(path);
+            if (!from.isEmpty() && from == shownBefore && found.gone.contains(from)) {
+                currentRow = rowOf(path);
+                change.redrawCurrent = true;
+            }
+        }
+    }
     const QString current = currentPath();
     for (const QString &path : std::as_const(found.rewritten)) {
         const int row = rowOf(path);

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void followsTheDisk();
     void burstComesInFewChanges();
     void removedCurrentGivesWay();
+    void renamedCurrentIsFollowed_data();
+    void renamedCurrentIsFollowed();
     void forgetAndAdoptAtOnce();
     void growingFileWaits();
     void watchLimitStopsLiveUpdates();
@@ -361,6 +363,43 @@ void TestImageFileList::burstComesInFewChanges()
 // at the end; with none left there is no current row, and each time the
 // change asks for the current row to be drawn again. A file written anew is
 // named as such.
+// The shown file renamed within the tree stays the current one under its new
+// name, never giving way to another on the way; a file renamed out of the
+// tree gives way as a deleted one does.
+void TestImageFileList::renamedCurrentIsFollowed_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("current"); // afterwards
+    QTest::addColumn<int>("count");
+    QTest::newRow("in its folder") << "z.png" << "z.png" << 4;
+    QTest::newRow("into another folder") << "sub/b.png" << "sub/b.png" << 4;
+    QTest::newRow("over another file") << "a.png" << "a.png" << 3;
+    QTest::newRow("to no picture's name") << "b.txt" << "c.png" << 3;
+}
+
+void TestImageFileList::renamedCurrentIsFollowed()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, current);
+    QFETCH(int, count);
+    QTemporaryDir folder;
+    const QString d = folder.path();
+    for (const char *name : {"a.png", "b.png", "c.png", "sub/s.png"})
+        write(d + '/' + name);
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    QStringList shown;
+    connect(&list, &ImageFileList::sig_changed, this, [&] { shown.append(list.currentPath()); });
+    QVERIFY(list.open(d, d + "/b.png"));
+    // One rename, replacing a file of that name as the system's rename does.
+    QCOMPARE(std::rename(QFile::encodeName(d + "/b.png").constData(), QFile::encodeName(d + '/' + to).constData()), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(list.currentPath(), d + '/' + current, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), count, 10000);
+    QTest::qWait(500); // longer than the list waits to look again
+    for (const QString &path : std::as_const(shown))
+        QVERIFY2(path == d + '/' + current || path == d + "/b.png", qPrintable(path));
+    QCOMPARE(list.rowOf(d + "/b.png"), -1);
+}
+
 void TestImageFileList::removedCurrentGivesWay()
 {
     QTemporaryDir folder;
