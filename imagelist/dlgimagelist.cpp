@@ -45,7 +45,7 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     connect(files, &ImageFileList::sig_listingChanged, this, &DlgImageList::showListingState);
     ui->hLayoutSplit->removeWidget(ui->list);
     listPane = new ListPane(ui->list, files, &viewFirst, store, this);
-    connect(listPane, &ListPane::sig_rowChosen, this, &DlgImageList::showCurrentImage);
+    connect(listPane, &ListPane::sig_rowChosen, this, [this] { feed->showSoon(); });
 
     choices = new ChoiceTable(ui->frmComBtn, this);
     connect(choices, &ChoiceTable::sig_chosen, this, &DlgImageList::applyChoice);
@@ -55,6 +55,12 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
         statusLine->showPicture(files->dir(), path, made.pictureSize, made.image.isNull() ? 0 : made.scale,
                                 isFitMode(view->zoomType()), view->rotation());
         statusLine->setPage(made.page, made.pages);
+        updateStatusLine();
+    });
+    // While the picture is made, the status line names it already.
+    connect(feed, &PictureFeed::sig_waiting, this, [this](const QString &path) {
+        statusLine->showPicture(files->dir(), path, QSize(), 0, false, view->rotation());
+        statusLine->setPage(0, 1);
         updateStatusLine();
     });
     slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);

@@ -50,10 +50,9 @@ void PageTurner::turn(bool moved, int direction)
         return;
     feed.setPagingDirection(direction);
     pane.selectCurrentRow();
-    if (view.isRepeatingKey())
-        feed.showSoon();
-    else
-        feed.show();
+    // The row moves at once; a picture still being made is shown when it is
+    // ready, unless the list has moved on by then.
+    feed.showSoon();
 }
 
 void PageTurner::showNextSlide()

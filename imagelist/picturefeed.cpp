@@ -82,6 +82,8 @@ void PictureFeed::showSoon()
     }
     awaitedPath = path;
     preloader->prepare({path}, view->settings(), true);
+    view->showWaiting();
+    Q_EMIT sig_waiting(path);
 }
 
 void PictureFeed::showPrepared(const QString &path)

@@ -33,8 +33,9 @@ public:
     // Shows page `page` (from 0) of the current file.
     void showPage(int page);
     // Shows the current picture when it is ready; otherwise it is made
-    // first and shown when ready, unless the list has moved on by then
-    // (for a held paging key: no backlog of turns builds up).
+    // first, off the GUI thread, and shown when ready, unless the list has
+    // moved on by then (no backlog of turns builds up, and a picture passed
+    // is abandoned in the making). sig_waiting says the view waits.
     void showSoon();
     // +1 paging forward, -1 back: where the pictures made ahead lie.
     void setPagingDirection(int direction) { pagingDirection = direction; }
@@ -50,6 +51,9 @@ public:
 Q_SIGNALS:
     // The view shows the picture of `path` (or says why there is none).
     void sig_shown(const QString &path, const ViewPicture &made);
+    // The picture of `path` is being made for the view, which shows the
+    // one before it meanwhile.
+    void sig_waiting(const QString &path);
 
 private:
     void showPrepared(const QString &path);

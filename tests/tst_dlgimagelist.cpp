@@ -1433,6 +1433,8 @@ void TestDlgImageList::scrollResetOnRedraw()
     p.viewArea->verticalScrollBar()->setValue(100);
     Q_EMIT p.viewArea->sig_nextPage();
     QCOMPARE(w->currentImageIndex(), 1);
+    // Shown once the status line has its size, in the locale's digits.
+    QTRY_VERIFY(w->findChild<QLabel *>(QStringLiteral("lblStatus"))->text().contains(QStringLiteral(" × ")));
     QCOMPARE(p.viewArea->verticalScrollBar()->value(), reset ? 0 : 100);
 }
 

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void preparationDroppedOnChange_data();
     void preparationDroppedOnChange();
     void heldKeyBuildsNoBacklog();
+    void pageTurnDoesNotWait();
 
 private:
     // Copies the named fixtures into a folder of their own and opens it in a
@@ -283,10 +284,11 @@ void TestDlgImageListView::pagesOfATiff()
     QCOMPARE(p.pixmapSize(), QSize(64, 32));
     QVERIFY2(status->text().contains(QStringLiteral("page 2 / 3")), qPrintable(status->text()));
 
-    p.setCurrentRow(1); // the still picture after it
+    p.setCurrentRow(1); // the still picture after it, 16 x 12 at 200 %
     QVERIFY2(!status->text().contains(QStringLiteral("page")), qPrintable(status->text()));
+    QTRY_COMPARE(p.pixmapSize(), QSize(32, 24));
     p.setCurrentRow(0);
-    QCOMPARE(p.pixmapSize(), QSize(80, 60));
+    QTRY_COMPARE(p.pixmapSize(), QSize(80, 60));
     QCOMPARE(shownColour(), qRgb(255, 0, 0));
 }
 
@@ -456,11 +458,9 @@ void TestDlgImageListView::preparationDroppedOnChange()
         QTest::qWait(20); // a later modification time
         TestSupport::makeImage(dir->filePath(QStringLiteral("p01.png")), 77, 33);
     }
-    const int before = w->pictures().decodes();
+    // Made again for what changed (off the GUI thread, as every page turn).
     QTest::mouseClick(p.button(QStringLiteral("btnNext")), Qt::LeftButton);
-    QCOMPARE(p.pixmapSize(), expected);
-    if (change == QLatin1String("file"))
-        QCOMPARE(w->pictures().decodes(), before + 1); // made again, here
+    QTRY_COMPARE(p.pixmapSize(), expected);
 }
 
 // A held paging key: the turns move through the list without waiting for
@@ -488,6 +488,29 @@ void TestDlgImageListView::heldKeyBuildsNoBacklog()
     // Nothing else is drawn afterwards.
     QTest::qWait(100);
     QCOMPARE(p.pixmapSize(), QSize(120, 80));
+}
+
+// A turn onto a picture not made yet moves the row and the status line at
+// once and leaves the picture before it up; the new one is made off the GUI
+// thread and replaces it when ready.
+void TestDlgImageListView::pageTurnDoesNotWait()
+{
+    auto w = openPictures(4);
+    QVERIFY(w);
+    WindowParts p(w.get());
+    w->pictures().setPreparingAhead(false);
+    QTRY_COMPARE(p.pixmapSize(), QSize(100, 80));
+    const int decodes = w->pictures().decodes();
+    auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    for (const int row : {1, 2}) {
+        QTest::keyClick(p.list, Qt::Key_Space);
+        QCOMPARE(p.currentRow(), row);
+        const QString name = QStringLiteral("p%1.png").arg(row, 2, 10, QLatin1Char('0'));
+        QVERIFY2(status->text().startsWith(name + QStringLiteral("  ·  %1 / 4").arg(row + 1)), qPrintable(status->text()));
+        QCOMPARE(p.pixmapSize(), QSize(100 + row - 1, 80)); // the one before, until the new one is made
+        QTRY_COMPARE(p.pixmapSize(), QSize(100 + row, 80));
+    }
+    QCOMPARE(w->pictures().decodes(), decodes); // none on the GUI thread
 }
 
 QTEST_MAIN(TestDlgImageListView)

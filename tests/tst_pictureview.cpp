@@ -31,6 +31,7 @@ private Q_SLOTS:
     void missingPictureSaysWhy();
     void fitKeys();
     void smallPicturesKeptAt100();
+    void waitDimsThePictureAfterAMoment();
 
 private:
     // A view that makes its picture of `path` whenever it asks, counting.
@@ -308,4 +309,28 @@ void TestPictureView::smallPicturesKeptAt100()
     shown.path = large;
     view.setZoomType(WITHIN_WH);
     QCOMPARE(shownSize(view), QSize(396, 198));
+}
+
+// A wait for the next picture dims the one shown only once it has lasted a
+// moment; the picture that comes, or clearing, ends it.
+void TestPictureView::waitDimsThePictureAfterAMoment()
+{
+    const QString path = dir->filePath(QStringLiteral("p.png"));
+    TestSupport::makeImage(path, 80, 40);
+    PictureView view;
+    view.resize(200, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.showPicture(makeViewPicture(path, view.settings()));
+    view.showWaiting();
+    QVERIFY(!view.isDimmed());
+    QTRY_VERIFY(view.isDimmed());
+    view.showWaiting(); // still waiting: stays dimmed
+    QVERIFY(view.isDimmed());
+    view.showPicture(makeViewPicture(path, view.settings()));
+    QVERIFY(!view.isDimmed());
+    view.showWaiting();
+    view.clear(); // before the moment is over: never dimmed
+    QTest::qWait(300);
+    QVERIFY(!view.isDimmed());
 }

@@ -6,6 +6,7 @@
 #include "view/scrollareadil.h"
 
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
@@ -65,6 +66,34 @@ PictureView::PictureView(QWidget *parent)
             refitTimer->start();
     });
     connect(refitTimer, &QTimer::timeout, this, &PictureView::refit);
+    // A wait too short to notice shows nothing.
+    waitTimer = new QTimer(this);
+    waitTimer->setSingleShot(true);
+    waitTimer->setInterval(150);
+    connect(waitTimer, &QTimer::timeout, this, [this] {
+        auto *dim = new QGraphicsOpacityEffect(label);
+        dim->setOpacity(0.35);
+        label->setGraphicsEffect(dim);
+        scrollArea->viewport()->setCursor(Qt::BusyCursor);
+    });
+}
+
+void PictureView::showWaiting()
+{
+    if (!waitTimer->isActive() && !isDimmed())
+        waitTimer->start();
+}
+
+bool PictureView::isDimmed() const
+{
+    return label->graphicsEffect() != nullptr;
+}
+
+void PictureView::stopWaiting()
+{
+    waitTimer->stop();
+    label->setGraphicsEffect(nullptr);
+    scrollArea->viewport()->unsetCursor();
 }
 
 PictureView::~PictureView() = default;
@@ -226,6 +255,7 @@ void PictureView::forgetPicture()
 
 void PictureView::showPicture(const ViewPicture &made)
 {
+    stopWaiting();
     forgetPicture();
     drawnSize = scrollArea->size();
     frameSize = made.frameSize;
@@ -250,6 +280,7 @@ void PictureView::showPicture(const ViewPicture &made)
 void PictureView::clear()
 {
     missing = ViewPicture();
+    stopWaiting();
     forgetPicture();
     shownScale_ = 0;
     label->clear();

@@ -94,6 +94,10 @@ public:
     void clear();
     // Neither a picture nor why there is none is shown.
     bool isEmpty() const;
+    // The next picture is being made: the one shown is dimmed if it does
+    // not come within a moment, until showPicture() or clear().
+    void showWaiting();
+    bool isDimmed() const;
     // Stops or resumes playing (a hidden or minimised window).
     void setPaused(bool paused);
     bool isPlaying() const;
@@ -140,6 +144,7 @@ protected:
 
 private:
     void stepZoom(int direction);
+    void stopWaiting();
     void zoomByKey(int type);
     bool takeZoomKey(const QKeyEvent *event);
     void forgetPicture();
@@ -184,4 +189,5 @@ private:
     bool paused = false;
     QTimer *frameTimer = nullptr;
     QTimer *refitTimer = nullptr;
+    QTimer *waitTimer = nullptr;
 };
