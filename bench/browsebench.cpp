@@ -52,11 +52,12 @@ struct Turns
 {
     double median = 0;
     double p90 = 0;
+    double rowMedian = 0; // from the key to the row and status line moved
     qint64 preparedBytes = 0;
 };
 
 // Space at a person's pace; each figure is from the key to the picture
-// painted.
+// painted (a picture not made yet comes later, through the event loop).
 Turns pageTurns(DlgImageList *window, bool ahead)
 {
     auto *view = window->findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL"));
@@ -65,17 +66,23 @@ Turns pageTurns(DlgImageList *window, bool ahead)
     setCurrentRow(listOf(window), 0);
     Turns turns;
     QList<double> times;
+    QList<double> rowTimes;
     for (int i = 0; i < turnCount; ++i) {
         QTest::qWait(turnPaceMs);
         turns.preparedBytes = std::max(turns.preparedBytes, window->pictures().preparedBytes());
+        const qint64 before = label->pixmap().cacheKey();
         QElapsedTimer timer;
         timer.start();
         pressSpace(view, false);
+        rowTimes.append(double(timer.nsecsElapsed()) / 1e6);
+        while (label->pixmap().cacheKey() == before && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         label->repaint();
         times.append(double(timer.nsecsElapsed()) / 1e6);
     }
     turns.median = percentile(times, 0.5);
     turns.p90 = percentile(times, 0.9);
+    turns.rowMedian = percentile(rowTimes, 0.5);
     return turns;
 }
 
@@ -257,6 +264,8 @@ int runBrowsingCases(const QString &root)
         ms(ahead.median), ms(cold.median), ratio(ahead.median / cold.median), QStringLiteral("<= 5 ms"));
     row(QStringLiteral("the same: 90th percentile"), ms(ahead.p90), ms(cold.p90), ratio(ahead.p90 / cold.p90),
         QStringLiteral("<= 10 ms"));
+    row(QStringLiteral("the same, not made ahead: the row and the status line moved, median"), ms(cold.rowMedian),
+        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 50 ms"));
     row(QStringLiteral("the same: pictures held ahead, at most"),
         QStringLiteral("%1 MB").arg(double(ahead.preparedBytes) / (1024 * 1024), 0, 'f', 1),
         QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("3 pictures"));
