@@ -24,7 +24,17 @@ const QStringList imageSuffixes = {
     QStringLiteral("bmp"), QStringLiteral("pbm"), QStringLiteral("pgm"), QStringLiteral("tiff"),
     QStringLiteral("xbm"), QStringLiteral("xpm"), QStringLiteral("tif"), QStringLiteral("webp"),
     QStringLiteral("tga"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"),
-    QStringLiteral("jxl"), QStringLiteral("svg"), QStringLiteral("svgz")};
+    QStringLiteral("jxl"), QStringLiteral("svg"), QStringLiteral("svgz"),
+#ifdef TEMBRISK_HAVE_RAW
+    // Camera RAW, read by LibRaw.
+    QStringLiteral("dng"), QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("crw"),
+    QStringLiteral("nef"), QStringLiteral("nrw"), QStringLiteral("arw"), QStringLiteral("srf"),
+    QStringLiteral("sr2"), QStringLiteral("raf"), QStringLiteral("orf"), QStringLiteral("rw2"),
+    QStringLiteral("pef"), QStringLiteral("srw"), QStringLiteral("x3f"), QStringLiteral("3fr"),
+    QStringLiteral("erf"), QStringLiteral("kdc"), QStringLiteral("mrw"), QStringLiteral("iiq"),
+    QStringLiteral("rwl"),
+#endif
+};
 
 #ifdef Q_OS_UNIX
 // One pass over a folder: its files' and its subfolders' names, each sorted

@@ -16,6 +16,9 @@
 #ifdef TEMBRISK_HAVE_JXL
 #include "image/jxlreader.h"
 #endif
+#ifdef TEMBRISK_HAVE_RAW
+#include "image/rawreader.h"
+#endif
 
 std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data, int page)
 {
@@ -41,6 +44,13 @@ std::unique_ptr<FormatReader> openFormatReader(QByteArrayView data, int page)
         return WebpReader::open(data);
     if (BmpReader::recognises(data))
         return BmpReader::open(data);
+#ifdef TEMBRISK_HAVE_RAW
+    // Camera RAW files are TIFFs, most of them: LibRaw looks first.
+    if (RawReader::recognises(data)) {
+        if (std::unique_ptr<FormatReader> reader = RawReader::open(data))
+            return reader;
+    }
+#endif
     // A TIFF this reader leaves is Qt's to read.
     if (TiffStrips::recognises(data))
         return TiffStrips::open(data, page);
@@ -66,6 +76,10 @@ bool formatReaderRecognises(QByteArrayView head, qint64 fileSize)
 #endif
 #ifdef TEMBRISK_HAVE_JXL
     if (JxlReader::recognises(head))
+        return true;
+#endif
+#ifdef TEMBRISK_HAVE_RAW
+    if (RawReader::recognises(head))
         return true;
 #endif
     return GifReader::recognises(head) || WebpReader::recognises(head) || BmpReader::recognises(head)

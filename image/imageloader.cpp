@@ -58,16 +58,34 @@ QSize scaledByEighths(const QSize &full, int eighths)
     return QSize((full.width() * eighths + 7) / 8, (full.height() * eighths + 7) / 8);
 }
 
+} // namespace
+
+bool fitsImageBudget(const QSize &size, int bytesPerPixel)
+{
+    return size.width() <= maxSide && size.height() <= maxSide
+        && qint64(size.width()) * size.height() * bytesPerPixel <= budgetBytes;
+}
+
+namespace {
+
 struct TurboJpegHandle {
     void operator()(void *handle) const { tjDestroy(handle); }
 };
 
-// Decodes JPEG data of `full` size straight into 32-bit pixels at `size`,
-// one of the sizes libjpeg scales to; CMYK comes out as its four bytes a
-// pixel, for the caller to convert (`*cmyk` says so). Returns false when this
-// decoder cannot take the file as described (a header that disagrees with
-// `full`), so that Qt's reader can try; a damaged file that decodes in part
-// gives that part, as Qt's reader does.
+} // namespace
+
+QSize jpegSize(QByteArrayView data)
+{
+    const std::unique_ptr<void, TurboJpegHandle> handle(tjInitDecompress());
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (!handle || data.isEmpty() || quint64(data.size()) > std::numeric_limits<unsigned long>::max()
+        || tjDecompressHeader3(handle.get(), reinterpret_cast<const uchar *>(data.data()),
+                               static_cast<unsigned long>(data.size()), &width, &height, &subsampling, &colorspace)
+            != 0)
+        return QSize();
+    return QSize(width, height);
+}
+
 bool decodeJpeg(const uchar *data, qint64 length, const QSize &full, const QSize &size, QImage *image, bool *cmyk)
 {
     const std::unique_ptr<void, TurboJpegHandle> handle(tjInitDecompress());
@@ -95,13 +113,6 @@ bool decodeJpeg(const uchar *data, qint64 length, const QSize &full, const QSize
     return true;
 }
 
-} // namespace
-
-bool fitsImageBudget(const QSize &size, int bytesPerPixel)
-{
-    return size.width() <= maxSide && size.height() <= maxSide
-        && qint64(size.width()) * size.height() * bytesPerPixel <= budgetBytes;
-}
 
 void configureImageReading()
 {

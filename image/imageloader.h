@@ -137,6 +137,16 @@ QImage loadImageFile(const QString &path);
 // M = 1..8, rounded up) that is still at least `atLeast`.
 QSize reducedDecodeSize(const QSize &full, const QSize &atLeast);
 
+// Decodes JPEG data of `full` size straight into 32-bit pixels at `size`,
+// one of the sizes libjpeg scales to (see reducedDecodeSize); CMYK comes out
+// as its four bytes a pixel, for the caller to convert (`*cmyk` says so).
+// Returns false when this decoder cannot take the data as described (a
+// header that disagrees with `full`), so that Qt's reader can try; damaged
+// data that decodes in part gives that part, as Qt's reader does.
+bool decodeJpeg(const uchar *data, qint64 length, const QSize &full, const QSize &size, QImage *image, bool *cmyk);
+// The size JPEG data's header declares; invalid when it is no JPEG.
+QSize jpegSize(QByteArrayView data);
+
 // The largest image this program makes: at most imageBudgetBytes, at
 // `bytesPerPixel` bytes a pixel, and no side above 32767 pixels.
 constexpr qint64 imageBudgetBytes = 1024LL * 1024 * 1024;

@@ -298,7 +298,7 @@ void TestImageFiles::isImage_data()
         QTest::newRow(suffix) << QStringLiteral("/d/x.") + suffix << true;
     QTest::newRow("upper case") << "/d/X.JPG" << true;
     QTest::newRow("last dot counts") << "/d/x.png.txt" << false;
-    QTest::newRow("raw stays out") << "/d/x.dng" << false;
+    QTest::newRow("a sidecar stays out") << "/d/x.xmp" << false;
     QTest::newRow("ppm") << "/d/x.ppm" << false;
     QTest::newRow("no dot") << "/d/png" << false;
     QTest::newRow("dot in folder only") << "/d.png/x" << false;
