@@ -8,6 +8,10 @@
 #include <atomic>
 #include <memory>
 
+// What a read gave of a camera RAW file: the preview the camera made, or
+// the raw data developed; of every other file, the picture it holds.
+enum class Rendition { Picture, Preview, Developed };
+
 // A decoder of a format that Qt has no sound reader for, or none that keeps
 // to the size shown (HEIF and AVIF through libheif, JPEG XL through libjxl,
 // GIF through giflib, WebP through libwebp, TIFF strips through libtiff, SVG
@@ -56,6 +60,10 @@ public:
     // How many pages the file holds (a TIFF's directories); 1 for formats
     // without pages.
     virtual int pageCount() const { return 1; }
+    // What the last read gave, and whether a read is to develop a camera's
+    // raw data even where its preview would serve.
+    virtual Rendition rendition() const { return Rendition::Picture; }
+    virtual void setDevelopWanted(bool) {}
 
     // A flag that, once set, ends a read that checks it between rows (the
     // picture is no longer wanted); what was read so far is given.

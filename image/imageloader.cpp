@@ -330,6 +330,17 @@ QImage ImageDecoder::decode(const QSize &atLeast, bool exactly)
     return image;
 }
 
+Rendition ImageDecoder::rendition() const
+{
+    return library ? library->rendition() : Rendition::Picture;
+}
+
+void ImageDecoder::setDevelopWanted(bool wanted)
+{
+    if (library)
+        library->setDevelopWanted(wanted);
+}
+
 void ImageDecoder::setStop(const std::atomic<bool> *flag)
 {
     stop = flag;

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "image/animation.h"
-class FormatReader;
+#include "image/formatreader.h"
 
 // Why an image file gives no picture.
 enum class ReadFault {
@@ -92,6 +92,10 @@ public:
 
     // How many pages the file holds; 1 for most formats.
     int pageCount() const { return pages; }
+    // What the read gave (a camera RAW's preview or its developed raw), and
+    // whether a RAW is to be developed even where its preview would serve.
+    Rendition rendition() const;
+    void setDevelopWanted(bool wanted);
 
     // Why the file gives no picture: known from the start for a file that
     // cannot be read or is refused, and after read() for one that fails to

@@ -36,6 +36,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     // width and height.
     ImageDecoder decoder(path, page);
     decoder.setStop(stop);
+    decoder.setDevelopWanted(settings.developRaw);
     made.pages = decoder.pageCount();
     made.page = std::min(page, made.pages - 1);
     QSize upright = decoder.size();
@@ -72,6 +73,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
         made.fault = decoder.fault();
         return made;
     }
+    made.rendition = decoder.rendition();
     made.scale = upright.width() > 0 ? double(picture.width()) / upright.width() : 0;
     made.image = rotatedPicture(picture, settings.rotation);
     made.animation = decoder.animation();

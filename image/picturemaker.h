@@ -22,11 +22,13 @@ struct ViewSettings
     QSize viewSize;
     qreal pixelRatio = 1.0;
     bool enlargeSmall = true;
+    bool developRaw = false; // camera RAW developed even where its preview serves
 
     bool operator==(const ViewSettings &other) const
     {
         return zoomType == other.zoomType && rotation == other.rotation && viewSize == other.viewSize
-            && pixelRatio == other.pixelRatio && enlargeSmall == other.enlargeSmall;
+            && pixelRatio == other.pixelRatio && enlargeSmall == other.enlargeSmall
+            && developRaw == other.developRaw;
     }
     bool operator!=(const ViewSettings &other) const { return !(*this == other); }
 };
@@ -54,6 +56,8 @@ struct ViewPicture
     // The page shown (from 0) of the file's pages (a TIFF's; 1 otherwise).
     int page = 0;
     int pages = 1;
+    // Of a camera RAW, whether its preview or its developed raw is shown.
+    Rendition rendition = Rendition::Picture;
     // The file as it was when the decode began: the picture shows the file
     // while the file still has this stamp (taken after the decode, it would
     // vouch for a rewrite made meanwhile).

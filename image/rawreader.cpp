@@ -102,12 +102,12 @@ QSize RawReader::size() const
 
 QImage RawReader::read(const QSize &atLeast)
 {
-    const QImage shown = preview(atLeast.isValid() ? atLeast : developedSize);
+    const QImage shown = developWanted ? QImage() : preview(atLeast.isValid() ? atLeast : developedSize);
     return shown.isNull() ? develop(atLeast) : shown;
 }
 
-// The preview when it covers `size`, or else the raw developed, shrunk to
-// `size`.
+// The preview when it covers `size` (unless developing is wanted), or else
+// the raw developed, shrunk to `size`.
 QImage RawReader::readShrunk(const QSize &size)
 {
     QImage image = read(size);

@@ -37,8 +37,8 @@ public:
     QImage readShrunk(const QSize &size) override;
     bool passedBudget() const override { return refused; }
 
-    // What the last read gave: the camera's preview, or the developed raw.
-    bool readPreview() const { return gavePreview; }
+    Rendition rendition() const override { return gavePreview ? Rendition::Preview : Rendition::Developed; }
+    void setDevelopWanted(bool wanted) override { developWanted = wanted; }
 
 private:
     RawReader();
@@ -52,4 +52,5 @@ private:
     int flip = 0;        // LibRaw's: 0, 3 (180), 5 (90 counter-clockwise), 6 (90 clockwise)
     bool refused = false;
     bool gavePreview = false;
+    bool developWanted = false;
 };

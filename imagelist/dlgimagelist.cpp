@@ -55,12 +55,14 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
         statusLine->showPicture(files->dir(), path, made.pictureSize, made.image.isNull() ? 0 : made.scale,
                                 isFitMode(view->zoomType()), view->rotation());
         statusLine->setPage(made.page, made.pages);
+        statusLine->setRendition(made.image.isNull() ? Rendition::Picture : made.rendition);
         updateStatusLine();
     });
     // While the picture is made, the status line names it already.
     connect(feed, &PictureFeed::sig_waiting, this, [this](const QString &path) {
         statusLine->showPicture(files->dir(), path, QSize(), 0, false, view->rotation());
         statusLine->setPage(0, 1);
+        statusLine->setRendition(Rendition::Picture);
         updateStatusLine();
     });
     slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);

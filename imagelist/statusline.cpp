@@ -54,6 +54,10 @@ QString statusText(const StatusFacts &facts, const QLocale &locale)
         parts.append(facts.fitted
                          ? QCoreApplication::translate("DlgImageList", "fit, %1").arg(zoomText(facts.zoom, locale))
                          : zoomText(facts.zoom, locale));
+    if (facts.rendition == Rendition::Preview)
+        parts.append(QCoreApplication::translate("DlgImageList", "RAW preview"));
+    else if (facts.rendition == Rendition::Developed)
+        parts.append(QCoreApplication::translate("DlgImageList", "RAW developed"));
     if (facts.rotation != 0)
         parts.append(QStringLiteral("%1°").arg(facts.rotation));
     if (facts.frame > 0)
@@ -139,6 +143,13 @@ void StatusLine::setSlideshow(int intervalMs)
 {
     StatusFacts facts = shown;
     facts.slideshowMs = intervalMs;
+    setFacts(facts);
+}
+
+void StatusLine::setRendition(Rendition rendition)
+{
+    StatusFacts facts = shown;
+    facts.rendition = rendition;
     setFacts(facts);
 }
 

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include "image/formatreader.h"
+
 // What the line under the view says about the picture shown: all of it is
 // known from the list, the picture's decode and one stat of the file.
 struct StatusFacts
@@ -20,6 +22,7 @@ struct StatusFacts
     QDateTime modified;
     double zoom = 0; // shown pixels per picture pixel; 0: no picture shown
     bool fitted = false; // the zoom is a fit mode's
+    Rendition rendition = Rendition::Picture; // of a camera RAW: its preview or developed
     int rotation = 0;
     int page = 0; // of a file of pages, from 0
     int pages = 1;
@@ -65,6 +68,7 @@ public:
     void setPage(int page, int pages);
     // The slideshow's interval while it runs (0: none runs).
     void setSlideshow(int intervalMs);
+    void setRendition(Rendition rendition);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -97,8 +97,9 @@ void WindowMenu::addFileMenu(PageTurner &pages)
     }
 }
 
-// Under the rates and fit modes: F's toggle, showing its key, and whether
-// the fit modes enlarge small pictures.
+// Under the rates and fit modes: F's toggle, showing its key, whether the
+// fit modes enlarge small pictures, and whether camera RAW files are
+// developed rather than shown by their previews.
 void WindowMenu::addZoomEntries(QMenu *zoomMenu, PictureView &view)
 {
     zoomMenu->addSeparator();
@@ -112,6 +113,11 @@ void WindowMenu::addZoomEntries(QMenu *zoomMenu, PictureView &view)
     enlarge->setCheckable(true);
     enlarge->setChecked(view.enlargesSmall());
     connect(enlarge, &QAction::toggled, &view, &PictureView::setEnlargeSmall);
+    QAction *develop = translatedEntry(zoomMenu->addAction(QString()), QT_TRANSLATE_NOOP("DlgImageList", "Develop RAW"),
+                                       QT_TRANSLATE_NOOP("DlgImageList", "Show camera RAW files developed, not their previews"));
+    develop->setCheckable(true);
+    develop->setChecked(view.developsRaw());
+    connect(develop, &QAction::toggled, &view, &PictureView::setDevelopRaw);
 }
 
 // Each language by its own name, so that a reader of either finds it; the

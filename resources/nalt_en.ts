@@ -475,6 +475,22 @@
         <source>%1 could not be opened</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Develop RAW</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show camera RAW files developed, not their previews</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RAW preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RAW developed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

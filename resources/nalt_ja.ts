@@ -476,6 +476,22 @@
         <source>%1 could not be opened</source>
         <translation>%1 を開けませんでした</translation>
     </message>
+    <message>
+        <source>Develop RAW</source>
+        <translation>RAW を現像</translation>
+    </message>
+    <message>
+        <source>Show camera RAW files developed, not their previews</source>
+        <translation>カメラの RAW ファイルをプレビューではなく現像して表示します</translation>
+    </message>
+    <message>
+        <source>RAW preview</source>
+        <translation>RAW プレビュー</translation>
+    </message>
+    <message>
+        <source>RAW developed</source>
+        <translation>RAW 現像</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

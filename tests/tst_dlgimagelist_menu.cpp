@@ -125,9 +125,12 @@ void TestDlgImageListMenu::structure()
                                 "End|End Page", "-", "Sort Ascii|Sort FileName with ASCII",
                                 "Sort Number|Sort FileName with NUMBER"}));
     QVERIFY(!entry("File ...", "Start")->isCheckable());
-    // The rates and fit modes, then F's toggle and whether fits enlarge.
+    // The rates and fit modes, then F's toggle, whether fits enlarge and
+    // whether camera RAW files are developed.
     const QList<QAction *> zoom = submenu("Zoom ...")->actions();
-    QCOMPARE(zoom.size(), 20);
+    QCOMPARE(zoom.size(), 21);
+    QCOMPARE(zoom.at(20)->text(), QStringLiteral("Develop RAW"));
+    QVERIFY(zoom.at(20)->isCheckable() && !zoom.at(20)->isChecked());
     QCOMPARE(zoom.at(16)->text(), QStringLiteral("withinWxH"));
     QVERIFY(zoom.at(17)->isSeparator());
     QCOMPARE(zoom.at(18)->text(), QStringLiteral("Fit or Rate"));
@@ -137,6 +140,8 @@ void TestDlgImageListMenu::structure()
     auto *view = window->findChild<PictureView *>();
     zoom.at(19)->trigger();
     QVERIFY(!view->enlargesSmall());
+    zoom.at(20)->trigger();
+    QVERIFY(view->developsRaw());
     zoom.at(18)->trigger();
     QCOMPARE(window->findChild<QComboBox *>("cmbZoom")->currentText(), QStringLiteral("withinWxH"));
     QCOMPARE(submenu("IconSize ...")->actions().at(2)->text(), QStringLiteral("128"));

@@ -56,13 +56,16 @@ void TestRawPicture::previewOrDeveloped_data()
     QTest::addColumn<int>("zoomType");
     QTest::addColumn<QSize>("shownSize");
     QTest::addColumn<bool>("developed");
+    QTest::addColumn<bool>("developWanted");
     const QSize raw(640, 480);
-    QTest::newRow("fitted: the preview covers") << 1 << QSize(320, 240) << int(WITHIN_WH) << QSize(197, 148) << false;
-    QTest::newRow("100 %: developed") << 1 << QSize(320, 240) << int(R100) << raw << true;
-    QTest::newRow("50 %: the preview, whole") << 1 << QSize(320, 240) << int(R050) << QSize(320, 240) << false;
-    QTest::newRow("turned: the preview upright") << 6 << QSize(320, 240) << int(WITHIN_WH) << QSize(110, 146) << false;
-    QTest::newRow("turned: developed upright") << 6 << QSize(320, 240) << int(R100) << raw.transposed() << true;
-    QTest::newRow("no preview: developed at half size") << 1 << QSize() << int(WITHIN_WH) << QSize(197, 148) << true;
+    QTest::newRow("fitted: the preview covers") << 1 << QSize(320, 240) << int(WITHIN_WH) << QSize(197, 148) << false << false;
+    QTest::newRow("100 %: developed") << 1 << QSize(320, 240) << int(R100) << raw << true << false;
+    QTest::newRow("50 %: the preview, whole") << 1 << QSize(320, 240) << int(R050) << QSize(320, 240) << false << false;
+    QTest::newRow("turned: the preview upright") << 6 << QSize(320, 240) << int(WITHIN_WH) << QSize(110, 146) << false << false;
+    QTest::newRow("turned: developed upright") << 6 << QSize(320, 240) << int(R100) << raw.transposed() << true << false;
+    QTest::newRow("fitted, developing wanted") << 1 << QSize(320, 240) << int(WITHIN_WH) << QSize(197, 148) << true
+                                               << true;
+    QTest::newRow("no preview: developed at half size") << 1 << QSize() << int(WITHIN_WH) << QSize(197, 148) << true << false;
 }
 
 void TestRawPicture::previewOrDeveloped()
@@ -72,11 +75,13 @@ void TestRawPicture::previewOrDeveloped()
     QFETCH(int, zoomType);
     QFETCH(QSize, shownSize);
     QFETCH(bool, developed);
+    QFETCH(bool, developWanted);
     const QString path = dir.filePath(QStringLiteral("shot.dng"));
     QVERIFY(DngWriter::write(path, QSize(640, 480), preview, orientation));
     ViewSettings settings;
     settings.zoomType = zoomType;
     settings.viewSize = QSize(200, 150);
+    settings.developRaw = developWanted;
     const ViewPicture made = makeViewPicture(path, settings);
     QVERIFY2(!made.image.isNull(), qPrintable(QStringLiteral("fault %1").arg(int(made.fault))));
     QCOMPARE(made.image.size(), shownSize);
@@ -86,6 +91,7 @@ void TestRawPicture::previewOrDeveloped()
     const QPoint topRight = orientation == 6 ? QPoint(image.width() * 3 / 4, image.height() * 3 / 4)
                                              : QPoint(image.width() * 3 / 4, image.height() / 4);
     QCOMPARE(shownAt(image, topRight), developed ? Shown::Developed : Shown::Preview);
+    QCOMPARE(made.rendition, developed ? Rendition::Developed : Rendition::Preview);
 }
 
 // Each refused, or shown no larger than the data it holds: a truncated raw

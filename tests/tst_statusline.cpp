@@ -24,6 +24,7 @@ private Q_SLOTS:
     void window_data();
     void window();
     void hiddenWithTheStrip();
+    void rawSaysWhatIsShown();
     void fittedToTheWindow();
 };
 
@@ -190,6 +191,20 @@ void TestStatusLine::fittedToTheWindow()
 
     window.resize(1500, 400);
     QTRY_VERIFY2(status->text().startsWith(folder + "/b.png"), qPrintable(status->text()));
+}
+
+// A camera RAW says whether its preview or its developed raw is shown.
+void TestStatusLine::rawSaysWhatIsShown()
+{
+    StatusFacts facts;
+    facts.relativePath = QStringLiteral("IMG_0001.CR3");
+    facts.zoom = 0.5;
+    facts.rotation = 90;
+    QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("IMG_0001.CR3  ·  50 %  ·  90°"));
+    facts.rendition = Rendition::Preview;
+    QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("IMG_0001.CR3  ·  50 %  ·  RAW preview  ·  90°"));
+    facts.rendition = Rendition::Developed;
+    QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("IMG_0001.CR3  ·  50 %  ·  RAW developed  ·  90°"));
 }
 
 QTEST_MAIN(TestStatusLine)

@@ -103,7 +103,7 @@ PictureView::~PictureView() = default;
 ViewSettings PictureView::settings() const
 {
     return {zoomType_, rotation_, isFitMode(zoomType_) ? scrollArea->size() : QSize(),
-            scrollArea->devicePixelRatioF(), enlargeSmall};
+            scrollArea->devicePixelRatioF(), enlargeSmall, developRaw};
 }
 
 void PictureView::setZoomType(int type)
@@ -137,6 +137,14 @@ void PictureView::zoomByKey(int type)
     Q_EMIT sig_zoomStepped(zoomType_);
     if (!isFitMode(type))
         centreViewOn(centre);
+}
+
+void PictureView::setDevelopRaw(bool develop)
+{
+    if (develop == developRaw)
+        return;
+    developRaw = develop;
+    Q_EMIT sig_pictureWanted();
 }
 
 void PictureView::setEnlargeSmall(bool enlarge)

@@ -65,6 +65,10 @@ public:
     // not, such a picture is shown at 100 %.
     void setEnlargeSmall(bool enlarge);
     bool enlargesSmall() const { return enlargeSmall; }
+    // Whether camera RAW files are developed even where their preview
+    // would serve.
+    void setDevelopRaw(bool develop);
+    bool developsRaw() const { return developRaw; }
     // Shown pixels per picture pixel; 0 while no picture is shown.
     double shownScale() const { return shownScale_; }
 
@@ -165,6 +169,7 @@ private:
     int lastFit = 17;  // withinWxH
     int lastRate = 5;  // 100 %
     bool enlargeSmall = true;
+    bool developRaw = false;
     int rotation_ = 0;
     bool scrollToStart = true;
     double shownScale_ = 0;
