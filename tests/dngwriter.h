@@ -46,9 +46,10 @@ inline std::vector<unsigned char> previewJpeg(const QSize &size)
 
 // `declared`: the raw's size as the file says it (the samples written are
 // those of `raw`, which a hostile file may not match). An empty preview
-// size writes none.
+// size writes none; `previewBytes`, a JPEG of the preview's size, is written
+// in place of the drawn one.
 inline bool write(const QString &path, const QSize &raw, const QSize &preview, int orientation = 1,
-                  QSize declared = QSize())
+                  QSize declared = QSize(), const std::vector<unsigned char> &previewBytes = {})
 {
     if (!declared.isValid())
         declared = raw;
@@ -70,7 +71,7 @@ inline bool write(const QString &path, const QSize &raw, const QSize &preview, i
     TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
     TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, subIfd);
     if (!preview.isEmpty()) {
-        const std::vector<unsigned char> jpeg = previewJpeg(preview);
+        const std::vector<unsigned char> jpeg = previewBytes.empty() ? previewJpeg(preview) : previewBytes;
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, preview.width());
         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, preview.height());
