@@ -3,6 +3,7 @@
 #include "files/imagefilelist.h"
 #include "image/zoom.h"
 #include "imagelist/catalogue.h"
+#include "imagelist/comparison.h"
 #include "imagelist/fileactions.h"
 #include "imagelist/listpane.h"
 #include "imagelist/pageturner.h"
@@ -20,6 +21,7 @@
 #include "ui_dlgimagelistbase.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -122,7 +124,31 @@ QWidget *DlgImageList::buildViewPane()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     viewStack = new QStackedWidget(pane);
-    viewStack->addWidget(view);
+    auto *views = new QSplitter(Qt::Horizontal, viewStack);
+    views->setChildrenCollapsible(false);
+    pinnedView = new PictureView(views);
+    pinnedView->setObjectName(QStringLiteral("pinnedView"));
+    views->addWidget(pinnedView);
+    views->addWidget(view);
+    viewsPage = views;
+    viewStack->addWidget(views);
+    comparison = new Comparison(pinnedView, view, this);
+    // C, or the menu's entry, pins the current picture beside the one paged
+    // to; C again, Escape or another folder ends it.
+    compareEntry = translatedEntry(new QAction(this), QT_TRANSLATE_NOOP("DlgImageList", "Compare"),
+                                   QT_TRANSLATE_NOOP("DlgImageList", "Pin this picture beside the ones paged to"));
+    compareEntry->setCheckable(true);
+    compareEntry->setShortcut(QKeySequence(Qt::Key_C));
+    addAction(compareEntry);
+    menu->addEntry(compareEntry);
+    connect(compareEntry, &QAction::toggled, this, [this](bool on) {
+        if (on && !comparison->isActive())
+            comparison->start(files->currentPath());
+        else if (!on)
+            comparison->stop();
+        compareEntry->setChecked(comparison->isActive());
+    });
+    connect(comparison, &Comparison::sig_stopped, compareEntry, [this] { compareEntry->setChecked(false); });
     welcome = new WelcomePane(viewStack);
     viewStack->addWidget(welcome);
     connect(welcome, &WelcomePane::sig_openFolderAsked, menu, &WindowMenu::openDir);
@@ -306,6 +332,10 @@ void DlgImageList::reject()
         toggleFullScreen();
         return;
     }
+    if (comparison->isActive() && !closing) {
+        comparison->stop();
+        return;
+    }
     if (isStandalone && !closing) {
         saveWindowState();
         writeSettingsFile(this, store, settingsPath);
@@ -392,4 +422,5 @@ void DlgImageList::showPictureAlone(bool alone)
 void DlgImageList::updatePictureBackground()
 {
     view->setOnBlack(pictureAlone || slideshow->isRunning());
+    pinnedView->setOnBlack(pictureAlone || slideshow->isRunning());
 }

@@ -20,7 +20,9 @@ class PictureView;
 class PictureFeed;
 class Slideshow;
 class StatusLine;
+class QAction;
 class QStackedWidget;
+class Comparison;
 class WelcomePane;
 class WindowMenu;
 
@@ -137,8 +139,13 @@ private:
     WindowMenu *menu = nullptr;
     QSplitter *splitter = nullptr;
     StatusLine *statusLine = nullptr;
-    // The view, or while nothing is open the welcome in its place.
+    // The view (beside the pinned one of a comparison), or while nothing is
+    // open the welcome in its place.
     QStackedWidget *viewStack = nullptr;
+    QWidget *viewsPage = nullptr;
+    PictureView *pinnedView = nullptr;
+    Comparison *comparison = nullptr;
+    QAction *compareEntry = nullptr;
     WelcomePane *welcome = nullptr;
     bool pictureAlone = false;      // full screen: the view area only
     bool defaultSizeGiven = false;  // the first start's size, given once

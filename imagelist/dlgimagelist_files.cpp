@@ -5,6 +5,7 @@
 
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
+#include "imagelist/comparison.h"
 #include "imagelist/fileactions.h"
 #include "imagelist/listiconfeeder.h"
 #include "imagelist/listpane.h"
@@ -21,6 +22,7 @@
 
 void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
+    comparison->stop();
     stopIconThread();
     clearNotices();
     feed->restart(file);
@@ -130,7 +132,7 @@ void DlgImageList::showListingState()
 void DlgImageList::showWelcomeWhenEmpty()
 {
     const bool empty = files->count() == 0 && !files->isListing() && view->isEmpty();
-    viewStack->setCurrentWidget(empty ? static_cast<QWidget *>(welcome) : view);
+    viewStack->setCurrentWidget(empty ? static_cast<QWidget *>(welcome) : viewsPage);
 }
 
 // The folders opened last are kept in the settings, the latest first.

@@ -98,8 +98,8 @@ void WindowMenu::addFileMenu(PageTurner &pages)
 }
 
 // Under the rates and fit modes: F's toggle, showing its key, whether the
-// fit modes enlarge small pictures, and whether camera RAW files are
-// developed rather than shown by their previews.
+// fit modes enlarge small pictures, whether camera RAW files are developed
+// rather than shown by their previews, and whether paging keeps the place.
 void WindowMenu::addZoomEntries(QMenu *zoomMenu, PictureView &view)
 {
     zoomMenu->addSeparator();
@@ -118,6 +118,13 @@ void WindowMenu::addZoomEntries(QMenu *zoomMenu, PictureView &view)
     develop->setCheckable(true);
     develop->setChecked(view.developsRaw());
     connect(develop, &QAction::toggled, &view, &PictureView::setDevelopRaw);
+    // Paging keeps the zoom and the place scrolled to (the setting that
+    // otherwise starts each picture at its top left).
+    QAction *keep = translatedEntry(zoomMenu->addAction(QString()), QT_TRANSLATE_NOOP("DlgImageList", "Keep Position"),
+                                    QT_TRANSLATE_NOOP("DlgImageList", "Keep the place scrolled to when paging"));
+    keep->setCheckable(true);
+    connect(zoomMenu, &QMenu::aboutToShow, keep, [keep, &view] { keep->setChecked(!view.scrollsToStart()); });
+    connect(keep, &QAction::triggered, &view, [&view](bool on) { view.setScrollToStart(!on); });
 }
 
 // Each language by its own name, so that a reader of either finds it; the
@@ -144,6 +151,12 @@ void WindowMenu::addLanguageMenu()
     });
     connect(group, &QActionGroup::triggered, this,
             [this](QAction *action) { Q_EMIT sig_languageChosen(action->data().toString()); });
+}
+
+void WindowMenu::addEntry(QAction *action)
+{
+    menu->addSeparator();
+    menu->addAction(action);
 }
 
 void WindowMenu::popup(const QPoint &globalPos)

@@ -34,6 +34,8 @@ public:
     WindowMenu(QWidget *window, const Parts &parts);
 
     void popup(const QPoint &globalPos);
+    // An entry of the window's own, at the end.
+    void addEntry(QAction *action);
     // The open dialogs; a choice is said by sig_openChosen.
     void openDir();
     void openFile();

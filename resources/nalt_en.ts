@@ -491,6 +491,22 @@
         <source>RAW developed</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Compare</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pin this picture beside the ones paged to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep Position</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the place scrolled to when paging</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

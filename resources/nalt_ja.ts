@@ -492,6 +492,22 @@
         <source>RAW developed</source>
         <translation>RAW 現像</translation>
     </message>
+    <message>
+        <source>Compare</source>
+        <translation>比較</translation>
+    </message>
+    <message>
+        <source>Pin this picture beside the ones paged to</source>
+        <translation>この画像を固定し、ページ送りした画像と並べて表示します</translation>
+    </message>
+    <message>
+        <source>Keep Position</source>
+        <translation>位置を保持</translation>
+    </message>
+    <message>
+        <source>Keep the place scrolled to when paging</source>
+        <translation>ページ送りしてもスクロール位置を保ちます</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

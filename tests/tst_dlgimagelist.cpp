@@ -51,6 +51,7 @@ private Q_SLOTS:
     void buttonFrameRemembered();
     void standaloneAppliesFont();
     void welcomeOffersRecentFolders();
+    void compareKeepsOnePinned();
 
     void opensFolderAndFile();
     void folderWithoutImagesChangesNothing();
@@ -1499,6 +1500,52 @@ void TestDlgImageList::welcomeOffersRecentFolders()
     WindowParts p(w.get());
     QCOMPARE(p.currentName(), QStringLiteral("1.png"));
     QVERIFY(!w->findChild<QLabel *>(QStringLiteral("lblWelcome"))->isVisible());
+}
+
+// C pins the current picture on the left; paging moves the right one, the
+// zoom and the place are shared; Escape ends the comparison before it closes
+// the window.
+void TestDlgImageList::compareKeepsOnePinned()
+{
+    TestSupport::makeImage(dir->filePath(QStringLiteral("1.png")), 900, 700);
+    TestSupport::makeImage(dir->filePath(QStringLiteral("2.png")), 1800, 1400);
+    TestSupport::makeImage(dir->filePath(QStringLiteral("3.png")), 900, 700);
+    auto w = makeWindow(); // 100 %
+    WindowParts p(w.get());
+    w->resize(900, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->setImagePath(dir->path(), QString());
+    auto *pinned = w->findChild<PictureView *>(QStringLiteral("pinnedView"));
+    QVERIFY(pinned && !pinned->isVisible());
+    const auto pinnedSize = [pinned] {
+        return pinned->findChild<QLabel *>(QStringLiteral("label"))->pixmap().size();
+    };
+    QTest::keyClick(p.list, Qt::Key_C);
+    QVERIFY(pinned->isVisible());
+    QCOMPARE(pinnedSize(), QSize(900, 700));
+    QTest::keyClick(p.list, Qt::Key_Space);
+    QTRY_COMPARE(p.pixmapSize(), QSize(1800, 1400));
+    QCOMPARE(pinnedSize(), QSize(900, 700)); // pinned
+    QTest::keyClick(p.list, Qt::Key_Minus);
+    QCOMPARE(pinned->zoomType(), int(R075));
+    QTRY_COMPARE(pinnedSize(), QSize(675, 525));
+    // The same place of each picture: half way along, whatever their sizes.
+    QScrollBar *right = p.viewArea->verticalScrollBar();
+    QScrollBar *left = pinned->area()->verticalScrollBar();
+    QTRY_VERIFY(right->maximum() > 0 && left->maximum() > 0);
+    right->setValue(right->maximum() / 2);
+    QVERIFY(qAbs(double(left->value()) / left->maximum() - 0.5) < 0.02);
+
+    QTest::keyClick(p.list, Qt::Key_Escape);
+    QVERIFY(!pinned->isVisible());
+    QVERIFY(w->isVisible());
+    QTest::keyClick(p.list, Qt::Key_C);
+    QVERIFY(pinned->isVisible());
+    QTest::keyClick(p.list, Qt::Key_C);
+    QVERIFY(!pinned->isVisible());
+    QTest::keyClick(p.list, Qt::Key_Escape);
+    QTRY_VERIFY(!w->isVisible());
 }
 
 QTEST_MAIN(TestDlgImageList)

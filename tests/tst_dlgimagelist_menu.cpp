@@ -112,7 +112,7 @@ void TestDlgImageListMenu::structure()
                                    "Slideshow Interval", "-", "Zoom ...",
                                    "Rotate ...", "-", "Mouse Click Act ...", "Mouse Wheel Act ...",
                                    "Mouse Wheel Sensitive", "-", "Move to Trash", "Put Back from Trash", "Copy", "Open Containing Folder",
-                                   "Open With Default Application"}));
+                                   "Open With Default Application", "-", "Compare"}));
     QCOMPARE(entry("", "Open Dir")->statusTip(), QStringLiteral("Open Directory"));
     QCOMPARE(entry("", "View Button Frame")->statusTip(), QStringLiteral("ON/OFF Button Frame"));
     QCOMPARE(entry("", "Mouse Wheel Sensitive")->statusTip(), QStringLiteral("Set Mouse Wheel Sensitive"));
@@ -128,8 +128,9 @@ void TestDlgImageListMenu::structure()
     // The rates and fit modes, then F's toggle, whether fits enlarge and
     // whether camera RAW files are developed.
     const QList<QAction *> zoom = submenu("Zoom ...")->actions();
-    QCOMPARE(zoom.size(), 21);
+    QCOMPARE(zoom.size(), 22);
     QCOMPARE(zoom.at(20)->text(), QStringLiteral("Develop RAW"));
+    QCOMPARE(zoom.at(21)->text(), QStringLiteral("Keep Position"));
     QVERIFY(zoom.at(20)->isCheckable() && !zoom.at(20)->isChecked());
     QCOMPARE(zoom.at(16)->text(), QStringLiteral("withinWxH"));
     QVERIFY(zoom.at(17)->isSeparator());
@@ -142,6 +143,12 @@ void TestDlgImageListMenu::structure()
     QVERIFY(!view->enlargesSmall());
     zoom.at(20)->trigger();
     QVERIFY(view->developsRaw());
+    // Checked as the setting stands when the menu opens.
+    view->setScrollToStart(false);
+    Q_EMIT submenu("Zoom ...")->aboutToShow();
+    QVERIFY(zoom.at(21)->isChecked());
+    zoom.at(21)->trigger();
+    QVERIFY(view->scrollsToStart());
     zoom.at(18)->trigger();
     QCOMPARE(window->findChild<QComboBox *>("cmbZoom")->currentText(), QStringLiteral("withinWxH"));
     QCOMPARE(submenu("IconSize ...")->actions().at(2)->text(), QStringLiteral("128"));
