@@ -95,6 +95,8 @@ public:
     // What the read gave (a camera RAW's preview or its developed raw), and
     // whether a RAW is to be developed even where its preview would serve.
     Rendition rendition() const;
+    // The file's bytes as read (empty when it could not be).
+    const QByteArray &fileBytes() const { return bytes; }
     void setDevelopWanted(bool wanted);
 
     // Why the file gives no picture: known from the start for a file that

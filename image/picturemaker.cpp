@@ -74,6 +74,8 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
         return made;
     }
     made.rendition = decoder.rendition();
+    if (settings.wantInfo)
+        made.info = readPictureInfo(decoder.fileBytes());
     made.scale = upright.width() > 0 ? double(picture.width()) / upright.width() : 0;
     made.image = rotatedPicture(picture, settings.rotation);
     made.animation = decoder.animation();

@@ -9,6 +9,7 @@
 
 #include "image/filestamp.h"
 #include "image/imageloader.h"
+#include "image/pictureinfo.h"
 
 
 // How the view shows pictures: the zoom type, the rotation in degrees, the
@@ -23,12 +24,13 @@ struct ViewSettings
     qreal pixelRatio = 1.0;
     bool enlargeSmall = true;
     bool developRaw = false; // camera RAW developed even where its preview serves
+    bool wantInfo = false;   // the file's metadata read as well (see PictureInfo)
 
     bool operator==(const ViewSettings &other) const
     {
         return zoomType == other.zoomType && rotation == other.rotation && viewSize == other.viewSize
             && pixelRatio == other.pixelRatio && enlargeSmall == other.enlargeSmall
-            && developRaw == other.developRaw;
+            && developRaw == other.developRaw && wantInfo == other.wantInfo;
     }
     bool operator!=(const ViewSettings &other) const { return !(*this == other); }
 };
@@ -58,6 +60,8 @@ struct ViewPicture
     int pages = 1;
     // Of a camera RAW, whether its preview or its developed raw is shown.
     Rendition rendition = Rendition::Picture;
+    // What the file says of the picture, when the settings asked for it.
+    PictureInfo info;
     // The file as it was when the decode began: the picture shows the file
     // while the file still has this stamp (taken after the decode, it would
     // vouch for a rewrite made meanwhile).

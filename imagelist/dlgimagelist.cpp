@@ -5,6 +5,7 @@
 #include "imagelist/catalogue.h"
 #include "imagelist/comparison.h"
 #include "imagelist/fileactions.h"
+#include "imagelist/infopanel.h"
 #include "imagelist/listpane.h"
 #include "imagelist/pageturner.h"
 #include "imagelist/pathdrop.h"
@@ -59,6 +60,8 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
         statusLine->setPage(made.page, made.pages);
         statusLine->setRendition(made.image.isNull() ? Rendition::Picture : made.rendition);
         updateStatusLine();
+        if (infoPanel->isVisible())
+            infoPanel->showPicture(path, made);
     });
     // While the picture is made, the status line names it already.
     connect(feed, &PictureFeed::sig_waiting, this, [this](const QString &path) {
@@ -82,6 +85,7 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(listPane);
     splitter->addWidget(buildViewPane());
+    buildInfoPanel();
     ui->hLayoutSplit->addWidget(splitter);
     splitter->setSizes({50, 100});
 
@@ -161,6 +165,33 @@ QWidget *DlgImageList::buildViewPane()
     layout->addWidget(statusLine);
     connect(view, &PictureView::sig_frameShown, statusLine, &StatusLine::setFrame);
     return pane;
+}
+
+// What the camera recorded, right of the view, in a pane of the splitter of
+// its own: I or "Picture Info" shows and hides it. The pictures are made
+// with their metadata while it is shown, ahead of paging as well.
+void DlgImageList::buildInfoPanel()
+{
+    infoPanel = new InfoPanel(splitter);
+    splitter->addWidget(infoPanel);
+    infoPanel->hide();
+    infoEntry = translatedEntry(new QAction(this), QT_TRANSLATE_NOOP("DlgImageList", "Picture Info"),
+                                QT_TRANSLATE_NOOP("DlgImageList", "Show what the camera recorded"));
+    infoEntry->setCheckable(true);
+    infoEntry->setShortcut(QKeySequence(Qt::Key_I));
+    addAction(infoEntry);
+    menu->addEntry(infoEntry);
+    connect(infoEntry, &QAction::toggled, this, [this](bool on) {
+        infoPanel->setVisible(on && !pictureAlone);
+        if (!on)
+            infoPanel->clear();
+        // Wide enough to read, taken from the view.
+        const QList<int> sizes = splitter->sizes();
+        constexpr int readable = 280;
+        if (on && sizes.size() == 3 && sizes.at(2) < readable)
+            splitter->setSizes({sizes.at(0), std::max(1, sizes.at(1) - readable), readable});
+        view->setWantInfo(on);
+    });
 }
 
 // The strip and the status line show together, as the "View Button Frame"
@@ -336,6 +367,10 @@ void DlgImageList::reject()
         comparison->stop();
         return;
     }
+    if (infoEntry->isChecked() && !closing) {
+        infoEntry->setChecked(false);
+        return;
+    }
     if (isStandalone && !closing) {
         saveWindowState();
         writeSettingsFile(this, store, settingsPath);
@@ -412,6 +447,7 @@ void DlgImageList::showPictureAlone(bool alone)
         return;
     pictureAlone = alone;
     splitter->widget(0)->setVisible(!alone);
+    infoPanel->setVisible(!alone && infoEntry->isChecked());
     ui->verticalLayout->setContentsMargins(alone ? QMargins() : layoutMargins);
     showStripAndStatus();
     updatePictureBackground();

@@ -23,6 +23,7 @@ class StatusLine;
 class QAction;
 class QStackedWidget;
 class Comparison;
+class InfoPanel;
 class WelcomePane;
 class WindowMenu;
 
@@ -114,6 +115,7 @@ private:
     void showPictureAlone(bool alone);
     void updatePictureBackground();
     void retranslate();
+    void buildInfoPanel();
     void toggleFullScreen();
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);
@@ -146,6 +148,8 @@ private:
     PictureView *pinnedView = nullptr;
     Comparison *comparison = nullptr;
     QAction *compareEntry = nullptr;
+    InfoPanel *infoPanel = nullptr;
+    QAction *infoEntry = nullptr;
     WelcomePane *welcome = nullptr;
     bool pictureAlone = false;      // full screen: the view area only
     bool defaultSizeGiven = false;  // the first start's size, given once

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QMimeData>
 #include <QTemporaryFile>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QScreen>
 #include <QTransform>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void standaloneAppliesFont();
     void welcomeOffersRecentFolders();
     void compareKeepsOnePinned();
+    void infoPanelFollowsThePicture();
 
     void opensFolderAndFile();
     void folderWithoutImagesChangesNothing();
@@ -179,9 +181,11 @@ void TestDlgImageList::firstRunState()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QVERIFY(w->findChild<QFrame *>(QStringLiteral("frmComBtn"))->isVisible());
+    // The list and the view; the info pane beside them is hidden.
     const QList<int> panes = w->findChild<QSplitter *>()->sizes();
-    QCOMPARE(panes.size(), 2);
+    QCOMPARE(panes.size(), 3);
     QVERIFY2(panes.at(0) < panes.at(1), "the view pane is the wider one");
+    QCOMPARE(panes.at(2), 0);
 }
 
 void TestDlgImageList::geometryRestore_data()
@@ -1546,6 +1550,32 @@ void TestDlgImageList::compareKeepsOnePinned()
     QVERIFY(!pinned->isVisible());
     QTest::keyClick(p.list, Qt::Key_Escape);
     QTRY_VERIFY(!w->isVisible());
+}
+
+// I shows what the file says beside the view; it follows page turns, and
+// Escape hides it before it closes the window.
+void TestDlgImageList::infoPanelFollowsThePicture()
+{
+    TestSupport::makeImages(dir->path(), {"first.png", "second.png"}, QSize(300, 200));
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->resize(1000, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->setImagePath(dir->path(), QString());
+    auto *panel = w->findChild<QWidget *>(QStringLiteral("infoPanel"));
+    auto *text = panel->findChild<QTextBrowser *>(QStringLiteral("infoText"));
+    QVERIFY(!panel->isVisible());
+    QTest::keyClick(p.list, Qt::Key_I);
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->width() >= 200);
+    QTRY_VERIFY2(text->toPlainText().contains(QStringLiteral("first.png")), qPrintable(text->toPlainText()));
+    QVERIFY(text->toPlainText().contains(QStringLiteral("300 × 200")));
+    QTest::keyClick(p.list, Qt::Key_Space);
+    QTRY_VERIFY(text->toPlainText().contains(QStringLiteral("second.png")));
+    QTest::keyClick(p.list, Qt::Key_Escape);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(w->isVisible());
 }
 
 QTEST_MAIN(TestDlgImageList)

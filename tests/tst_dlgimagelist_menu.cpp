@@ -112,7 +112,7 @@ void TestDlgImageListMenu::structure()
                                    "Slideshow Interval", "-", "Zoom ...",
                                    "Rotate ...", "-", "Mouse Click Act ...", "Mouse Wheel Act ...",
                                    "Mouse Wheel Sensitive", "-", "Move to Trash", "Put Back from Trash", "Copy", "Open Containing Folder",
-                                   "Open With Default Application", "-", "Compare"}));
+                                   "Open With Default Application", "-", "Compare", "-", "Picture Info"}));
     QCOMPARE(entry("", "Open Dir")->statusTip(), QStringLiteral("Open Directory"));
     QCOMPARE(entry("", "View Button Frame")->statusTip(), QStringLiteral("ON/OFF Button Frame"));
     QCOMPARE(entry("", "Mouse Wheel Sensitive")->statusTip(), QStringLiteral("Set Mouse Wheel Sensitive"));

@@ -103,7 +103,7 @@ PictureView::~PictureView() = default;
 ViewSettings PictureView::settings() const
 {
     return {zoomType_, rotation_, isFitMode(zoomType_) ? scrollArea->size() : QSize(),
-            scrollArea->devicePixelRatioF(), enlargeSmall, developRaw};
+            scrollArea->devicePixelRatioF(), enlargeSmall, developRaw, wantInfo};
 }
 
 void PictureView::setZoomType(int type)
@@ -137,6 +137,15 @@ void PictureView::zoomByKey(int type)
     Q_EMIT sig_zoomStepped(zoomType_);
     if (!isFitMode(type))
         centreViewOn(centre);
+}
+
+void PictureView::setWantInfo(bool want)
+{
+    if (want == wantInfo)
+        return;
+    wantInfo = want;
+    if (want)
+        Q_EMIT sig_pictureWanted();
 }
 
 void PictureView::setDevelopRaw(bool develop)

@@ -69,6 +69,9 @@ public:
     // would serve.
     void setDevelopRaw(bool develop);
     bool developsRaw() const { return developRaw; }
+    // Whether each picture is made with its file's metadata (an info panel
+    // shows it).
+    void setWantInfo(bool want);
     // Shown pixels per picture pixel; 0 while no picture is shown.
     double shownScale() const { return shownScale_; }
 
@@ -170,6 +173,7 @@ private:
     int lastRate = 5;  // 100 %
     bool enlargeSmall = true;
     bool developRaw = false;
+    bool wantInfo = false;
     int rotation_ = 0;
     bool scrollToStart = true;
     double shownScale_ = 0;

@@ -1,0 +1,139 @@
+#include "image/pictureinfo.h"
+
+#include <QtGlobal>
+
+#include <exiv2/exiv2.hpp>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// The XMP toolkit is set up once, before any thread parses XMP.
+void initialiseExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize();
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    });
+}
+
+QString printed(const Exiv2::ExifData &exif, const char *key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? QString() : QString::fromStdString(it->print(&exif)).trimmed();
+}
+
+bool rational(const Exiv2::ExifData &exif, const char *key, double *value, long component = 0)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() <= component)
+        return false;
+    const Exiv2::Rational r = it->toRational(component);
+    if (r.second == 0)
+        return false;
+    *value = double(r.first) / double(r.second);
+    return std::isfinite(*value);
+}
+
+// Degrees from the three rationals (degrees, minutes, seconds) of a GPS tag,
+// negative towards the south or the west (the reference tag's `negative`).
+bool degrees(const Exiv2::ExifData &exif, const char *key, const char *refKey, char negative, double *value)
+{
+    double d = 0, m = 0, s = 0;
+    if (!rational(exif, key, &d, 0))
+        return false;
+    rational(exif, key, &m, 1);
+    rational(exif, key, &s, 2);
+    *value = d + m / 60 + s / 3600;
+    const auto ref = exif.findKey(Exiv2::ExifKey(refKey));
+    if (ref != exif.end()
+        && QString::fromStdString(ref->toString()).trimmed().startsWith(QLatin1Char(negative), Qt::CaseInsensitive))
+        *value = -*value;
+    return std::isfinite(*value);
+}
+
+} // namespace
+
+QString exposureText(double seconds)
+{
+    if (seconds <= 0 || !std::isfinite(seconds))
+        return QString();
+    if (seconds < 1)
+        return QStringLiteral("1/%1 s").arg(qRound(1 / seconds));
+    return QStringLiteral("%1 s").arg(seconds, 0, 'g', 3);
+}
+
+PictureInfo readPictureInfo(QByteArrayView bytes)
+{
+    PictureInfo info;
+    if (bytes.isEmpty())
+        return info;
+    initialiseExiv2();
+    try {
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.data()), long(bytes.size()));
+        if (!image.get())
+            return info;
+        image->readMetadata();
+        const Exiv2::ExifData &exif = image->exifData();
+        const auto fact = [&info](const char *label, const QString &value) {
+            if (!value.isEmpty())
+                info.facts.append({label, value});
+        };
+        fact(QT_TRANSLATE_NOOP("DlgImageList", "Camera"),
+             (printed(exif, "Exif.Image.Make") + QLatin1Char(' ') + printed(exif, "Exif.Image.Model")).trimmed());
+        fact(QT_TRANSLATE_NOOP("DlgImageList", "Lens"), printed(exif, "Exif.Photo.LensModel"));
+        double value = 0;
+        if (rational(exif, "Exif.Photo.ExposureTime", &value))
+            fact(QT_TRANSLATE_NOOP("DlgImageList", "Exposure"), exposureText(value));
+        if (rational(exif, "Exif.Photo.FNumber", &value))
+            fact(QT_TRANSLATE_NOOP("DlgImageList", "Aperture"), QStringLiteral("f/%1").arg(value, 0, 'g', 3));
+        fact(QT_TRANSLATE_NOOP("DlgImageList", "ISO"), printed(exif, "Exif.Photo.ISOSpeedRatings"));
+        if (rational(exif, "Exif.Photo.FocalLength", &value)) {
+            QString focal = QStringLiteral("%1 mm").arg(value, 0, 'g', 4);
+            const QString equivalent = printed(exif, "Exif.Photo.FocalLengthIn35mmFilm");
+            if (!equivalent.isEmpty() && equivalent != QLatin1String("0"))
+                focal += QStringLiteral(" (%1)").arg(equivalent.contains(QLatin1String("mm")) ? equivalent
+                                                                                             : equivalent + QStringLiteral(" mm"));
+            fact(QT_TRANSLATE_NOOP("DlgImageList", "Focal length"), focal);
+        }
+        fact(QT_TRANSLATE_NOOP("DlgImageList", "Flash"), printed(exif, "Exif.Photo.Flash"));
+        QString taken = printed(exif, "Exif.Photo.DateTimeOriginal");
+        const QString offset = printed(exif, "Exif.Photo.OffsetTimeOriginal");
+        if (!taken.isEmpty() && !offset.isEmpty())
+            taken += QLatin1Char(' ') + offset;
+        fact(QT_TRANSLATE_NOOP("DlgImageList", "Date taken"), taken);
+        double latitude = 0, longitude = 0;
+        if (degrees(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', &latitude)
+            && degrees(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W', &longitude)
+            && std::abs(latitude) <= 90 && std::abs(longitude) <= 180) {
+            info.hasPosition = true;
+            info.latitude = latitude;
+            info.longitude = longitude;
+            fact(QT_TRANSLATE_NOOP("DlgImageList", "Position"),
+                 QStringLiteral("%1, %2").arg(latitude, 0, 'f', 6).arg(longitude, 0, 'f', 6));
+        }
+        fact(QT_TRANSLATE_NOOP("DlgImageList", "Orientation"), printed(exif, "Exif.Image.Orientation"));
+
+        // Every tag, as exiv2 prints it; long values (maker notes, previews)
+        // cut short.
+        constexpr int longest = 200;
+        const auto add = [&info](const std::string &key, QString text) {
+            text = text.trimmed();
+            if (text.size() > longest)
+                text = text.left(longest) + QStringLiteral("…");
+            info.tags.append({QString::fromStdString(key), text});
+        };
+        for (const Exiv2::Exifdatum &datum : exif)
+            add(datum.key(), QString::fromStdString(datum.print(&exif)));
+        for (const Exiv2::Iptcdatum &datum : image->iptcData())
+            add(datum.key(), QString::fromStdString(datum.toString()));
+        for (const Exiv2::Xmpdatum &datum : image->xmpData())
+            add(datum.key(), QString::fromStdString(datum.toString()));
+    } catch (const std::exception &) {
+        // Damaged metadata: what was gathered stands.
+    }
+    return info;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// What a picture's file says about it, as the info panel shows it: the
+// facts people look for (camera, lens, exposure, date taken, place), each a
+// label and its value as text, and every tag the file holds (EXIF, IPTC and
+// XMP, as exiv2 names and prints them). Labels are the untranslated source
+// texts of the context "DlgImageList".
+struct PictureInfo
+{
+    struct Fact
+    {
+        const char *label;
+        QString value;
+    };
+    QList<Fact> facts;
+    QList<QPair<QString, QString>> tags;
+    // The GPS position in degrees, when the file holds one.
+    bool hasPosition = false;
+    double latitude = 0;
+    double longitude = 0;
+
+    bool isEmpty() const { return facts.isEmpty() && tags.isEmpty(); }
+};
+
+// Reads the metadata of a file's bytes through exiv2, where exiv2 knows the
+// format (JPEG, TIFF, PNG, WebP, HEIF/AVIF, camera RAW); empty otherwise, or
+// when the metadata is damaged. Any thread may call it.
+PictureInfo readPictureInfo(QByteArrayView bytes);
+
+// "1/250 s" for an exposure of a 250th of a second, "2.5 s" for longer ones.
+QString exposureText(double seconds);

@@ -1,0 +1,102 @@
+#include "imagelist/infopanel.h"
+
+#include "image/picturemaker.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+struct InfoPanel::Shown
+{
+    QSize pictureSize;
+    PictureInfo info;
+};
+
+InfoPanel::InfoPanel(QWidget *parent)
+    : QWidget(parent)
+    , shown(std::make_unique<Shown>())
+{
+    setObjectName(QStringLiteral("infoPanel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    text = new QTextBrowser(this);
+    text->setObjectName(QStringLiteral("infoText"));
+    // Links (the place) go to the desktop's handlers, never into the panel.
+    text->setOpenLinks(false);
+    connect(text, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { QDesktopServices::openUrl(url); });
+    layout->addWidget(text);
+    showAll = new QCheckBox(this);
+    showAll->setObjectName(QStringLiteral("chkShowAll"));
+    connect(showAll, &QCheckBox::toggled, this, &InfoPanel::render);
+    layout->addWidget(showAll);
+    render();
+}
+
+InfoPanel::~InfoPanel() = default;
+
+void InfoPanel::showPicture(const QString &path, const ViewPicture &made)
+{
+    shownPath = path;
+    shown->pictureSize = made.pictureSize;
+    shown->info = made.info;
+    render();
+}
+
+void InfoPanel::clear()
+{
+    shownPath.clear();
+    *shown = Shown();
+    render();
+}
+
+void InfoPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        render();
+}
+
+void InfoPanel::render()
+{
+    showAll->setText(QCoreApplication::translate("DlgImageList", "Show All"));
+    if (shownPath.isEmpty()) {
+        text->clear();
+        return;
+    }
+    const QLocale locale;
+    QString html = QStringLiteral("<table cellspacing=\"2\">");
+    const auto row = [&html](const QString &label, const QString &value) {
+        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(label.toHtmlEscaped(), value);
+    };
+    const auto translated = [](const char *label) { return QCoreApplication::translate("DlgImageList", label); };
+    const QFileInfo file(shownPath);
+    row(translated(QT_TRANSLATE_NOOP("DlgImageList", "File")), file.fileName().toHtmlEscaped());
+    if (shown->pictureSize.isValid())
+        row(translated(QT_TRANSLATE_NOOP("DlgImageList", "Size")), QStringLiteral("%1 × %2").arg(locale.toString(shown->pictureSize.width()),
+                                                     locale.toString(shown->pictureSize.height())));
+    if (file.exists())
+        row(translated(QT_TRANSLATE_NOOP("DlgImageList", "File size")), locale.formattedDataSize(file.size()).toHtmlEscaped());
+    for (const PictureInfo::Fact &fact : std::as_const(shown->info.facts)) {
+        QString value = fact.value.toHtmlEscaped();
+        if (qstrcmp(fact.label, "Position") == 0 && shown->info.hasPosition) {
+            const QString geo = QStringLiteral("geo:%1,%2").arg(shown->info.latitude, 0, 'f', 6)
+                                    .arg(shown->info.longitude, 0, 'f', 6);
+            value = QStringLiteral("<a href=\"%1\">%2</a>").arg(geo, value);
+        }
+        row(translated(fact.label), value);
+    }
+    html += QStringLiteral("</table>");
+    if (showAll->isChecked() && !shown->info.tags.isEmpty()) {
+        html += QStringLiteral("<hr><table cellspacing=\"2\">");
+        for (const auto &tag : std::as_const(shown->info.tags))
+            row(tag.first, tag.second.toHtmlEscaped());
+        html += QStringLiteral("</table>");
+    }
+    text->setHtml(html);
+}

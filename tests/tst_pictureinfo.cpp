@@ -1,0 +1,167 @@
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "image/pictureinfo.h"
+#include "testsupport.h"
+
+#include <exiv2/exiv2.hpp>
+
+// What a file says of its picture: the facts people look for, printed as
+// people read them, and every tag; damaged metadata gives what it can.
+class TestPictureInfo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { TestSupport::failOnUnexpectedWarnings(); }
+
+    void cameraFacts();
+    void positionSigns_data();
+    void positionSigns();
+    void nothingToSay_data();
+    void nothingToSay();
+    void exposures_data();
+    void exposures();
+
+private:
+    // A JPEG whose EXIF holds `tags` (key, value as exiv2 reads them).
+    QByteArray jpegWith(const QList<QPair<const char *, const char *>> &tags);
+
+    QTemporaryDir dir;
+    int written = 0;
+};
+
+QByteArray TestPictureInfo::jpegWith(const QList<QPair<const char *, const char *>> &tags)
+{
+    const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(written++));
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    if (!image.save(path, "JPEG"))
+        return QByteArray();
+    try {
+        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        file->readMetadata();
+        Exiv2::ExifData exif;
+        for (const auto &tag : tags)
+            exif[tag.first] = tag.second;
+        file->setExifData(exif);
+        file->writeMetadata();
+    } catch (const std::exception &) {
+        return QByteArray();
+    }
+    QFile read(path);
+    return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+}
+
+void TestPictureInfo::cameraFacts()
+{
+    const QByteArray jpeg = jpegWith({{"Exif.Image.Make", "Tembrisk"},
+                                      {"Exif.Image.Model", "Test One"},
+                                      {"Exif.Photo.LensModel", "50mm F1.8"},
+                                      {"Exif.Photo.ExposureTime", "1/250"},
+                                      {"Exif.Photo.FNumber", "28/10"},
+                                      {"Exif.Photo.ISOSpeedRatings", "200"},
+                                      {"Exif.Photo.FocalLength", "50/1"},
+                                      {"Exif.Photo.FocalLengthIn35mmFilm", "75"},
+                                      {"Exif.Photo.DateTimeOriginal", "2026:03:12 09:45:12"},
+                                      {"Exif.Photo.OffsetTimeOriginal", "+09:00"},
+                                      {"Exif.Image.Orientation", "6"}});
+    QVERIFY(!jpeg.isEmpty());
+    const PictureInfo info = readPictureInfo(jpeg);
+    QStringList facts;
+    for (const PictureInfo::Fact &fact : info.facts)
+        facts.append(QString::fromLatin1(fact.label) + QStringLiteral(": ") + fact.value);
+    QVERIFY2(facts.contains(QStringLiteral("Camera: Tembrisk Test One")), qPrintable(facts.join('|')));
+    QVERIFY(facts.contains(QStringLiteral("Lens: 50mm F1.8")));
+    QVERIFY(facts.contains(QStringLiteral("Exposure: 1/250 s")));
+    QVERIFY(facts.contains(QStringLiteral("Aperture: f/2.8")));
+    QVERIFY(facts.contains(QStringLiteral("ISO: 200")));
+    QVERIFY2(facts.contains(QStringLiteral("Focal length: 50 mm (75.0 mm)"))
+                 || facts.contains(QStringLiteral("Focal length: 50 mm (75 mm)")),
+             qPrintable(facts.join('|')));
+    QVERIFY(facts.contains(QStringLiteral("Date taken: 2026:03:12 09:45:12 +09:00")));
+    QVERIFY(!info.hasPosition);
+    // Every tag, by exiv2's name.
+    bool makeListed = false;
+    for (const auto &tag : info.tags)
+        makeListed = makeListed || (tag.first == QLatin1String("Exif.Image.Make") && tag.second == QLatin1String("Tembrisk"));
+    QVERIFY(makeListed);
+}
+
+void TestPictureInfo::positionSigns_data()
+{
+    QTest::addColumn<QString>("latitudeRef");
+    QTest::addColumn<QString>("longitudeRef");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::newRow("north east") << "N" << "E" << 35.5 << 139.75;
+    QTest::newRow("south west") << "S" << "W" << -35.5 << -139.75;
+}
+
+void TestPictureInfo::positionSigns()
+{
+    QFETCH(QString, latitudeRef);
+    QFETCH(QString, longitudeRef);
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    const QByteArray lat = latitudeRef.toLatin1();
+    const QByteArray lon = longitudeRef.toLatin1();
+    const QByteArray jpeg = jpegWith({{"Exif.GPSInfo.GPSLatitudeRef", lat.constData()},
+                                      {"Exif.GPSInfo.GPSLatitude", "35/1 30/1 0/1"},
+                                      {"Exif.GPSInfo.GPSLongitudeRef", lon.constData()},
+                                      {"Exif.GPSInfo.GPSLongitude", "139/1 45/1 0/1"}});
+    const PictureInfo info = readPictureInfo(jpeg);
+    QVERIFY(info.hasPosition);
+    QCOMPARE(info.latitude, latitude);
+    QCOMPARE(info.longitude, longitude);
+}
+
+// No metadata, no picture, or metadata cut short: nothing said, nothing
+// thrown.
+void TestPictureInfo::nothingToSay_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("no picture") << QByteArray("not a picture at all");
+    QByteArray cut = jpegWith({{"Exif.Image.Make", "Tembrisk"}, {"Exif.Photo.UserComment", "a long comment"}});
+    QTest::newRow("EXIF cut short") << cut.first(cut.indexOf("Exif") + 40);
+    QImage plain(8, 8, QImage::Format_RGB32);
+    plain.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    plain.save(&buffer, "PNG");
+    QTest::newRow("a PNG without metadata") << png;
+}
+
+void TestPictureInfo::nothingToSay()
+{
+    QFETCH(QByteArray, bytes);
+    const PictureInfo info = readPictureInfo(bytes);
+    for (const PictureInfo::Fact &fact : info.facts)
+        QVERIFY2(qstrcmp(fact.label, "Camera") == 0 || qstrcmp(fact.label, "Orientation") == 0, fact.label);
+    QVERIFY(!info.hasPosition);
+}
+
+void TestPictureInfo::exposures_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a 250th") << 1.0 / 250 << "1/250 s";
+    QTest::newRow("a third") << 1.0 / 3 << "1/3 s";
+    QTest::newRow("two and a half") << 2.5 << "2.5 s";
+    QTest::newRow("none") << 0.0 << "";
+}
+
+void TestPictureInfo::exposures()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(exposureText(seconds), text);
+}
+
+QTEST_GUILESS_MAIN(TestPictureInfo)
+#include "tst_pictureinfo.moc"
