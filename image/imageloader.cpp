@@ -330,6 +330,11 @@ QImage ImageDecoder::decode(const QSize &atLeast, bool exactly)
     return image;
 }
 
+bool ImageDecoder::shrinksWhileReading() const
+{
+    return readsInRows || format == "jpeg" || (library && library->shrinksWhileReading());
+}
+
 Rendition ImageDecoder::rendition() const
 {
     return library ? library->rendition() : Rendition::Picture;

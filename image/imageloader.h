@@ -95,6 +95,9 @@ public:
     // What the read gave (a camera RAW's preview or its developed raw), and
     // whether a RAW is to be developed even where its preview would serve.
     Rendition rendition() const;
+    // Whether readScaled() shrinks the picture as it is read, never holding
+    // it whole: a PNG's rows, a JPEG's eighths, the readers that shrink.
+    bool shrinksWhileReading() const;
     // The file's bytes as read (empty when it could not be).
     const QByteArray &fileBytes() const { return bytes; }
     void setDevelopWanted(bool wanted);

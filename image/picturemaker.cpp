@@ -6,6 +6,9 @@
 
 #include <QTransform>
 
+#include <algorithm>
+#include <cmath>
+
 // At a device pixel ratio above 1 the picture is made at device pixels: fit
 // modes fill the area's device pixels, and a fixed rate counts image pixels
 // against device pixels, so nothing is stretched.
@@ -46,14 +49,31 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
         upright = picture.isNull() ? QSize(0, 0) : picture.size();
     }
     QSize size = quarterTurn ? upright.transposed() : upright;
+    // A picture beyond the image budget at the size asked, up to 100 %, is
+    // drawn at a size within it where the format shrinks it as it is read
+    // (the status line then says the rate it got); an enlargement beyond
+    // it is not made at all: asking Qt for it would take minutes and
+    // gigabytes before failing.
+    const QSize own = size;
+    const auto reducedToBudget = [&](const QSize &wanted) {
+        if (wanted.isEmpty() || fitsImageBudget(wanted) || wanted.width() > own.width()
+            || wanted.height() > own.height() || !decoder.shrinksWhileReading() || !picture.isNull())
+            return QImage();
+        constexpr qint64 reducedBytes = imageBudgetBytes / 16;
+        constexpr int longestSide = 16384;
+        const double area = double(wanted.width()) * double(wanted.height()) * 4;
+        const double factor = std::min({std::sqrt(double(reducedBytes) / area), double(longestSide) / wanted.width(),
+                                        double(longestSide) / wanted.height()});
+        const QSize reduced = (QSizeF(wanted) * factor).toSize().expandedTo(QSize(1, 1));
+        made.frameSize = quarterTurn ? reduced.transposed() : reduced;
+        return decoder.readScaled(made.frameSize);
+    };
     if (targetFor(size)) {
-        // A result beyond the image budget is not made at all: asking Qt
-        // for it would take minutes and gigabytes before failing.
         const QSize result = scaledResultSize(size, target, aspect);
         made.frameSize = quarterTurn ? result.transposed() : result;
         size = target;
         if (upright.isEmpty() || target.isEmpty() || !fitsImageBudget(result)) {
-            picture = QImage();
+            picture = reducedToBudget(result);
         } else {
             picture = picture.isNull() ? decoder.readScaled(made.frameSize) : scalePicture(picture, made.frameSize);
             // A header that decodes to nothing reports as an unreadable file.
@@ -61,7 +81,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
                 size = target;
         }
     } else if (picture.isNull() && !upright.isEmpty()) {
-        picture = decoder.read();
+        picture = fitsImageBudget(size) ? decoder.read() : reducedToBudget(size);
         if (picture.isNull())
             size = QSize(0, 0);
     }

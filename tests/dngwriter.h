@@ -105,7 +105,7 @@ inline bool write(const QString &path, const QSize &raw, const QSize &preview, i
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, declared.height());
     const short repeat[2] = {2, 2};
     const unsigned char pattern[4] = {0, 1, 1, 2}; // R G / G B
-    const unsigned short white = 65535;
+    const quint32 white = 65535; // a LONG, as libtiff takes the tag
     TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
     TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, pattern);
     TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, &white);

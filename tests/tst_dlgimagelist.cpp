@@ -1202,13 +1202,15 @@ void TestDlgImageList::fitFollowsViewArea()
 void TestDlgImageList::bigJpegDrawnReduced_data()
 {
     QTest::addColumn<int>("zoomType");
-    QTest::addColumn<QSize>("shown"); // invalid: the out-of-memory text
+    QTest::addColumn<QSize>("shown");
     QTest::newRow("withinWxH") << int(WITHIN_WH) << QSize(298, 298);
     QTest::newRow("10 %") << int(R010) << QSize(1700, 1700);
-    QTest::newRow("100 %") << int(R100) << QSize();
+    // Beyond the budget at 100 %: drawn at a size within it.
+    QTest::newRow("100 %") << int(R100) << QSize(4096, 4096);
 }
 
-// A JPEG beyond the image budget is shown where a reduced decode fits it.
+// A JPEG beyond the image budget is shown where a reduced decode fits it,
+// and at 100 % at the largest size within it.
 void TestDlgImageList::bigJpegDrawnReduced()
 {
     QFETCH(int, zoomType);
@@ -1225,12 +1227,8 @@ void TestDlgImageList::bigJpegDrawnReduced()
     p.viewArea->resize(400, 300);
     p.cmbZoom->setCurrentIndex(zoomType - 1);
     w->setImagePath(folder, QString());
-    if (shown.isValid()) {
-        QCOMPARE(p.pixmapSize(), shown);
-        QCOMPARE(p.label->text(), QString());
-    } else {
-        QCOMPARE(p.label->text(), QStringLiteral("Out of memory: 0 x 0"));
-    }
+    QCOMPARE(p.pixmapSize(), shown);
+    QCOMPARE(p.label->text(), QString());
 }
 
 // A JPEG shown smaller than its file is decoded at a reduced scale; what is

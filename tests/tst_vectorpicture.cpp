@@ -255,14 +255,17 @@ void TestVectorPicture::hostileDocumentsBounded()
     const QString path = write(QStringLiteral("hostile.svg"), bytes);
     QVERIFY(!path.isEmpty());
     QVERIFY(TestSupport::resetPeakMemory());
+    // What the row adds to what the process holds already (under the
+    // address sanitizer that includes the earlier rows' freed memory).
+    const qint64 before = TestSupport::procStatusKb("VmRSS");
     ViewSettings settings;
     settings.zoomType = WITHIN_WH;
     settings.viewSize = QSize(300, 200);
     const ViewPicture made = makeViewPicture(path, settings);
     QCOMPARE(made.fault, fault);
     QCOMPARE(made.image.isNull(), fault != ReadFault::None);
-    QVERIFY2(TestSupport::procStatusKb("VmHWM") < 600 * 1024,
-             qPrintable(QString::number(TestSupport::procStatusKb("VmHWM"))));
+    const qint64 grown = TestSupport::procStatusKb("VmHWM") - before;
+    QVERIFY2(grown < 512 * 1024, qPrintable(QString::number(grown)));
 }
 
 // QtSvg adds each stop to a sorted list, in time growing with the square of
