@@ -3,6 +3,7 @@
 #include "files/imagefiles.h"
 #include "files/listchange.h"
 
+#include <QCollator>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -47,7 +48,13 @@ class ImageFileList : public QObject
     Q_OBJECT
 
 public:
-    enum class Order { Walk, Ascii, Number };
+    // Walk: as listed. Ascii and Number: by the whole path, or by the last
+    // number in the file's name. The others keep each folder's files
+    // together (unless across folders): Natural by name, numbers compared
+    // as numbers, in the locale's order; Modified and Size by the file's
+    // date and size; Type by the suffix; Shuffle in a random order, each
+    // file once.
+    enum class Order { Walk, Ascii, Number, Natural, Modified, Size, Type, Shuffle };
 
     // How long open() waits for the walk before it returns, the rest of the
     // rows arriving later (0: they always arrive later).
@@ -103,6 +110,13 @@ public:
     // the first to arrive). Rows that arrive later take their places by
     // this order, until the next open().
     void sort(Order order);
+    // The sorts run backwards (all but the walk's order); those after Number
+    // take the whole tree as one list. Each applies from the next sort().
+    void setReversed(bool on) { reversed = on; }
+    void setAcrossFolders(bool on) { acrossFolders = on; }
+    bool isReversed() const { return reversed; }
+    bool sortsAcrossFolders() const { return acrossFolders; }
+    Order sortOrder() const { return order; }
 
     // A file this program moved away or put back: its row goes or comes at
     // once, as the watcher would have it a moment later. The current file,
@@ -146,6 +160,9 @@ private:
     void startSubWalk(const QString &sub);
     // Whether `a` comes before `b` in the order in force.
     bool comesBefore(const QString &a, const QString &b) const;
+    // Of the orders by a file's facts: the fact, looked at once a file.
+    qint64 sortKey(const QString &path) const;
+    bool keyedLess(const QString &a, const QString &b) const;
 
     QString folder;
     QStringList files;
@@ -160,6 +177,11 @@ private:
     int currentRow = -1;
     QString pending;
     Order order = Order::Walk;
+    bool reversed = false;
+    bool acrossFolders = false;
+    // Each file's date, size or place in a shuffle, for the order in force.
+    mutable QHash<QString, qint64> sortKeys;
+    std::unique_ptr<QCollator> collator;
     bool systemFolder = false;
     UnlistedEntries unlisted;
     std::unique_ptr<DirectoryWalk> walk;

@@ -87,6 +87,17 @@ void WindowMenu::addFileMenu(PageTurner &pages)
          [&pages] { pages.sort(ImageFileList::Order::Ascii); }, QKeySequence()},
         {QT_TRANSLATE_NOOP("DlgImageList", "Sort Number"), QT_TRANSLATE_NOOP("DlgImageList", "Sort FileName with NUMBER"),
          [&pages] { pages.sort(ImageFileList::Order::Number); }, QKeySequence()},
+        {QT_TRANSLATE_NOOP("DlgImageList", "Sort Natural"),
+         QT_TRANSLATE_NOOP("DlgImageList", "Sort by name, numbers as numbers, in the language's order"),
+         [&pages] { pages.sort(ImageFileList::Order::Natural); }, QKeySequence()},
+        {QT_TRANSLATE_NOOP("DlgImageList", "Sort Date Modified"), QT_TRANSLATE_NOOP("DlgImageList", "Sort by the files' dates"),
+         [&pages] { pages.sort(ImageFileList::Order::Modified); }, QKeySequence()},
+        {QT_TRANSLATE_NOOP("DlgImageList", "Sort Size"), QT_TRANSLATE_NOOP("DlgImageList", "Sort by the files' sizes"),
+         [&pages] { pages.sort(ImageFileList::Order::Size); }, QKeySequence()},
+        {QT_TRANSLATE_NOOP("DlgImageList", "Sort Type"), QT_TRANSLATE_NOOP("DlgImageList", "Sort by the files' suffixes"),
+         [&pages] { pages.sort(ImageFileList::Order::Type); }, QKeySequence()},
+        {QT_TRANSLATE_NOOP("DlgImageList", "Shuffle"), QT_TRANSLATE_NOOP("DlgImageList", "Every file once, in a random order"),
+         [&pages] { pages.sort(ImageFileList::Order::Shuffle); }, QKeySequence()},
     };
     for (const auto &entry : entries) {
         if (&entry == &entries[4]) // the sorts
@@ -95,6 +106,22 @@ void WindowMenu::addFileMenu(PageTurner &pages)
         action->setShortcut(entry.key);
         action->setShortcutContext(Qt::WidgetShortcut);
     }
+    // How the sorts run; the list is sorted again at once.
+    fileMenu->addSeparator();
+    const auto addSwitch = [&](const char *text, const char *tip, void (ImageFileList::*set)(bool)) {
+        QAction *action = translatedEntry(fileMenu->addAction(QString()), text, tip);
+        action->setCheckable(true);
+        connect(action, &QAction::toggled, this, [this, &pages, set](bool on) {
+            (files.*set)(on);
+            if (files.sortOrder() != ImageFileList::Order::Walk)
+                pages.sort(files.sortOrder());
+        });
+    };
+    addSwitch(QT_TRANSLATE_NOOP("DlgImageList", "Reverse Order"), QT_TRANSLATE_NOOP("DlgImageList", "Sort backwards"),
+              &ImageFileList::setReversed);
+    addSwitch(QT_TRANSLATE_NOOP("DlgImageList", "Sort Across Folders"),
+              QT_TRANSLATE_NOOP("DlgImageList", "Sort the whole tree as one list, not folder by folder"),
+              &ImageFileList::setAcrossFolders);
 }
 
 // Under the rates and fit modes: F's toggle, showing its key, whether the

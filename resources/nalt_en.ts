@@ -571,6 +571,62 @@
         <source>Orientation</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Sort Natural</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort by name, numbers as numbers, in the language's order</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort Date Modified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort by the files' dates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort by the files' sizes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort by the files' suffixes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every file once, in a random order</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reverse Order</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort backwards</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort Across Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort the whole tree as one list, not folder by folder</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -572,6 +572,62 @@
         <source>Orientation</source>
         <translation>向き</translation>
     </message>
+    <message>
+        <source>Sort Natural</source>
+        <translation>自然順で並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort by name, numbers as numbers, in the language's order</source>
+        <translation>名前で並べ替え（数字は数として、言語の順序で）</translation>
+    </message>
+    <message>
+        <source>Sort Date Modified</source>
+        <translation>更新日時で並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort by the files' dates</source>
+        <translation>ファイルの日時で並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort Size</source>
+        <translation>サイズで並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort by the files' sizes</source>
+        <translation>ファイルのサイズで並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort Type</source>
+        <translation>種類で並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort by the files' suffixes</source>
+        <translation>ファイルの拡張子で並べ替え</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>シャッフル</translation>
+    </message>
+    <message>
+        <source>Every file once, in a random order</source>
+        <translation>すべてのファイルを一度ずつ、無作為の順に</translation>
+    </message>
+    <message>
+        <source>Reverse Order</source>
+        <translation>逆順</translation>
+    </message>
+    <message>
+        <source>Sort backwards</source>
+        <translation>逆の順に並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort Across Folders</source>
+        <translation>フォルダをまたいで並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort the whole tree as one list, not folder by folder</source>
+        <translation>フォルダごとではなく、ツリー全体を一つのリストとして並べ替え</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

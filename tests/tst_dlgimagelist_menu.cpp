@@ -49,6 +49,7 @@ private Q_SLOTS:
     void rightClickInTheView_data();
     void rightClickInTheView();
     void languageSwitchedAtOnce();
+    void reverseSortsAgainAtOnce();
 
 private:
     QMenu *popup() const;
@@ -123,7 +124,12 @@ void TestDlgImageListMenu::structure()
         file.append(action->isSeparator() ? QStringLiteral("-") : action->text() + '|' + action->statusTip());
     QCOMPARE(file, (QStringList{"Start|Start Page", "Prev|Prave Page", "Next|Next Page",
                                 "End|End Page", "-", "Sort Ascii|Sort FileName with ASCII",
-                                "Sort Number|Sort FileName with NUMBER"}));
+                                "Sort Number|Sort FileName with NUMBER",
+                                "Sort Natural|Sort by name, numbers as numbers, in the language's order",
+                                "Sort Date Modified|Sort by the files' dates", "Sort Size|Sort by the files' sizes",
+                                "Sort Type|Sort by the files' suffixes", "Shuffle|Every file once, in a random order", "-",
+                                "Reverse Order|Sort backwards",
+                                "Sort Across Folders|Sort the whole tree as one list, not folder by folder"}));
     QVERIFY(!entry("File ...", "Start")->isCheckable());
     // The rates and fit modes, then F's toggle, whether fits enlarge and
     // whether camera RAW files are developed.
@@ -543,6 +549,30 @@ void TestDlgImageListMenu::languageSwitchedAtOnce()
     QCoreApplication::processEvents();
     QVERIFY(!installProgramCatalogue(QStringLiteral(":/nalt_fr.qm"))); // none: the one in force stays
     QCOMPARE(installedLanguage(), QStringLiteral("en"));
+}
+
+// Checking "Reverse Order" sorts the list again at once, by the sort in
+// force; before any sort it waits for one.
+void TestDlgImageListMenu::reverseSortsAgainAtOnce()
+{
+    QTemporaryDir dir;
+    TestSupport::makeImages(dir.path(), {"p1.png", "p2.png", "p10.png"});
+    window->setImagePath(dir.path(), QString());
+    const auto names = [this] {
+        QStringList shown;
+        for (const QString &path : window->imageFiles())
+            shown.append(path.section(QLatin1Char('/'), -1));
+        return shown;
+    };
+    QAction *reverse = entry("File ...", "Reverse Order");
+    QVERIFY(reverse && reverse->isCheckable());
+    entry("File ...", "Sort Natural")->trigger();
+    QCOMPARE(names(), (QStringList{"p1.png", "p2.png", "p10.png"}));
+    reverse->trigger();
+    QCOMPARE(names(), (QStringList{"p10.png", "p2.png", "p1.png"}));
+    QCOMPARE(window->currentImageIndex(), 0);
+    entry("File ...", "Sort Ascii")->trigger(); // backwards too
+    QCOMPARE(names(), (QStringList{"p2.png", "p10.png", "p1.png"}));
 }
 
 QTEST_MAIN(TestDlgImageListMenu)

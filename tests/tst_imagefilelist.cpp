@@ -34,6 +34,9 @@ private Q_SLOTS:
     void reopeningOrClearingStopsTheWalk();
     void sortWhileListingPlacesLaterRows_data();
     void sortWhileListingPlacesLaterRows();
+    void sortsByFacts_data();
+    void sortsByFacts();
+    void shuffleTakesEachFileOnce();
     void systemFolderListsNothing();
     void pagingStopsAtTheEnds();
     void followsTheDisk_data();
@@ -266,6 +269,87 @@ void write(const QString &path, const QByteArray &bytes = "x")
 }
 
 } // namespace
+
+void TestImageFileList::sortsByFacts_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<QStringList>("expected");
+    using O = ImageFileList::Order;
+    const QStringList natural{"a/IMG1.jpg", "a/img2.png", "a/img10.png", "b/alpha.gif", "b/img3.png"};
+    QTest::newRow("natural: numbers as numbers, case aside") << int(O::Natural) << false << false << natural;
+    QStringList backwards = natural;
+    std::reverse(backwards.begin(), backwards.end());
+    QTest::newRow("natural, reversed") << int(O::Natural) << true << false << backwards;
+    QTest::newRow("size, folder by folder") << int(O::Size) << false << false
+                                            << QStringList{"a/img2.png", "a/IMG1.jpg", "a/img10.png", "b/img3.png", "b/alpha.gif"};
+    QTest::newRow("size, across folders") << int(O::Size) << false << true
+                                          << QStringList{"a/img2.png", "b/img3.png", "a/IMG1.jpg", "b/alpha.gif", "a/img10.png"};
+    QTest::newRow("date modified") << int(O::Modified) << false << false
+                                   << QStringList{"a/img10.png", "a/IMG1.jpg", "a/img2.png", "b/img3.png", "b/alpha.gif"};
+    QTest::newRow("type, then name") << int(O::Type) << false << false << natural;
+    QTest::newRow("ascii, reversed") << int(O::Ascii) << true << false
+                                     << QStringList{"b/img3.png", "b/alpha.gif", "a/img2.png", "a/img10.png", "a/IMG1.jpg"};
+}
+
+// The sorts by what the files are: each folder's files together unless
+// across folders, the first row current; a file that arrives later takes
+// its place by the order in force.
+void TestImageFileList::sortsByFacts()
+{
+    QFETCH(int, order);
+    QFETCH(bool, reversed);
+    QFETCH(bool, across);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    const QString d = folder.path() + QLatin1Char('/');
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    const struct
+    {
+        const char *name;
+        int bytes;
+        int seconds; // modified this long after the start
+    } files[] = {{"a/img10.png", 500, 0}, {"a/img2.png", 100, 2}, {"a/IMG1.jpg", 300, 1},
+                 {"b/alpha.gif", 400, 3}, {"b/img3.png", 200, 0}};
+    for (const auto &file : files) {
+        write(d + file.name, QByteArray(file.bytes, 'x'));
+        QFile stamped(d + file.name);
+        QVERIFY(stamped.open(QIODevice::ReadWrite));
+        QVERIFY(stamped.setFileTime(start.addSecs(file.seconds), QFileDevice::FileModificationTime));
+    }
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    QVERIFY(list.open(folder.path(), d + "b/img3.png"));
+    list.setReversed(reversed);
+    list.setAcrossFolders(across);
+    list.sort(ImageFileList::Order(order));
+    QStringList shown;
+    for (const QString &path : list.paths())
+        shown.append(path.mid(d.size()));
+    QCOMPARE(shown, expected);
+    QCOMPARE(list.current(), 0);
+}
+
+void TestImageFileList::shuffleTakesEachFileOnce()
+{
+    QTemporaryDir folder;
+    QStringList names;
+    for (int i = 0; i < 200; ++i) {
+        names.append(folder.filePath(QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+        write(names.constLast());
+    }
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    QVERIFY(list.open(folder.path(), QString()));
+    list.sort(ImageFileList::Order::Shuffle);
+    QStringList shuffled = list.paths();
+    QVERIFY(shuffled != names); // 200! orders: never the listed one by chance
+    std::sort(shuffled.begin(), shuffled.end());
+    QCOMPARE(shuffled, names);
+    // A file that arrives later is listed once, somewhere.
+    write(folder.filePath(QStringLiteral("late.png")));
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 201, 10000);
+    QCOMPARE(list.paths().count(folder.filePath(QStringLiteral("late.png"))), 1);
+}
 
 void TestImageFileList::followsTheDisk_data()
 {
