@@ -120,6 +120,10 @@ void TestHostileImages::drawEveryFile()
     p.cmbZoom->setCurrentIndex(zoomType - 1);
     if (zoomType == R025)
         p.cmbRot->setCurrentIndex(1);
+    // A row chosen in the list is drawn when its picture is made, off the
+    // GUI thread.
+    QString drawn;
+    connect(&window.pictures(), &PictureFeed::sig_shown, this, [&drawn](const QString &path) { drawn = path; });
     window.setImagePath(folder.path(), QString());
     QCOMPARE(window.imageFiles(), files);
 
@@ -131,8 +135,8 @@ void TestHostileImages::drawEveryFile()
         QElapsedTimer timer;
         timer.start();
         p.setCurrentRow(row);
+        QVERIFY2(QTest::qWaitFor([&] { return drawn == files.at(row); }, 20000), qPrintable(files.at(row)));
         const qint64 elapsed = timer.elapsed();
-        QVERIFY2(elapsed < 20000, qPrintable(files.at(row)));
         if (elapsed > slowest) {
             slowest = elapsed;
             slowestName = fileNameOf(files.at(row));
