@@ -164,6 +164,7 @@ QWidget *DlgImageList::buildViewPane()
     statusLine->setObjectName(QStringLiteral("lblStatus"));
     layout->addWidget(statusLine);
     connect(view, &PictureView::sig_frameShown, statusLine, &StatusLine::setFrame);
+    connect(listPane, &ListPane::sig_selectedCount, statusLine, &StatusLine::setSelected);
     return pane;
 }
 

@@ -46,6 +46,14 @@ ListPane::ListPane(QListView *listView, ImageFileList *fileList, DecodePriority 
     list->setItemDelegate(new GridCellDelegate(list));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, &ListPane::showRow);
+    // Counted by the selection's ranges: selecting all of a large list
+    // costs no pass over its rows.
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        int rows = 0;
+        for (const QItemSelectionRange &range : list->selectionModel()->selection())
+            rows += range.height();
+        Q_EMIT sig_selectedCount(rows);
+    });
     model->setIconSource([this](const QString &path) { return feeder->icon(path); });
     connect(feeder, &ListIconFeeder::sig_iconChanged, model, &ImageListModel::iconChanged);
     list->installEventFilter(this);

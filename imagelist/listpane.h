@@ -57,6 +57,8 @@ public:
 Q_SIGNALS:
     // The user made another row current; it is the file list's now.
     void sig_rowChosen();
+    // How many rows are selected now.
+    void sig_selectedCount(int rows);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -39,6 +39,8 @@ QString statusText(const StatusFacts &facts, const QLocale &locale)
         if (facts.listing)
             place += QLatin1Char(' ') + QCoreApplication::translate("DlgImageList", "(listing)");
         parts.append(place);
+        if (facts.selected > 1)
+            parts.append(QCoreApplication::translate("DlgImageList", "%1 selected").arg(locale.toString(facts.selected)));
     }
     if (facts.pages > 1)
         parts.append(QCoreApplication::translate("DlgImageList", "page %1 / %2")
@@ -143,6 +145,13 @@ void StatusLine::setSlideshow(int intervalMs)
 {
     StatusFacts facts = shown;
     facts.slideshowMs = intervalMs;
+    setFacts(facts);
+}
+
+void StatusLine::setSelected(int rows)
+{
+    StatusFacts facts = shown;
+    facts.selected = rows;
     setFacts(facts);
 }
 

@@ -17,6 +17,7 @@ struct StatusFacts
     int row = -1;         // of the shown file in the list
     int rows = 0;
     bool listing = false; // rows are still being found
+    int selected = 0;     // rows selected in the list; said when more than one
     QSize pictureSize;    // upright pixels; invalid when unknown
     qint64 fileBytes = -1;
     QDateTime modified;
@@ -69,6 +70,7 @@ public:
     // The slideshow's interval while it runs (0: none runs).
     void setSlideshow(int intervalMs);
     void setRendition(Rendition rendition);
+    void setSelected(int rows);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -627,6 +627,10 @@
         <source>Sort the whole tree as one list, not folder by folder</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 selected</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -628,6 +628,10 @@
         <source>Sort the whole tree as one list, not folder by folder</source>
         <translation>フォルダごとではなく、ツリー全体を一つのリストとして並べ替え</translation>
     </message>
+    <message>
+        <source>%1 selected</source>
+        <translation>%1 件選択</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void window();
     void hiddenWithTheStrip();
     void rawSaysWhatIsShown();
+    void saysHowManyAreSelected();
     void fittedToTheWindow();
 };
 
@@ -205,6 +206,22 @@ void TestStatusLine::rawSaysWhatIsShown()
     QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("IMG_0001.CR3  ·  50 %  ·  RAW preview  ·  90°"));
     facts.rendition = Rendition::Developed;
     QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("IMG_0001.CR3  ·  50 %  ·  RAW developed  ·  90°"));
+}
+
+// More than one row selected: the line says how many.
+void TestStatusLine::saysHowManyAreSelected()
+{
+    QTemporaryDir dir;
+    TestSupport::makeImages(dir.path(), {"a.png", "b.png", "c.png"});
+    DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
+    WindowParts p(&window);
+    window.setImagePath(dir.path(), QString());
+    const auto *status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QVERIFY(!status->text().contains(QStringLiteral("selected")));
+    p.list->selectAll();
+    QVERIFY2(status->text().contains(QStringLiteral("1 / 3  ·  3 selected")), qPrintable(status->text()));
+    p.setCurrentRow(1);
+    QVERIFY2(!status->text().contains(QStringLiteral("selected")), qPrintable(status->text()));
 }
 
 QTEST_MAIN(TestStatusLine)
