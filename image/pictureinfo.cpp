@@ -9,12 +9,24 @@
 
 namespace {
 
-// The XMP toolkit is set up once, before any thread parses XMP.
+// The XMP toolkit is shared by every thread: set up once, and entered by
+// one thread at a time through the lock it is given.
+std::recursive_mutex xmpMutex;
+
+void lockXmp(void *mutex, bool lock)
+{
+    auto *held = static_cast<std::recursive_mutex *>(mutex);
+    if (lock)
+        held->lock();
+    else
+        held->unlock();
+}
+
 void initialiseExiv2()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(&lockXmp, &xmpMutex);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     });
 }

@@ -159,7 +159,9 @@ QImage RawReader::develop(const QSize &atLeast)
     gavePreview = false;
     const QSize half((developedSize.width() + 1) / 2, (developedSize.height() + 1) / 2);
     const bool halfServes = atLeast.isValid() && atLeast.width() <= half.width() && atLeast.height() <= half.height();
-    if (!fitsImageBudget(developedSize, halfServes ? 4 : bytesPerPixel())) {
+    // At half size LibRaw still holds the raw data whole (2 bytes a pixel),
+    // beside a quarter of its channels.
+    if (!fitsImageBudget(developedSize, halfServes ? 5 : bytesPerPixel())) {
         refused = true;
         return QImage();
     }
