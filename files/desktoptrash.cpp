@@ -58,25 +58,6 @@ bool lookAt(const QString &path, struct stat *st)
     return ::lstat(native(path).constData(), st) == 0;
 }
 
-// Renames without replacing a file at `to`: where the kernel or the file
-// system cannot refuse it in the rename itself, `to` is looked at first.
-bool renameNoReplace(const QString &from, const QString &to)
-{
-    const QByteArray source = native(from);
-    const QByteArray target = native(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    struct stat st;
-    if (::lstat(target.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(source.constData(), target.constData()) == 0;
-}
 
 // A folder of the trash: made (for the user alone) when missing, and never a
 // link or another user's folder.
@@ -227,6 +208,37 @@ QByteArray recordedPath(const QString &absolute, const QString &topdir)
 #endif
 
 } // namespace
+
+// Where the kernel or the file system cannot refuse it in the rename
+// itself, `to` is looked at first.
+#ifdef Q_OS_UNIX
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(source.constData(), target.constData()) == 0;
+}
+#else
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return QFile::rename(from, to);
+}
+#endif
 
 #ifdef Q_OS_UNIX
 

@@ -63,3 +63,7 @@ public:
     // when there is none.
     static QString trashFor(const QString &path, QString *topdir, QString *error);
 };
+
+// Renames `from` to `to` unless something is there: one rename that cannot
+// replace, where the system has one. False, with errno saying why, otherwise.
+bool renameNoReplace(const QString &from, const QString &to);

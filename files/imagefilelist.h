@@ -125,6 +125,10 @@ public:
     // open tree's images or is listed already.
     void forget(const QString &path);
     bool adopt(const QString &path);
+    // A file this program renamed: its row takes the new name where the
+    // order puts it (or goes, when the new name is no image's), in one
+    // change; the current file stays current.
+    void followRename(const QString &from, const QString &to);
 
     // The folders watched for changes (for tests).
     FolderWatcher &folderWatcher() { return *watcher; }

@@ -219,6 +219,26 @@ void ImageFileList::forget(const QString &path)
         Q_EMIT sig_changed(change);
 }
 
+void ImageFileList::followRename(const QString &from, const QString &to)
+{
+    if (rowOf(from) < 0)
+        return;
+    const bool wasCurrent = currentPath() == from;
+    ListChange change;
+    removePaths({from}, &change);
+    if (isInTree(to, folder) && isImageFile(to) && rowOf(to) < 0) {
+        const QFileInfo info(to);
+        placedHere.insert(to, {info.size(), info.lastModified()});
+        placePaths({to}, &change);
+        if (wasCurrent) {
+            currentRow = rowOf(to);
+            pending.clear();
+        }
+    }
+    change.redrawCurrent = change.redrawCurrent || wasCurrent;
+    Q_EMIT sig_changed(change);
+}
+
 bool ImageFileList::adopt(const QString &path)
 {
     if (folder.isEmpty() || !isInTree(path, folder) || !isImageFile(path) || files.contains(path))

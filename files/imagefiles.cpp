@@ -2,7 +2,9 @@
 
 #include "files/pseudofilesystems.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMultiMap>
@@ -199,6 +201,29 @@ QString parentDirPath(const QString &path)
 QString fileNameOf(const QString &path)
 {
     return path.split(QLatin1Char('/')).constLast();
+}
+
+QString renamedName(const QString &oldName, const QString &typed)
+{
+    const QString name = typed.trimmed();
+    const qsizetype dot = oldName.lastIndexOf(QLatin1Char('.'));
+    if (name.isEmpty() || name.contains(QLatin1Char('.')) || dot <= 0)
+        return name;
+    return name + oldName.mid(dot);
+}
+
+QString fileNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QCoreApplication::translate("DlgImageList", "the name is empty");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QCoreApplication::translate("DlgImageList", "the name is reserved");
+    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name.contains(QDir::separator()))
+        return QCoreApplication::translate("DlgImageList", "a name cannot hold a folder separator");
+    constexpr qsizetype longestName = 255; // bytes, as file systems count them
+    if (QFile::encodeName(name).size() > longestName)
+        return QCoreApplication::translate("DlgImageList", "the name is too long");
+    return QString();
 }
 
 void sortAscii(QStringList *paths)

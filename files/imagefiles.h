@@ -63,6 +63,13 @@ QString pathIn(const QString &folder, const QString &name);
 // decides how a file is read.
 bool isImageFile(const QString &path);
 
+// The name a file called `oldName` gets when the user types `typed`: typed
+// without a suffix, it keeps the old one.
+QString renamedName(const QString &oldName, const QString &typed);
+// Why `name` cannot name a file in a folder (empty, ".", "..", holding a
+// separator or a NUL, longer than the file system takes); empty when it can.
+QString fileNameProblem(const QString &name);
+
 // The path without its last "/"-separated part ("C:/a/b.jpg" gives "C:/a",
 // "/b.jpg" gives "/", a path without "/" gives ""). Only "/" separates.
 QString parentDirPath(const QString &path);

@@ -9,10 +9,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     : QObject(owner)
@@ -27,6 +33,9 @@ FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     putBack = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Put Back from Trash"),
                   QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(putBack, &QAction::triggered, this, &FileActions::putBackFromTrash);
+    rename = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Rename"), QKeySequence(Qt::Key_F2));
+    rename->setAutoRepeat(false);
+    connect(rename, &QAction::triggered, this, &FileActions::renameCurrent);
     copy = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(copy, &QAction::triggered, this, &FileActions::copyCurrentFile);
     openFolder = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Open Containing Folder"), QKeySequence());
@@ -51,7 +60,7 @@ QAction *FileActions::add(QMenu *menu, const char *text, const QKeySequence &key
 void FileActions::update()
 {
     const bool shown = !files->currentPath().isEmpty();
-    for (QAction *action : {trash, copy, openFolder, openWith})
+    for (QAction *action : {trash, rename, copy, openFolder, openWith})
         action->setEnabled(shown);
     putBack->setEnabled(!trashed.empty());
 }
@@ -102,6 +111,44 @@ void FileActions::putBackFromTrash()
     } else {
         files->adopt(last.originalPath);
     }
+    update();
+}
+
+// A new name for the shown file, in its folder: typed without a suffix it
+// keeps its own. A name that is empty, holds a separator or is taken is
+// refused with a notice, and nothing changes; the file is never put in
+// another's place. Its row takes the new name and stays current.
+void FileActions::renameCurrent()
+{
+    const QString path = files->currentPath();
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    QInputDialog dialog(window);
+    dialog.setWindowTitle(QCoreApplication::translate("DlgImageList", "Rename"));
+    dialog.setLabelText(QCoreApplication::translate("DlgImageList", "New name:"));
+    dialog.setTextValue(info.fileName());
+    // The name without its suffix is selected, ready to be typed over.
+    if (auto *edit = dialog.findChild<QLineEdit *>()) {
+        const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
+        edit->setSelection(0, int(dot > 0 ? dot : info.fileName().size()));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = renamedName(info.fileName(), dialog.textValue());
+    if (name == info.fileName())
+        return;
+    QString problem = fileNameProblem(name);
+    const QString target = pathIn(info.path(), name);
+    if (problem.isEmpty() && !renameNoReplace(path, target))
+        problem = errno == EEXIST ? QCoreApplication::translate("DlgImageList", "a file of that name exists")
+                                  : QString::fromLocal8Bit(std::strerror(errno));
+    if (!problem.isEmpty()) {
+        Q_EMIT sig_notice(QCoreApplication::translate("DlgImageList", "%1 was not renamed: %2.")
+                              .arg(QDir::toNativeSeparators(path), problem));
+        return;
+    }
+    files->followRename(path, target);
     update();
 }
 

@@ -12,8 +12,8 @@ class QMenu;
 class QWidget;
 
 // Acting on the shown file: moving it to the trash and putting it back,
-// copying it, opening its folder or the file itself in the desktop's
-// programs. The actions are the window's own, so that their keys work
+// renaming it (never over another file), copying it, opening its folder or
+// the file itself in the desktop's programs. The actions are the window's own, so that their keys work
 // wherever the focus is, and entries of its menu, which shows the keys.
 // What could not be done is said with sig_notice().
 class FileActions : public QObject
@@ -35,6 +35,7 @@ private:
     void putBackFromTrash();
     void copyCurrentFile();
     void openCurrent(bool itsFolder);
+    void renameCurrent();
 
     QWidget *window;
     ImageFileList *files;
@@ -43,6 +44,7 @@ private:
     QAction *copy = nullptr;
     QAction *openFolder = nullptr;
     QAction *openWith = nullptr;
+    QAction *rename = nullptr;
     // Files moved to the trash, the last one last: what the put-back key
     // brings back, one per press.
     std::vector<DesktopTrash::Trashed> trashed;

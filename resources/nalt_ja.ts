@@ -632,6 +632,38 @@
         <source>%1 selected</source>
         <translation>%1 件選択</translation>
     </message>
+    <message>
+        <source>Rename</source>
+        <translation>名前の変更</translation>
+    </message>
+    <message>
+        <source>New name:</source>
+        <translation>新しい名前:</translation>
+    </message>
+    <message>
+        <source>the name is empty</source>
+        <translation>名前が空です</translation>
+    </message>
+    <message>
+        <source>the name is reserved</source>
+        <translation>その名前は使えません</translation>
+    </message>
+    <message>
+        <source>a name cannot hold a folder separator</source>
+        <translation>名前にフォルダの区切り文字は使えません</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>名前が長すぎます</translation>
+    </message>
+    <message>
+        <source>a file of that name exists</source>
+        <translation>その名前のファイルがあります</translation>
+    </message>
+    <message>
+        <source>%1 was not renamed: %2.</source>
+        <translation>%1 の名前は変更されませんでした: %2。</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -1,4 +1,6 @@
 #include <QClipboard>
+#include <QInputDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -18,6 +20,8 @@ private Q_SLOTS:
     void deleteTrashesAndCtrlZPutsBack();
     void putBackNeverTakesATakenPath();
     void withoutTrashTheFileStays();
+    void renameNeverReplaces_data();
+    void renameNeverReplaces();
 
 private:
     std::unique_ptr<DlgImageList> openWindow(const QString &current);
@@ -152,6 +156,63 @@ void TestFileActions::withoutTrashTheFileStays()
     QCOMPARE(p.rows(), 3);
     QCOMPARE(p.currentName(), QStringLiteral("2.png"));
     QVERIFY2(noticeText(w.get()).contains(QLatin1String("was not moved to the trash")), qPrintable(noticeText(w.get())));
+}
+
+void TestFileActions::renameNeverReplaces_data()
+{
+    QTest::addColumn<QString>("typed"); // empty with `accept` false: cancelled
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("named"); // the file afterwards
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("a new name keeps the suffix") << "holiday" << true << "holiday.png" << "";
+    QTest::newRow("a suffix typed is taken") << "holiday.jpeg" << true << "holiday.jpeg" << "";
+    QTest::newRow("a name that is taken") << "3" << true << "2.png" << "a file of that name exists";
+    QTest::newRow("an empty name") << "  " << true << "2.png" << "the name is empty";
+    QTest::newRow("a separator") << "sub/x" << true << "2.png" << "a name cannot hold a folder separator";
+    QTest::newRow("cancelled") << "other" << false << "2.png" << "";
+}
+
+// F2 renames the shown file in its folder; its row takes the new name and
+// stays current. A name refused says why, and nothing changes; no file is
+// ever replaced.
+void TestFileActions::renameNeverReplaces()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accept);
+    QFETCH(QString, named);
+    QFETCH(QString, notice);
+    auto w = openWindow(QStringLiteral("2.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    const QByteArray bytes = TestSupport::fileBytes(dir->filePath(QStringLiteral("2.png")));
+    const QByteArray other = TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png")));
+    QString offered;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        offered = dialog->textValue();
+        dialog->setTextValue(typed);
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    QTest::keyClick(p.list, Qt::Key_F2);
+    QCOMPARE(offered, QStringLiteral("2.png"));
+    QCOMPARE(TestSupport::fileBytes(dir->filePath(named)), bytes);
+    QCOMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png"))), other);
+    QCOMPARE(p.currentName(), named);
+    QCOMPARE(p.rows(), 3);
+    QCOMPARE(w->imageFiles().count(dir->filePath(named)), 1);
+    if (notice.isEmpty())
+        QVERIFY(noticeText(w.get()).isEmpty());
+    else
+        QVERIFY2(noticeText(w.get()).contains(notice), qPrintable(noticeText(w.get())));
+    // The list as the watcher sees it a moment later: the same.
+    QTest::qWait(400);
+    QCOMPARE(p.rows(), 3);
+    QCOMPARE(p.currentName(), named);
 }
 
 QTEST_MAIN(TestFileActions)
