@@ -128,6 +128,27 @@ QWidget *DlgImageList::buildViewPane()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     viewStack = new QStackedWidget(pane);
+    viewStack->addWidget(buildComparison());
+    welcome = new WelcomePane(viewStack);
+    viewStack->addWidget(welcome);
+    connect(welcome, &WelcomePane::sig_openFolderAsked, menu, &WindowMenu::openDir);
+    connect(welcome, &WelcomePane::sig_openFileAsked, menu, &WindowMenu::openFile);
+    connect(welcome, &WelcomePane::sig_folderChosen, this, &DlgImageList::openRecentFolder);
+    layout->addWidget(viewStack);
+    viewStack->setCurrentWidget(welcome);
+    statusLine = new StatusLine(pane);
+    statusLine->setObjectName(QStringLiteral("lblStatus"));
+    layout->addWidget(statusLine);
+    connect(view, &PictureView::sig_frameShown, statusLine, &StatusLine::setFrame);
+    connect(listPane, &ListPane::sig_selectedCount, statusLine, &StatusLine::setSelected);
+    return pane;
+}
+
+// The view, with the pinned view of a comparison left of it: C, or the
+// menu's entry, pins the current picture beside the one paged to; C again,
+// Escape or another folder ends it.
+QWidget *DlgImageList::buildComparison()
+{
     auto *views = new QSplitter(Qt::Horizontal, viewStack);
     views->setChildrenCollapsible(false);
     pinnedView = new PictureView(views);
@@ -135,10 +156,7 @@ QWidget *DlgImageList::buildViewPane()
     views->addWidget(pinnedView);
     views->addWidget(view);
     viewsPage = views;
-    viewStack->addWidget(views);
     comparison = new Comparison(pinnedView, view, this);
-    // C, or the menu's entry, pins the current picture beside the one paged
-    // to; C again, Escape or another folder ends it.
     compareEntry = translatedEntry(new QAction(this), QT_TRANSLATE_NOOP("DlgImageList", "Compare"),
                                    QT_TRANSLATE_NOOP("DlgImageList", "Pin this picture beside the ones paged to"));
     compareEntry->setCheckable(true);
@@ -153,19 +171,7 @@ QWidget *DlgImageList::buildViewPane()
         compareEntry->setChecked(comparison->isActive());
     });
     connect(comparison, &Comparison::sig_stopped, compareEntry, [this] { compareEntry->setChecked(false); });
-    welcome = new WelcomePane(viewStack);
-    viewStack->addWidget(welcome);
-    connect(welcome, &WelcomePane::sig_openFolderAsked, menu, &WindowMenu::openDir);
-    connect(welcome, &WelcomePane::sig_openFileAsked, menu, &WindowMenu::openFile);
-    connect(welcome, &WelcomePane::sig_folderChosen, this, &DlgImageList::openRecentFolder);
-    layout->addWidget(viewStack);
-    viewStack->setCurrentWidget(welcome);
-    statusLine = new StatusLine(pane);
-    statusLine->setObjectName(QStringLiteral("lblStatus"));
-    layout->addWidget(statusLine);
-    connect(view, &PictureView::sig_frameShown, statusLine, &StatusLine::setFrame);
-    connect(listPane, &ListPane::sig_selectedCount, statusLine, &StatusLine::setSelected);
-    return pane;
+    return views;
 }
 
 // What the camera recorded, right of the view, in a pane of the splitter of

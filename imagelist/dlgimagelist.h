@@ -37,7 +37,8 @@ class DlgImageListBase;
 // every control of the strip again.
 //
 // The window puts its parts together (the file list, list pane, picture view
-// and feed, page turner, choices, menu, status line and slideshow) in
+// and feed, page turner, choices, menu, status line, slideshow, the welcome
+// shown while nothing is open, the comparison and the info panel) in
 // dlgimagelist.cpp, and keeps the list and the status line in step with the
 // file list in dlgimagelist_files.cpp.
 class DlgImageList : public QDialog
@@ -116,6 +117,7 @@ private:
     void updatePictureBackground();
     void retranslate();
     void buildInfoPanel();
+    QWidget *buildComparison();
     void toggleFullScreen();
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);
