@@ -157,6 +157,19 @@ void convertCmykToSrgb(QImage *image, const QByteArray &iccProfile, bool inverte
     image->setColorSpace(QColorSpace::SRgb);
 }
 
+QString profileDescription(const QByteArray &iccProfile)
+{
+    if (iccProfile.isEmpty())
+        return QString();
+    cmsHPROFILE profile = cmsOpenProfileFromMem(iccProfile.constData(), cmsUInt32Number(iccProfile.size()));
+    if (!profile)
+        return QString();
+    wchar_t text[256] = {};
+    const cmsUInt32Number length = cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", text, sizeof text);
+    cmsCloseProfile(profile);
+    return length > 0 ? QString::fromWCharArray(text).trimmed() : QString();
+}
+
 bool convertsToSrgb(const QByteArray &iccProfile)
 {
     return !iccProfile.isEmpty() && transformFor(iccProfile) != nullptr;

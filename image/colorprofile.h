@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <array>
 
@@ -22,6 +23,10 @@ void convertToSrgb(QImage *image, const QByteArray &iccProfile);
 // sRGB colours. Without a CMYK profile, through the standard one of
 // offset printing on coated paper (see standardCmykProfile).
 void convertCmykToSrgb(QImage *image, const QByteArray &iccProfile, bool inverted);
+
+// The profile's own name (its description tag); empty when it has none or
+// does not parse.
+QString profileDescription(const QByteArray &iccProfile);
 
 // Whether convertToSrgb would change pictures tagged with `iccProfile`.
 bool convertsToSrgb(const QByteArray &iccProfile);

@@ -98,6 +98,9 @@ public:
     // Whether readScaled() shrinks the picture as it is read, never holding
     // it whole: a PNG's rows, a JPEG's eighths, the readers that shrink.
     bool shrinksWhileReading() const;
+    // The colour profile the picture is tagged with, as read (empty for
+    // sRGB and untagged pictures).
+    const QByteArray &profile() const { return iccProfile; }
     // The file's bytes as read (empty when it could not be).
     const QByteArray &fileBytes() const { return bytes; }
     void setDevelopWanted(bool wanted);

@@ -1,6 +1,7 @@
 #include "image/picturemaker.h"
 
 #include "image/animation.h"
+#include "image/colorprofile.h"
 #include "image/imageloader.h"
 #include "image/zoom.h"
 
@@ -40,6 +41,8 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     ImageDecoder decoder(path, page);
     decoder.setStop(stop);
     decoder.setDevelopWanted(settings.developRaw);
+    // As tagged: a CMYK picture's profile is used up by its conversion.
+    const QByteArray taggedProfile = settings.wantInfo ? decoder.profile() : QByteArray();
     made.pages = decoder.pageCount();
     made.page = std::min(page, made.pages - 1);
     QSize upright = decoder.size();
@@ -94,8 +97,13 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
         return made;
     }
     made.rendition = decoder.rendition();
-    if (settings.wantInfo)
+    if (settings.wantInfo) {
         made.info = readPictureInfo(decoder.fileBytes());
+        // Untagged pictures are shown as sRGB.
+        const QString profile = profileDescription(taggedProfile);
+        made.info.facts.prepend({QT_TRANSLATE_NOOP("DlgImageList", "Colour profile"),
+                                 profile.isEmpty() ? QStringLiteral("sRGB") : profile});
+    }
     made.scale = upright.width() > 0 ? double(picture.width()) / upright.width() : 0;
     made.image = rotatedPicture(picture, settings.rotation);
     made.animation = decoder.animation();

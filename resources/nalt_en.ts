@@ -663,6 +663,10 @@
         <source>%1 was not renamed: %2.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Colour profile</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -664,6 +664,10 @@
         <source>%1 was not renamed: %2.</source>
         <translation>%1 の名前は変更されませんでした: %2。</translation>
     </message>
+    <message>
+        <source>Colour profile</source>
+        <translation>カラープロファイル</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

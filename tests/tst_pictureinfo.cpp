@@ -1,9 +1,11 @@
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "image/colorprofile.h"
 #include "image/pictureinfo.h"
 #include "testsupport.h"
 
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void nothingToSay();
     void exposures_data();
     void exposures();
+    void profileNamed();
 
 private:
     // A JPEG whose EXIF holds `tags` (key, value as exiv2 reads them).
@@ -161,6 +164,15 @@ void TestPictureInfo::exposures()
     QFETCH(double, seconds);
     QFETCH(QString, text);
     QCOMPARE(exposureText(seconds), text);
+}
+
+// A profile says its own name; no profile, or a damaged one, says none.
+void TestPictureInfo::profileNamed()
+{
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    QVERIFY2(profileDescription(p3).contains(QStringLiteral("P3")), qPrintable(profileDescription(p3)));
+    QCOMPARE(profileDescription(QByteArray()), QString());
+    QCOMPARE(profileDescription(p3.first(40)), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPictureInfo)
