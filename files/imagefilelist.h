@@ -124,6 +124,7 @@ public:
     // becomes current. adopt() is false when the file is not one of the
     // open tree's images or is listed already.
     void forget(const QString &path);
+    void forget(const QStringList &paths);
     bool adopt(const QString &path);
     // A file this program renamed: its row takes the new name where the
     // order puts it (or goes, when the new name is no image's), in one

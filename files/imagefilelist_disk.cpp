@@ -212,9 +212,16 @@ void ImageFileList::applyDiskChanges()
 
 void ImageFileList::forget(const QString &path)
 {
-    settling.remove(path);
+    forget(QStringList{path});
+}
+
+// In one change, however many go.
+void ImageFileList::forget(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        settling.remove(path);
     ListChange change;
-    removePaths({path}, &change);
+    removePaths(QSet<QString>(paths.cbegin(), paths.cend()), &change);
     if (!change.isEmpty())
         Q_EMIT sig_changed(change);
 }

@@ -240,6 +240,7 @@ void DlgImageList::buildMenu()
         installProgramCatalogue(programCataloguePath(code, QLocale::system().language()));
     });
     connect(&menu->fileActions(), &FileActions::sig_notice, this, &DlgImageList::addNotice);
+    menu->fileActions().setSelection([this] { return listPane->selectedPaths(); });
     // From the keyboard, wherever the focus is.
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { menu->popup(keyboardMenuPos()); });

@@ -72,23 +72,29 @@ void FileActions::openCurrent(bool itsFolder)
         QDesktopServices::openUrl(QUrl::fromLocalFile(itsFolder ? parentDirPath(path) : path));
 }
 
-// The current row's file goes to the trash and its row with it; the next
-// picture is shown. Where there is no trash, the file stays and a notice
-// says why.
+// The current row's file (or every file selected, when several are) goes
+// to the trash and its row with it; the next picture is shown. Where there
+// is no trash, the file stays and a notice says why. Each comes back with
+// its own press of the put-back key, the last first.
 void FileActions::moveCurrentToTrash()
 {
-    const int row = files->current();
-    if (row < 0 || row >= files->count())
-        return;
-    const QString path = files->paths().at(row);
-    const DesktopTrash::Outcome outcome = DesktopTrash::moveToTrash(path);
-    if (!outcome.done) {
-        Q_EMIT sig_notice(QCoreApplication::translate("DlgImageList", "%1 was not moved to the trash: %2. It stays where it is.")
-                      .arg(QDir::toNativeSeparators(path), outcome.error));
-        return;
+    QStringList paths = selection ? selection() : QStringList();
+    if (paths.size() < 2)
+        paths = QStringList{files->currentPath()};
+    QStringList gone;
+    for (const QString &path : std::as_const(paths)) {
+        if (path.isEmpty())
+            continue;
+        const DesktopTrash::Outcome outcome = DesktopTrash::moveToTrash(path);
+        if (!outcome.done) {
+            Q_EMIT sig_notice(QCoreApplication::translate("DlgImageList", "%1 was not moved to the trash: %2. It stays where it is.")
+                                  .arg(QDir::toNativeSeparators(path), outcome.error));
+            continue;
+        }
+        trashed.push_back(outcome.file);
+        gone.append(path);
     }
-    trashed.push_back(outcome.file);
-    files->forget(path);
+    files->forget(gone);
     update();
 }
 

@@ -4,6 +4,7 @@
 
 #include "files/desktoptrash.h"
 
+#include <functional>
 #include <vector>
 
 class ImageFileList;
@@ -25,6 +26,9 @@ public:
 
     // Enables what applies to the file shown now.
     void update();
+    // Where the rows selected come from: moving to the trash takes them
+    // all when more than one is selected.
+    void setSelection(std::function<QStringList()> selected) { selection = std::move(selected); }
 
 Q_SIGNALS:
     void sig_notice(const QString &text);
@@ -48,4 +52,5 @@ private:
     // Files moved to the trash, the last one last: what the put-back key
     // brings back, one per press.
     std::vector<DesktopTrash::Trashed> trashed;
+    std::function<QStringList()> selection;
 };

@@ -148,6 +148,20 @@ void ListPane::selectCurrentRow()
         list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
 }
 
+QStringList ListPane::selectedPaths() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange &range : list->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    std::sort(rows.begin(), rows.end());
+    QStringList paths;
+    for (const int row : std::as_const(rows))
+        if (row >= 0 && row < files->count())
+            paths.append(files->paths().at(row));
+    return paths;
+}
+
 void ListPane::showRow(const QModelIndex &current)
 {
     if (followingFiles || !current.isValid() || current.row() == files->current())

@@ -43,6 +43,8 @@ public:
     void applyChange(const ListChange &change);
     // Makes the file list's current row the view's.
     void selectCurrentRow();
+    // The files of the rows selected, in list order.
+    QStringList selectedPaths() const;
     // Says whether the tree is being listed, or holds no images.
     void showListingState();
 

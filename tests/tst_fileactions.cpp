@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void deleteTrashesAndCtrlZPutsBack();
     void putBackNeverTakesATakenPath();
     void withoutTrashTheFileStays();
+    void deleteTrashesTheSelection();
     void renameNeverReplaces_data();
     void renameNeverReplaces();
 
@@ -156,6 +158,29 @@ void TestFileActions::withoutTrashTheFileStays()
     QCOMPARE(p.rows(), 3);
     QCOMPARE(p.currentName(), QStringLiteral("2.png"));
     QVERIFY2(noticeText(w.get()).contains(QLatin1String("was not moved to the trash")), qPrintable(noticeText(w.get())));
+}
+
+// With several rows selected, Delete moves every one of them to the trash,
+// in one change of the list; Ctrl+Z brings them back one per press.
+void TestFileActions::deleteTrashesTheSelection()
+{
+    auto w = openWindow(QStringLiteral("1.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    QSignalSpy changes(&w->imageFileList(), &ImageFileList::sig_changed);
+    p.list->selectionModel()->select(p.index(2), QItemSelectionModel::Select);
+    QTest::keyClick(p.list, Qt::Key_Delete);
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("1.png"))));
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("2.png"))));
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("3.png"))));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(w->imageFiles(), QStringList{dir->filePath(QStringLiteral("2.png"))});
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("3.png"))));
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("1.png"))));
+    QCOMPARE(p.rows(), 3);
 }
 
 void TestFileActions::renameNeverReplaces_data()
