@@ -3,7 +3,8 @@
 // cross-check, the metadata readers (orientation, colour profiles), libheif
 // and libjxl, giflib, and Qt's readers for the other formats. Each input is
 // decoded at full size and at a reduced size, as the view and the thumbnails
-// do, and an animation's first frames are played at the reduced size, with
+// do, an animation's first frames are played at the reduced size, and the
+// view's picture is made at 100 % with the file's metadata (exiv2), with
 // the image budget set as in the program. Nothing may crash, leak or take
 // more memory than the budget allows.
 //
@@ -16,6 +17,8 @@
 
 #include "image/animation.h"
 #include "image/imageloader.h"
+#include "image/picturemaker.h"
+#include "image/zoom.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +52,15 @@ void decode(const QString &path)
     const QSize small(atLeast.width() / 2 + 1, atLeast.height() / 2 + 1);
     const QImage scaled = ImageDecoder(path).readScaled(small);
     if (!scaled.isNull() && scaled.size() != small)
+        std::abort();
+
+    // The view's picture at 100 % with what the file says of it: drawn
+    // reduced when it is beyond the budget, never beyond it.
+    ViewSettings settings;
+    settings.zoomType = R100;
+    settings.wantInfo = true;
+    const ViewPicture made = makeViewPicture(path, settings);
+    if (!made.image.isNull() && !fitsImageBudget(made.image.size()))
         std::abort();
 
     const std::unique_ptr<Animation> animation = Animation::open(decoder.animation(), small);
