@@ -108,20 +108,20 @@ void WindowMenu::addFileMenu(PageTurner &pages)
     }
     // How the sorts run; the list is sorted again at once.
     fileMenu->addSeparator();
-    const auto addSwitch = [&](const char *text, const char *tip, void (ImageFileList::*set)(bool)) {
+    const auto addSwitch = [&](const char *text, const char *tip, const std::function<void(bool)> &set) {
         QAction *action = translatedEntry(fileMenu->addAction(QString()), text, tip);
         action->setCheckable(true);
         connect(action, &QAction::toggled, this, [this, &pages, set](bool on) {
-            (files.*set)(on);
+            set(on);
             if (files.sortOrder() != ImageFileList::Order::Walk)
                 pages.sort(files.sortOrder());
         });
     };
     addSwitch(QT_TRANSLATE_NOOP("DlgImageList", "Reverse Order"), QT_TRANSLATE_NOOP("DlgImageList", "Sort backwards"),
-              &ImageFileList::setReversed);
+              [this](bool on) { files.setReversed(on); });
     addSwitch(QT_TRANSLATE_NOOP("DlgImageList", "Sort Across Folders"),
               QT_TRANSLATE_NOOP("DlgImageList", "Sort the whole tree as one list, not folder by folder"),
-              &ImageFileList::setAcrossFolders);
+              [this](bool on) { files.setAcrossFolders(on); });
 }
 
 // Under the rates and fit modes: F's toggle, showing its key, whether the
