@@ -111,6 +111,9 @@ bool WebpFrames::next(QImage *frame, int *delayMs)
         config.options.scaled_width = rect.width();
         config.options.scaled_height = rect.height();
     }
+    // A lossy picture is filtered on a thread of libwebp's own beside the
+    // decode: a large one takes about a quarter less time.
+    config.options.use_threads = 1;
     // Premultiplied, in the byte order of Format_ARGB32_Premultiplied.
     config.output.colorspace = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? MODE_bgrA : MODE_Argb;
     config.output.is_external_memory = 1;
