@@ -1,18 +1,40 @@
 #include "imagelist/comparison.h"
 
+#include "files/imagefilelist.h"
 #include "image/picturemaker.h"
+#include "imagelist/translatedentry.h"
 #include "view/pictureview.h"
 #include "view/scrollareadil.h"
 
+#include <QAction>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSplitter>
 
-Comparison::Comparison(PictureView *pinnedView, PictureView *pagedView, QObject *parent)
-    : QObject(parent)
-    , pinned(pinnedView)
+Comparison::Comparison(PictureView *pagedView, const ImageFileList *fileList, QWidget *window)
+    : QObject(window)
+    , views(new QSplitter(Qt::Horizontal, window))
+    , pinned(new PictureView(views))
     , paged(pagedView)
+    , files(fileList)
+    , toggle(translatedEntry(new QAction(window), QT_TRANSLATE_NOOP("DlgImageList", "Compare"),
+                             QT_TRANSLATE_NOOP("DlgImageList", "Pin this picture beside the ones paged to")))
 {
+    views->setChildrenCollapsible(false);
+    pinned->setObjectName(QStringLiteral("pinnedView"));
+    views->addWidget(pinned);
+    views->addWidget(paged);
     pinned->hide();
+    toggle->setCheckable(true);
+    toggle->setShortcut(QKeySequence(Qt::Key_C));
+    window->addAction(toggle);
+    connect(toggle, &QAction::toggled, this, [this](bool on) {
+        if (on && !isActive())
+            start(files->currentPath());
+        else if (!on)
+            stop();
+        toggle->setChecked(isActive());
+    });
     connect(pinned, &PictureView::sig_pictureWanted, this, &Comparison::showPinned);
     // The paged view asks for its picture whenever its zoom, rotation or
     // size changes: the pinned one takes the same zoom and rotation.
@@ -25,6 +47,16 @@ Comparison::Comparison(PictureView *pinnedView, PictureView *pagedView, QObject 
     connect(pinned, &PictureView::sig_prevPage, paged, &PictureView::sig_prevPage);
     lockScrolling(pinned->area()->horizontalScrollBar(), paged->area()->horizontalScrollBar());
     lockScrolling(pinned->area()->verticalScrollBar(), paged->area()->verticalScrollBar());
+}
+
+QWidget *Comparison::pane() const
+{
+    return views;
+}
+
+void Comparison::setOnBlack(bool black)
+{
+    pinned->setOnBlack(black);
 }
 
 void Comparison::start(const QString &path)
@@ -46,6 +78,7 @@ void Comparison::stop()
     pinnedPath.clear();
     pinned->hide();
     pinned->clear();
+    toggle->setChecked(false);
     Q_EMIT sig_stopped();
 }
 

@@ -3,8 +3,12 @@
 #include <QObject>
 #include <QString>
 
+class ImageFileList;
 class PictureView;
+class QAction;
 class QScrollBar;
+class QSplitter;
+class QWidget;
 
 // Two pictures side by side for culling: the one current when the
 // comparison began stays pinned in the left view, and paging moves the
@@ -14,13 +18,21 @@ class QScrollBar;
 //
 // The pinned picture is made here, on the GUI thread, whenever the left
 // view asks (its zoom or size changed): one picture, already shown once.
+//
+// C, or the window's entry(), pins the file list's current picture; C
+// again ends it (and so may the window: Escape, another folder).
 class Comparison : public QObject
 {
     Q_OBJECT
 
 public:
-    // `pinned` is shown only while a comparison runs.
-    Comparison(PictureView *pinned, PictureView *paged, QObject *parent = nullptr);
+    // Puts `paged` right of a pinned view of its own in pane(), shown only
+    // while a comparison runs; the entry's key acts anywhere in `window`.
+    Comparison(PictureView *paged, const ImageFileList *files, QWidget *window);
+
+    QWidget *pane() const;
+    QAction *entry() const { return toggle; }
+    void setOnBlack(bool black);
 
     void start(const QString &path);
     void stop();
@@ -36,8 +48,11 @@ private:
     void showPinned();
     void lockScrolling(QScrollBar *a, QScrollBar *b);
 
+    QSplitter *views;
     PictureView *pinned;
     PictureView *paged;
+    const ImageFileList *files;
+    QAction *toggle;
     QString pinnedPath;
     bool following = false; // one bar is being set from the other
 };

@@ -21,7 +21,6 @@
 #include "view/pictureview.h"
 #include "ui_dlgimagelistbase.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QPushButton>
@@ -55,19 +54,13 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     view = new PictureView(this);
     feed = new PictureFeed(files, view, &viewFirst, this);
     connect(feed, &PictureFeed::sig_shown, this, [this](const QString &path, const ViewPicture &made) {
-        statusLine->showPicture(files->dir(), path, made.pictureSize, made.image.isNull() ? 0 : made.scale,
-                                isFitMode(view->zoomType()), view->rotation());
-        statusLine->setPage(made.page, made.pages);
-        statusLine->setRendition(made.image.isNull() ? Rendition::Picture : made.rendition);
+        statusLine->showDrawn(files->dir(), path, made, isFitMode(view->zoomType()), view->rotation());
         updateStatusLine();
-        if (infoPanel->isVisible())
-            infoPanel->showPicture(path, made);
+        infoPanel->showPicture(path, made);
     });
     // While the picture is made, the status line names it already.
     connect(feed, &PictureFeed::sig_waiting, this, [this](const QString &path) {
-        statusLine->showPicture(files->dir(), path, QSize(), 0, false, view->rotation());
-        statusLine->setPage(0, 1);
-        statusLine->setRendition(Rendition::Picture);
+        statusLine->showDrawn(files->dir(), path, ViewPicture(), false, view->rotation());
         updateStatusLine();
     });
     slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);
@@ -85,7 +78,8 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(listPane);
     splitter->addWidget(buildViewPane());
-    buildInfoPanel();
+    infoPanel = new InfoPanel(view, splitter, this);
+    menu->addEntry(infoPanel->entry());
     ui->hLayoutSplit->addWidget(splitter);
     splitter->setSizes({50, 100});
 
@@ -128,12 +122,15 @@ QWidget *DlgImageList::buildViewPane()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     viewStack = new QStackedWidget(pane);
-    viewStack->addWidget(buildComparison());
-    welcome = new WelcomePane(viewStack);
+    comparison = new Comparison(view, files, this);
+    menu->addEntry(comparison->entry());
+    viewStack->addWidget(comparison->pane());
+    welcome = new WelcomePane(store, viewStack);
     viewStack->addWidget(welcome);
     connect(welcome, &WelcomePane::sig_openFolderAsked, menu, &WindowMenu::openDir);
     connect(welcome, &WelcomePane::sig_openFileAsked, menu, &WindowMenu::openFile);
-    connect(welcome, &WelcomePane::sig_folderChosen, this, &DlgImageList::openRecentFolder);
+    connect(welcome, &WelcomePane::sig_folderChosen, this, [this](const QString &dir) { setImagePath(dir, QString()); });
+    connect(welcome, &WelcomePane::sig_notice, this, &DlgImageList::addNotice);
     layout->addWidget(viewStack);
     viewStack->setCurrentWidget(welcome);
     statusLine = new StatusLine(pane);
@@ -142,63 +139,6 @@ QWidget *DlgImageList::buildViewPane()
     connect(view, &PictureView::sig_frameShown, statusLine, &StatusLine::setFrame);
     connect(listPane, &ListPane::sig_selectedCount, statusLine, &StatusLine::setSelected);
     return pane;
-}
-
-// The view, with the pinned view of a comparison left of it: C, or the
-// menu's entry, pins the current picture beside the one paged to; C again,
-// Escape or another folder ends it.
-QWidget *DlgImageList::buildComparison()
-{
-    auto *views = new QSplitter(Qt::Horizontal, viewStack);
-    views->setChildrenCollapsible(false);
-    pinnedView = new PictureView(views);
-    pinnedView->setObjectName(QStringLiteral("pinnedView"));
-    views->addWidget(pinnedView);
-    views->addWidget(view);
-    viewsPage = views;
-    comparison = new Comparison(pinnedView, view, this);
-    compareEntry = translatedEntry(new QAction(this), QT_TRANSLATE_NOOP("DlgImageList", "Compare"),
-                                   QT_TRANSLATE_NOOP("DlgImageList", "Pin this picture beside the ones paged to"));
-    compareEntry->setCheckable(true);
-    compareEntry->setShortcut(QKeySequence(Qt::Key_C));
-    addAction(compareEntry);
-    menu->addEntry(compareEntry);
-    connect(compareEntry, &QAction::toggled, this, [this](bool on) {
-        if (on && !comparison->isActive())
-            comparison->start(files->currentPath());
-        else if (!on)
-            comparison->stop();
-        compareEntry->setChecked(comparison->isActive());
-    });
-    connect(comparison, &Comparison::sig_stopped, compareEntry, [this] { compareEntry->setChecked(false); });
-    return views;
-}
-
-// What the camera recorded, right of the view, in a pane of the splitter of
-// its own: I or "Picture Info" shows and hides it. The pictures are made
-// with their metadata while it is shown, ahead of paging as well.
-void DlgImageList::buildInfoPanel()
-{
-    infoPanel = new InfoPanel(splitter);
-    splitter->addWidget(infoPanel);
-    infoPanel->hide();
-    infoEntry = translatedEntry(new QAction(this), QT_TRANSLATE_NOOP("DlgImageList", "Picture Info"),
-                                QT_TRANSLATE_NOOP("DlgImageList", "Show what the camera recorded"));
-    infoEntry->setCheckable(true);
-    infoEntry->setShortcut(QKeySequence(Qt::Key_I));
-    addAction(infoEntry);
-    menu->addEntry(infoEntry);
-    connect(infoEntry, &QAction::toggled, this, [this](bool on) {
-        infoPanel->setVisible(on && !pictureAlone);
-        if (!on)
-            infoPanel->clear();
-        // Wide enough to read, taken from the view.
-        const QList<int> sizes = splitter->sizes();
-        constexpr int readable = 280;
-        if (on && sizes.size() == 3 && sizes.at(2) < readable)
-            splitter->setSizes({sizes.at(0), std::max(1, sizes.at(1) - readable), readable});
-        view->setWantInfo(on);
-    });
 }
 
 // The strip and the status line show together, as the "View Button Frame"
@@ -241,9 +181,6 @@ void DlgImageList::buildMenu()
     });
     connect(&menu->fileActions(), &FileActions::sig_notice, this, &DlgImageList::addNotice);
     menu->fileActions().setSelection([this] { return listPane->selectedPaths(); });
-    // From the keyboard, wherever the focus is.
-    for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)})
-        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { menu->popup(keyboardMenuPos()); });
 }
 
 // Right clicks in the view belong to its mouse modes; in the Move modes the
@@ -253,22 +190,9 @@ void DlgImageList::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
     const QRect viewRect(view->mapTo(this, QPoint(0, 0)), view->size());
     if (event->reason() != QContextMenuEvent::Mouse)
-        menu->popup(keyboardMenuPos());
+        menu->popupAtFocus();
     else if (!viewRect.contains(event->pos()))
         menu->popup(event->globalPos());
-}
-
-// A menu asked for from the keyboard opens on the focus: the list's current
-// row when it is in view, the middle of any other widget.
-QPoint DlgImageList::keyboardMenuPos()
-{
-    QWidget *focus = focusWidget() ? focusWidget() : this;
-    if (const auto *items = qobject_cast<const QAbstractItemView *>(focus)) {
-        const QRect row = items->visualRect(items->currentIndex());
-        if (items->viewport()->rect().intersects(row))
-            return items->viewport()->mapToGlobal(row.center());
-    }
-    return focus->mapToGlobal(focus->rect().center());
 }
 
 void DlgImageList::setStandalone(bool standalone, const QString &path)
@@ -314,7 +238,7 @@ void DlgImageList::loadWindowState()
     view->loadSettings(store);
     splitter->setSizes({store.getInt(DLG_IL_SPLIT_SIZE0), store.getInt(DLG_IL_SPLIT_SIZE1)});
     // Every choice as stored; the rotation starts at 0 each time.
-    welcome->setRecentFolders(recentFoldersFromSetting(store.value(RECENT_FILE_LIST).toStringList()));
+    welcome->loadRecentFolders();
     choices->load(store);
     for (const ChoiceDescription &about : ChoiceTable::descriptions())
         applyChoice(about.choice);
@@ -375,8 +299,8 @@ void DlgImageList::reject()
         comparison->stop();
         return;
     }
-    if (infoEntry->isChecked() && !closing) {
-        infoEntry->setChecked(false);
+    if (infoPanel->isOpen() && !closing) {
+        infoPanel->dismiss();
         return;
     }
     if (isStandalone && !closing) {
@@ -455,7 +379,7 @@ void DlgImageList::showPictureAlone(bool alone)
         return;
     pictureAlone = alone;
     splitter->widget(0)->setVisible(!alone);
-    infoPanel->setVisible(!alone && infoEntry->isChecked());
+    infoPanel->setKeptAside(alone);
     ui->verticalLayout->setContentsMargins(alone ? QMargins() : layoutMargins);
     showStripAndStatus();
     updatePictureBackground();
@@ -466,5 +390,5 @@ void DlgImageList::showPictureAlone(bool alone)
 void DlgImageList::updatePictureBackground()
 {
     view->setOnBlack(pictureAlone || slideshow->isRunning());
-    pinnedView->setOnBlack(pictureAlone || slideshow->isRunning());
+    comparison->setOnBlack(pictureAlone || slideshow->isRunning());
 }

@@ -20,7 +20,6 @@ class PictureView;
 class PictureFeed;
 class Slideshow;
 class StatusLine;
-class QAction;
 class QStackedWidget;
 class Comparison;
 class InfoPanel;
@@ -109,23 +108,18 @@ protected:
 private:
     void connectView();
     void buildMenu();
-    QPoint keyboardMenuPos();
     QWidget *buildViewPane();
     void updateStatusLine();
     void showStripAndStatus();
     void showPictureAlone(bool alone);
     void updatePictureBackground();
     void retranslate();
-    void buildInfoPanel();
-    QWidget *buildComparison();
     void toggleFullScreen();
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);
     void applyListChange(const ListChange &change);
     void showListingState();
     void showWelcomeWhenEmpty();
-    void noteRecentFolder(const QString &dir);
-    void openRecentFolder(const QString &dir);
 
     SettingsStore &store;
     bool isStandalone = false;
@@ -146,12 +140,8 @@ private:
     // The view (beside the pinned one of a comparison), or while nothing is
     // open the welcome in its place.
     QStackedWidget *viewStack = nullptr;
-    QWidget *viewsPage = nullptr;
-    PictureView *pinnedView = nullptr;
     Comparison *comparison = nullptr;
-    QAction *compareEntry = nullptr;
     InfoPanel *infoPanel = nullptr;
-    QAction *infoEntry = nullptr;
     WelcomePane *welcome = nullptr;
     bool pictureAlone = false;      // full screen: the view area only
     bool defaultSizeGiven = false;  // the first start's size, given once

@@ -30,7 +30,7 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
     // through applyListChange, and the current row is drawn when it is chosen.
     const bool complete = files->open(dir, file);
     if (files->count() > 0 || files->isListing())
-        noteRecentFolder(dir);
+        welcome->noteOpened(dir);
     rebuildList();
     showListingState();
     if (complete) {
@@ -132,30 +132,7 @@ void DlgImageList::showListingState()
 void DlgImageList::showWelcomeWhenEmpty()
 {
     const bool empty = files->count() == 0 && !files->isListing() && view->isEmpty();
-    viewStack->setCurrentWidget(empty ? static_cast<QWidget *>(welcome) : viewsPage);
-}
-
-// The folders opened last are kept in the settings, the latest first.
-void DlgImageList::noteRecentFolder(const QString &dir)
-{
-    const QStringList recent = withRecentFolder(recentFoldersFromSetting(store.value(RECENT_FILE_LIST).toStringList()),
-                                                dir, WelcomePane::recentShown);
-    store.setStringList(RECENT_FILE_LIST, recentFoldersSetting(recent));
-    welcome->setRecentFolders(recent);
-}
-
-// A folder that went since is said so and left out of the list.
-void DlgImageList::openRecentFolder(const QString &dir)
-{
-    if (QFileInfo(dir).isDir()) {
-        setImagePath(dir, QString());
-        return;
-    }
-    addNotice(QCoreApplication::translate("DlgImageList", "%1 could not be opened").arg(QDir::toNativeSeparators(dir)));
-    QStringList recent = recentFoldersFromSetting(store.value(RECENT_FILE_LIST).toStringList());
-    recent.removeAll(dir);
-    store.setStringList(RECENT_FILE_LIST, recentFoldersSetting(recent));
-    welcome->setRecentFolders(recent);
+    viewStack->setCurrentWidget(empty ? static_cast<QWidget *>(welcome) : comparison->pane());
 }
 
 // The row's place is read from the list as it stands: rows may have come or

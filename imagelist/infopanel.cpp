@@ -1,8 +1,12 @@
 #include "imagelist/infopanel.h"
 
 #include "image/picturemaker.h"
+#include "imagelist/translatedentry.h"
+#include "view/pictureview.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QSplitter>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -12,16 +16,28 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 struct InfoPanel::Shown
 {
     QSize pictureSize;
     PictureInfo info;
 };
 
-InfoPanel::InfoPanel(QWidget *parent)
-    : QWidget(parent)
+InfoPanel::InfoPanel(PictureView *pictureView, QSplitter *owner, QWidget *window)
+    : QWidget(owner)
+    , view(pictureView)
+    , splitter(owner)
+    , toggle(translatedEntry(new QAction(window), QT_TRANSLATE_NOOP("DlgImageList", "Picture Info"),
+                             QT_TRANSLATE_NOOP("DlgImageList", "Show what the camera recorded")))
     , shown(std::make_unique<Shown>())
 {
+    splitter->addWidget(this);
+    hide();
+    toggle->setCheckable(true);
+    toggle->setShortcut(QKeySequence(Qt::Key_I));
+    window->addAction(toggle);
+    connect(toggle, &QAction::toggled, this, &InfoPanel::open);
     setObjectName(QStringLiteral("infoPanel"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,8 +56,39 @@ InfoPanel::InfoPanel(QWidget *parent)
 
 InfoPanel::~InfoPanel() = default;
 
+bool InfoPanel::isOpen() const
+{
+    return toggle->isChecked();
+}
+
+void InfoPanel::dismiss()
+{
+    toggle->setChecked(false);
+}
+
+void InfoPanel::setKeptAside(bool aside)
+{
+    keptAside = aside;
+    setVisible(isOpen() && !keptAside);
+}
+
+void InfoPanel::open(bool on)
+{
+    setVisible(on && !keptAside);
+    if (!on)
+        clear();
+    // Wide enough to read, taken from the view.
+    const QList<int> sizes = splitter->sizes();
+    constexpr int readable = 280;
+    if (on && sizes.size() == 3 && sizes.at(2) < readable)
+        splitter->setSizes({sizes.at(0), std::max(1, sizes.at(1) - readable), readable});
+    view->setWantInfo(on);
+}
+
 void InfoPanel::showPicture(const QString &path, const ViewPicture &made)
 {
+    if (!isVisible())
+        return;
     shownPath = path;
     shown->pictureSize = made.pictureSize;
     shown->info = made.info;

@@ -4,7 +4,10 @@
 
 #include <memory>
 
+class PictureView;
+class QAction;
 class QCheckBox;
+class QSplitter;
 class QTextBrowser;
 struct ViewPicture;
 
@@ -14,15 +17,25 @@ struct ViewPicture;
 // orientation, each shown where the file has it; "Show All" lists every tag.
 // The text can be selected and copied. Its labels follow a change of
 // language.
+//
+// It is a pane of the window's splitter, right of the view, shown by I or
+// entry(); while it is open the view's pictures are made with their
+// metadata, ahead of paging as well.
 class InfoPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit InfoPanel(QWidget *parent = nullptr);
+    InfoPanel(PictureView *view, QSplitter *splitter, QWidget *window);
     ~InfoPanel() override;
 
-    // The picture of `path` as made (with its info); nothing shown before.
+    QAction *entry() const { return toggle; }
+    bool isOpen() const;
+    void dismiss();
+    // Kept out of sight while the picture is shown alone (full screen).
+    void setKeptAside(bool aside);
+
+    // The picture of `path` as made (with its info), while it is shown.
     void showPicture(const QString &path, const ViewPicture &made);
     void clear();
 
@@ -32,6 +45,12 @@ protected:
 private:
     void render();
 
+    void open(bool on);
+
+    PictureView *view;
+    QSplitter *splitter;
+    QAction *toggle;
+    bool keptAside = false;
     QTextBrowser *text = nullptr;
     QCheckBox *showAll = nullptr;
     QString shownPath;

@@ -1,6 +1,7 @@
 #include "imagelist/statusline.h"
 
 #include "files/imagefiles.h"
+#include "image/picturemaker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,6 +116,18 @@ void StatusLine::showPicture(const QString &folder, const QString &path, QSize p
     setFacts(facts);
 }
 
+void StatusLine::showDrawn(const QString &folder, const QString &path, const ViewPicture &made, bool fitted,
+                           int rotation)
+{
+    const bool drawn = !made.image.isNull();
+    showPicture(folder, path, made.pictureSize, drawn ? made.scale : 0, fitted, rotation);
+    StatusFacts facts = shown;
+    facts.page = made.page;
+    facts.pages = made.pages;
+    facts.rendition = drawn ? made.rendition : Rendition::Picture;
+    setFacts(facts);
+}
+
 void StatusLine::showNothing()
 {
     StatusFacts facts;
@@ -133,14 +146,6 @@ void StatusLine::setPlace(int row, int rows, bool listing)
     setFacts(facts);
 }
 
-void StatusLine::setPage(int page, int pages)
-{
-    StatusFacts facts = shown;
-    facts.page = page;
-    facts.pages = pages;
-    setFacts(facts);
-}
-
 void StatusLine::setSlideshow(int intervalMs)
 {
     StatusFacts facts = shown;
@@ -152,13 +157,6 @@ void StatusLine::setSelected(int rows)
 {
     StatusFacts facts = shown;
     facts.selected = rows;
-    setFacts(facts);
-}
-
-void StatusLine::setRendition(Rendition rendition)
-{
-    StatusFacts facts = shown;
-    facts.rendition = rendition;
     setFacts(facts);
 }
 

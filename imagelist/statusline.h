@@ -9,6 +9,8 @@
 
 #include "image/formatreader.h"
 
+struct ViewPicture;
+
 // What the line under the view says about the picture shown: all of it is
 // known from the list, the picture's decode and one stat of the file.
 struct StatusFacts
@@ -57,6 +59,9 @@ public:
     // list stays.
     void showPicture(const QString &folder, const QString &path, QSize pictureSize, double zoom, bool fitted,
                      int rotation);
+    // The picture of `path` as made (an empty one while it is being made):
+    // its size, zoom, page and, of a RAW, what is shown.
+    void showDrawn(const QString &folder, const QString &path, const ViewPicture &made, bool fitted, int rotation);
     // Nothing shown: the list is empty.
     void showNothing();
     // The shown file's place in the list, which may have changed since it
@@ -65,11 +70,8 @@ public:
     // The animation's frame shown, and whether it is held (0: none); kept
     // across showPicture(), which the view's news may come before.
     void setFrame(int frame, bool held);
-    // The page shown (from 0) of the file's pages.
-    void setPage(int page, int pages);
     // The slideshow's interval while it runs (0: none runs).
     void setSlideshow(int intervalMs);
-    void setRendition(Rendition rendition);
     void setSelected(int rows);
 
 protected:

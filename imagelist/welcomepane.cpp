@@ -1,8 +1,11 @@
 #include "imagelist/welcomepane.h"
 
+#include "settings/settingsstore.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -36,8 +39,9 @@ QStringList recentFoldersFromSetting(const QStringList &items)
     return folders;
 }
 
-WelcomePane::WelcomePane(QWidget *parent)
+WelcomePane::WelcomePane(SettingsStore &settings, QWidget *parent)
     : QWidget(parent)
+    , store(settings)
 {
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
@@ -80,13 +84,42 @@ WelcomePane::WelcomePane(QWidget *parent)
     outer->addLayout(centred);
     outer->addStretch(2);
     retranslate();
-    setRecentFolders({});
+    showFolders({});
     setOpenButtonsVisible(false);
+}
+
+void WelcomePane::loadRecentFolders()
+{
+    showFolders(recentFoldersFromSetting(store.value(RECENT_FILE_LIST).toStringList()));
+}
+
+void WelcomePane::noteOpened(const QString &folder)
+{
+    setRecentFolders(withRecentFolder(recentFoldersFromSetting(store.value(RECENT_FILE_LIST).toStringList()), folder,
+                                      recentShown));
+}
+
+void WelcomePane::setRecentFolders(const QStringList &folders)
+{
+    store.setStringList(RECENT_FILE_LIST, recentFoldersSetting(folders));
+    showFolders(folders);
+}
+
+void WelcomePane::choose(const QString &folder)
+{
+    if (QFileInfo(folder).isDir()) {
+        Q_EMIT sig_folderChosen(folder);
+        return;
+    }
+    Q_EMIT sig_notice(QCoreApplication::translate("DlgImageList", "%1 could not be opened").arg(QDir::toNativeSeparators(folder)));
+    QStringList left = recentFoldersFromSetting(store.value(RECENT_FILE_LIST).toStringList());
+    left.removeAll(folder);
+    setRecentFolders(left);
 }
 
 // Each folder a flat button, its path cut in the middle so that its last
 // folders show; the tool tip gives it whole.
-void WelcomePane::setRecentFolders(const QStringList &folders)
+void WelcomePane::showFolders(const QStringList &folders)
 {
     // Later: the button clicked may be the one whose click is being handled.
     for (QPushButton *button : std::as_const(recentButtons)) {
@@ -104,7 +137,7 @@ void WelcomePane::setRecentFolders(const QStringList &folders)
         recentLayout->addWidget(button);
         button->setVisible(true);
         recentButtons.append(button);
-        connect(button, &QPushButton::clicked, this, [this, folder] { Q_EMIT sig_folderChosen(folder); });
+        connect(button, &QPushButton::clicked, this, [this, folder] { choose(folder); });
     }
     recentTitle->setVisible(!recentButtons.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class SettingsStore;
 class QPushButton;
 class QVBoxLayout;
 
@@ -19,7 +20,8 @@ QStringList recentFoldersFromSetting(const QStringList &items);
 
 // What the view area shows while nothing is open: how to start, buttons
 // that open a folder or a file, and the folders opened last, each a click
-// away. Its texts follow a change of language.
+// away, kept in the settings (RECENT_FILE_LIST). Its texts follow a change
+// of language.
 class WelcomePane : public QWidget
 {
     Q_OBJECT
@@ -27,10 +29,12 @@ class WelcomePane : public QWidget
 public:
     static constexpr int recentShown = 10;
 
-    explicit WelcomePane(QWidget *parent = nullptr);
+    WelcomePane(SettingsStore &store, QWidget *parent = nullptr);
 
-    // The latest first; at most recentShown are shown.
-    void setRecentFolders(const QStringList &folders);
+    // The folders as the settings hold them now.
+    void loadRecentFolders();
+    // `folder` was opened: it goes first.
+    void noteOpened(const QString &folder);
     // The open buttons, shown where the menu offers opening too (hidden
     // until then).
     void setOpenButtonsVisible(bool visible);
@@ -38,13 +42,22 @@ public:
 Q_SIGNALS:
     void sig_openFolderAsked();
     void sig_openFileAsked();
+    // A folder of the list, still there; one gone since leaves the list
+    // and is said with sig_notice.
     void sig_folderChosen(const QString &folder);
+    void sig_notice(const QString &text);
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void retranslate();
+    // The latest first; at most recentShown are shown and kept.
+    void setRecentFolders(const QStringList &folders);
+    void choose(const QString &folder);
+    void showFolders(const QStringList &folders);
+
+    SettingsStore &store;
 
     QLabel *hint = nullptr;
     QPushButton *openFolder = nullptr;

@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QAbstractItemView>
 #include <QMenu>
+#include <QShortcut>
 
 #include <functional>
 
@@ -60,6 +62,9 @@ WindowMenu::WindowMenu(QWidget *owner, const Parts &parts)
                     QT_TRANSLATE_NOOP("DlgImageList", "Set Mouse Wheel Sensitive"));
 
     actions = new FileActions(window, menu, &files);
+    // From the keyboard, wherever the focus is.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)})
+        connect(new QShortcut(key, window), &QShortcut::activated, this, &WindowMenu::popupAtFocus);
 }
 
 // Paging and sorting. The entries show the keys that do the same anywhere
@@ -184,6 +189,24 @@ void WindowMenu::addEntry(QAction *action)
 {
     menu->addSeparator();
     menu->addAction(action);
+}
+
+// A menu asked for from the keyboard opens on the focus: the list's current
+// row when it is in view, the middle of any other widget.
+QPoint WindowMenu::focusPos() const
+{
+    QWidget *focus = window->focusWidget() ? window->focusWidget() : window;
+    if (const auto *items = qobject_cast<const QAbstractItemView *>(focus)) {
+        const QRect row = items->visualRect(items->currentIndex());
+        if (items->viewport()->rect().intersects(row))
+            return items->viewport()->mapToGlobal(row.center());
+    }
+    return focus->mapToGlobal(focus->rect().center());
+}
+
+void WindowMenu::popupAtFocus()
+{
+    popup(focusPos());
 }
 
 void WindowMenu::popup(const QPoint &globalPos)

@@ -34,6 +34,8 @@ public:
     WindowMenu(QWidget *window, const Parts &parts);
 
     void popup(const QPoint &globalPos);
+    // As the Menu key and Shift+F10 open it: see focusPos().
+    void popupAtFocus();
     // An entry of the window's own, at the end.
     void addEntry(QAction *action);
     // The open dialogs; a choice is said by sig_openChosen.
@@ -56,6 +58,7 @@ private:
     void addZoomEntries(QMenu *zoomMenu, PictureView &view);
     void addLanguageMenu();
     QString startFolder() const;
+    QPoint focusPos() const;
     void askWheelSensitivity(PictureView &view);
 
     QWidget *window;
