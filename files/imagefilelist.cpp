@@ -1,5 +1,6 @@
 #include "files/imagefilelist.h"
 
+#include "files/datetakenreader.h"
 #include "files/directorywalk.h"
 #include "files/folderset.h"
 #include "files/folderwatcher.h"
@@ -10,14 +11,11 @@
 #include <QDirIterator>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <numeric>
-#include <random>
 #include <utility>
 
 namespace {
@@ -40,6 +38,8 @@ ImageFileList::ImageFileList(QObject *parent, int listingBound)
     connect(walkTimer, &QTimer::timeout, this, &ImageFileList::takeFromWalk);
     changeTimer->setSingleShot(true);
     connect(changeTimer, &QTimer::timeout, this, &ImageFileList::applyDiskChanges);
+    datesTimer = new QTimer(this);
+    connect(datesTimer, &QTimer::timeout, this, &ImageFileList::placeDated);
     connect(watcher, &FolderWatcher::sig_changed, this, &ImageFileList::noteChange);
     connect(watcher, &FolderWatcher::sig_moved, this, [this](const QString &from, const QString &to) {
         // Renames never looked at (their folders' news was lost) are few;
@@ -106,6 +106,7 @@ void ImageFileList::stopFollowing()
     renamedFrom.clear();
     watcher->clear();
     watchLimitReached = false;
+    stopReadingDates();
 }
 
 void ImageFileList::clear()
@@ -162,6 +163,7 @@ bool ImageFileList::goStart()
     if (files.isEmpty())
         return false;
     currentRow = 0;
+    firstIsCurrent = true;
     return true;
 }
 
@@ -169,12 +171,14 @@ bool ImageFileList::goEnd()
 {
     if (files.isEmpty())
         return false;
+    firstIsCurrent = false;
     currentRow = count() - 1;
     return true;
 }
 
 bool ImageFileList::goPrev()
 {
+    firstIsCurrent = false;
     if (--currentRow < 0) {
         currentRow = 0;
         return false;
@@ -184,153 +188,12 @@ bool ImageFileList::goPrev()
 
 bool ImageFileList::goNext()
 {
+    firstIsCurrent = false;
     if (++currentRow >= count()) {
         currentRow = count() - 1;
         return false;
     }
     return true;
-}
-
-void ImageFileList::sort(Order newOrder)
-{
-    order = newOrder;
-    sortKeys.clear();
-    if (order == Order::Number || order == Order::Ascii) {
-        if (order == Order::Number)
-            sortByNumber(&files);
-        else
-            sortAscii(&files);
-        if (reversed)
-            std::reverse(files.begin(), files.end());
-    } else if (order != Order::Walk) {
-        if (!collator) {
-            collator = std::make_unique<QCollator>();
-            collator->setCaseSensitivity(Qt::CaseInsensitive);
-        }
-        if (order == Order::Shuffle) {
-            // A random place for each file, all different: each comes once.
-            QList<qint64> places(files.size());
-            std::iota(places.begin(), places.end(), 0);
-            std::shuffle(places.begin(), places.end(), std::mt19937_64(QRandomGenerator::global()->generate64()));
-            for (qsizetype i = 0; i < files.size(); ++i)
-                sortKeys.insert(files.at(i), places.at(i));
-        }
-        std::stable_sort(files.begin(), files.end(), [this](const QString &a, const QString &b) { return comesBefore(a, b); });
-    }
-    rowIndex.clear();
-    // The first row is shown now; with no row yet, the first to arrive is.
-    if (files.isEmpty()) {
-        currentRow = -1;
-    } else {
-        currentRow = 0;
-        pending.clear();
-    }
-}
-
-bool ImageFileList::comesBefore(const QString &a, const QString &b) const
-{
-    switch (order) {
-    case Order::Ascii:
-        return reversed ? b < a : a < b;
-    case Order::Number:
-        return reversed ? numberOrderLess(b, a) : numberOrderLess(a, b);
-    case Order::Walk:
-        return walkOrderLess(pathIn(folder, QString()).size(), a, b);
-    default:
-        return reversed ? keyedLess(b, a) : keyedLess(a, b);
-    }
-}
-
-namespace {
-
-// Names as people read them: runs of digits compared as numbers (longer
-// runs of leading zeros after), the rest by the collator (the locale's
-// order, case aside). QCollator's own numeric mode does nothing in the C
-// locale.
-int naturalCompare(QStringView a, QStringView b, const QCollator &collator)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const bool digitsA = a.at(i).isDigit();
-        const bool digitsB = b.at(j).isDigit();
-        qsizetype endA = i, endB = j;
-        while (endA < a.size() && a.at(endA).isDigit() == digitsA)
-            ++endA;
-        while (endB < b.size() && b.at(endB).isDigit() == digitsB)
-            ++endB;
-        const QStringView runA = a.mid(i, endA - i);
-        const QStringView runB = b.mid(j, endB - j);
-        int order = 0;
-        if (digitsA && digitsB) {
-            // By value: without leading zeros, the longer run is larger.
-            qsizetype zerosA = 0, zerosB = 0;
-            while (zerosA < runA.size() - 1 && runA.at(zerosA) == QLatin1Char('0'))
-                ++zerosA;
-            while (zerosB < runB.size() - 1 && runB.at(zerosB) == QLatin1Char('0'))
-                ++zerosB;
-            const QStringView valueA = runA.mid(zerosA);
-            const QStringView valueB = runB.mid(zerosB);
-            order = valueA.size() != valueB.size() ? (valueA.size() < valueB.size() ? -1 : 1)
-                                                   : valueA.compare(valueB);
-            if (order == 0 && runA.size() != runB.size())
-                order = runA.size() < runB.size() ? -1 : 1;
-        } else {
-            order = collator.compare(runA, runB);
-        }
-        if (order != 0)
-            return order;
-        i = endA;
-        j = endB;
-    }
-    return (i < a.size()) - (j < b.size());
-}
-
-} // namespace
-
-// Folder by folder (unless across them), then by the order's fact, then by
-// name as people read numbers.
-bool ImageFileList::keyedLess(const QString &a, const QString &b) const
-{
-    const qsizetype slashA = a.lastIndexOf(QLatin1Char('/'));
-    const qsizetype slashB = b.lastIndexOf(QLatin1Char('/'));
-    if (!acrossFolders) {
-        const int folders = naturalCompare(QStringView(a).left(slashA), QStringView(b).left(slashB), *collator);
-        if (folders != 0)
-            return folders < 0;
-    }
-    const QStringView nameA = QStringView(a).mid(slashA + 1);
-    const QStringView nameB = QStringView(b).mid(slashB + 1);
-    if (order == Order::Type) {
-        const qsizetype dotA = nameA.lastIndexOf(QLatin1Char('.'));
-        const qsizetype dotB = nameB.lastIndexOf(QLatin1Char('.'));
-        const int types = QStringView(nameA).mid(dotA + 1).compare(nameB.mid(dotB + 1), Qt::CaseInsensitive);
-        if (types != 0)
-            return types < 0;
-    } else if (order != Order::Natural) {
-        const qint64 keyA = sortKey(a);
-        const qint64 keyB = sortKey(b);
-        if (keyA != keyB)
-            return keyA < keyB;
-    }
-    const int names = naturalCompare(nameA, nameB, *collator);
-    return names != 0 ? names < 0 : a < b;
-}
-
-qint64 ImageFileList::sortKey(const QString &path) const
-{
-    const auto known = sortKeys.constFind(path);
-    if (known != sortKeys.cend())
-        return *known;
-    qint64 key = 0;
-    if (order == Order::Shuffle) {
-        // A file that arrives later goes to a random place.
-        key = qint64(QRandomGenerator::global()->bounded(quint32(sortKeys.size() + 1)));
-    } else {
-        const QFileInfo info(path);
-        key = order == Order::Size ? info.size() : info.lastModified().toMSecsSinceEpoch();
-    }
-    sortKeys.insert(path, key);
-    return key;
 }
 
 void ImageFileList::takeFromWalk()
@@ -426,6 +289,8 @@ void ImageFileList::placePaths(QStringList added, ListChange *change)
 {
     if (added.isEmpty())
         return;
+    if (order == Order::Taken)
+        readDates(added);
     const auto less = [this](const QString &a, const QString &b) { return comesBefore(a, b); };
     if (!std::is_sorted(added.cbegin(), added.cend(), less))
         std::sort(added.begin(), added.end(), less);

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+class DateTakenReader;
 class DirectoryWalk;
 class FolderSet;
 class FolderWatcher;
@@ -51,10 +52,10 @@ public:
     // Walk: as listed. Ascii and Number: by the whole path, or by the last
     // number in the file's name. The others keep each folder's files
     // together (unless across folders): Natural by name, numbers compared
-    // as numbers, in the locale's order; Modified and Size by the file's
-    // date and size; Type by the suffix; Shuffle in a random order, each
-    // file once.
-    enum class Order { Walk, Ascii, Number, Natural, Modified, Size, Type, Shuffle };
+    // as numbers, in the locale's order; Taken by the date the picture was
+    // taken (see below); Modified and Size by the file's date and size; Type
+    // by the suffix; Shuffle in a random order, each file once.
+    enum class Order { Walk, Ascii, Number, Natural, Taken, Modified, Size, Type, Shuffle };
 
     // How long open() waits for the walk before it returns, the rest of the
     // rows arriving later (0: they always arrive later).
@@ -95,7 +96,11 @@ public:
     // -1 for none; may be stale after an open that found nothing, so readers
     // check its bounds.
     int current() const { return currentRow; }
-    void setCurrent(int row) { currentRow = row; }
+    void setCurrent(int row)
+    {
+        currentRow = row;
+        firstIsCurrent = false;
+    }
     // The current file, or the pending one.
     QString currentPath() const;
 
@@ -109,7 +114,18 @@ public:
     // Sorts the list and makes the first row current (with no rows yet,
     // the first to arrive). Rows that arrive later take their places by
     // this order, until the next open().
+    //
+    // By the date taken, the dates are read in the background (see
+    // DateTakenReader): sort() waits for them as long as open() waits for a
+    // walk, and rows whose date is not read yet come after the others, by
+    // name. The rows move into place in batches as their dates arrive, each
+    // announced by sig_changed(); the current file stays current, unless it
+    // is still the first row of the sort and nothing else was made current
+    // since: then the first row stays current.
     void sort(Order order);
+    // Whether rows are still to move into the order in force (their dates
+    // not read yet).
+    bool isSorting() const;
     // The sorts run backwards (all but the walk's order); those after Number
     // take the whole tree as one list. Each applies from the next sort().
     void setReversed(bool on) { reversed = on; }
@@ -168,6 +184,11 @@ private:
     // Of the orders by a file's facts: the fact, looked at once a file.
     qint64 sortKey(const QString &path) const;
     bool keyedLess(const QString &a, const QString &b) const;
+    // Reads the dates of `paths` not read yet, for the sort by date taken.
+    void readDates(const QStringList &paths);
+    // Moves the rows whose dates arrived to their places.
+    void placeDated();
+    void stopReadingDates();
 
     QString folder;
     QStringList files;
@@ -187,6 +208,12 @@ private:
     // Each file's date, size or place in a shuffle, for the order in force.
     mutable QHash<QString, qint64> sortKeys;
     std::unique_ptr<QCollator> collator;
+    // The dates taken being read, and how often what arrived is looked at.
+    std::unique_ptr<DateTakenReader> datesTaken;
+    QTimer *datesTimer = nullptr;
+    // The first row became current by the sort, and is to stay current
+    // while rows move into place.
+    bool firstIsCurrent = false;
     bool systemFolder = false;
     UnlistedEntries unlisted;
     std::unique_ptr<DirectoryWalk> walk;

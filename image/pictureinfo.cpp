@@ -1,5 +1,7 @@
 #include "image/pictureinfo.h"
 
+#include <QFile>
+#include <QTimeZone>
 #include <QtGlobal>
 
 #include <exiv2/exiv2.hpp>
@@ -29,6 +31,12 @@ void initialiseExiv2()
         Exiv2::XmpParser::initialize(&lockXmp, &xmpMutex);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     });
+}
+
+QString text(const Exiv2::ExifData &exif, const char *key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? QString() : QString::fromStdString(it->toString()).trimmed();
 }
 
 QString printed(const Exiv2::ExifData &exif, const char *key)
@@ -148,4 +156,75 @@ PictureInfo readPictureInfo(QByteArrayView bytes)
         // Damaged metadata: what was gathered stands.
     }
     return info;
+}
+
+namespace {
+
+// The number of `digits` digits at `at` of `text`; -1 when they are not all digits.
+int numberAt(QStringView text, qsizetype at, int digits)
+{
+    if (at + digits > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + digits; ++i) {
+        if (!text.at(i).isDigit())
+            return -1;
+        value = value * 10 + text.at(i).digitValue();
+    }
+    return value;
+}
+
+bool separatorAt(QStringView text, qsizetype at, QStringView allowed)
+{
+    return at < text.size() && allowed.contains(text.at(at));
+}
+
+} // namespace
+
+QDateTime exifDateTime(const QString &date, const QString &subSeconds, const QString &offset)
+{
+    // "yyyy:MM:dd HH:mm:ss"; some programs write ISO dates instead.
+    const QStringView d = QStringView(date).trimmed();
+    if (!separatorAt(d, 4, u":-") || !separatorAt(d, 7, u":-") || !separatorAt(d, 10, u" T") || !separatorAt(d, 13, u":")
+        || !separatorAt(d, 16, u":"))
+        return QDateTime();
+    const QDate day(numberAt(d, 0, 4), numberAt(d, 5, 2), numberAt(d, 8, 2));
+    const QTime time(numberAt(d, 11, 2), numberAt(d, 14, 2), numberAt(d, 17, 2));
+    if (!day.isValid() || !time.isValid())
+        return QDateTime();
+    // The sub-seconds are the digits of a fraction: "25" is 250 ms.
+    const QStringView fraction = QStringView(subSeconds).trimmed();
+    int milliseconds = 0;
+    for (qsizetype i = 0; i < 3; ++i)
+        milliseconds = milliseconds * 10 + (i < fraction.size() && fraction.at(i).isDigit() ? fraction.at(i).digitValue() : 0);
+    if (fraction.isEmpty() || !fraction.at(0).isDigit())
+        milliseconds = 0;
+    // "+09:00"; beyond 14 hours no place on earth is.
+    const QStringView ahead = QStringView(offset).trimmed();
+    if (ahead.size() == 6 && separatorAt(ahead, 0, u"+-") && separatorAt(ahead, 3, u":")) {
+        const int hours = numberAt(ahead, 1, 2);
+        const int minutes = numberAt(ahead, 4, 2);
+        const int seconds = (hours * 60 + minutes) * 60;
+        if (hours >= 0 && minutes >= 0 && minutes < 60 && seconds <= 14 * 3600)
+            return QDateTime(day, time, QTimeZone(ahead.at(0) == QLatin1Char('-') ? -seconds : seconds))
+                .addMSecs(milliseconds);
+    }
+    return QDateTime(day, time).addMSecs(milliseconds);
+}
+
+QDateTime readDateTaken(const QString &path)
+{
+    initialiseExiv2();
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString(), false);
+        if (!image.get())
+            return QDateTime();
+        image->readMetadata();
+        const Exiv2::ExifData &exif = image->exifData();
+        return exifDateTime(text(exif, "Exif.Photo.DateTimeOriginal"), text(exif, "Exif.Photo.SubSecTimeOriginal"),
+                            text(exif, "Exif.Photo.OffsetTimeOriginal"));
+    } catch (const std::exception &) {
+        // Unreadable or damaged: no date.
+    }
+    return QDateTime();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -34,3 +35,14 @@ PictureInfo readPictureInfo(QByteArrayView bytes);
 
 // "1/250 s" for an exposure of a 250th of a second, "2.5 s" for longer ones.
 QString exposureText(double seconds);
+
+// When a picture was taken, as its file's EXIF records it: DateTimeOriginal
+// with its sub-seconds and its offset from UTC (local time without one);
+// invalid when the file records none or exiv2 does not read its format.
+// Reads the file's metadata only, never its pixels. Any thread may call it.
+QDateTime readDateTaken(const QString &path);
+
+// The moment an EXIF date ("2024:05:01 13:45:10"), its sub-seconds ("25":
+// a quarter of a second) and its offset ("+09:00") stand for; invalid when
+// the date does not parse (blank dates are "    :  :     :  :  ").
+QDateTime exifDateTime(const QString &date, const QString &subSeconds = QString(), const QString &offset = QString());

@@ -667,6 +667,14 @@
         <source>Colour profile</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Sort Date Taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort by the dates the pictures were taken, as the camera recorded them</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

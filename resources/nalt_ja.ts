@@ -668,6 +668,14 @@
         <source>Colour profile</source>
         <translation>カラープロファイル</translation>
     </message>
+    <message>
+        <source>Sort Date Taken</source>
+        <translation>撮影日時で並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort by the dates the pictures were taken, as the camera recorded them</source>
+        <translation>カメラが記録した撮影日時で並べ替え</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

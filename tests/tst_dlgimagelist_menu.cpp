@@ -126,6 +126,7 @@ void TestDlgImageListMenu::structure()
                                 "End|End Page", "-", "Sort Ascii|Sort FileName with ASCII",
                                 "Sort Number|Sort FileName with NUMBER",
                                 "Sort Natural|Sort by name, numbers as numbers, in the language's order",
+                                "Sort Date Taken|Sort by the dates the pictures were taken, as the camera recorded them",
                                 "Sort Date Modified|Sort by the files' dates", "Sort Size|Sort by the files' sizes",
                                 "Sort Type|Sort by the files' suffixes", "Shuffle|Every file once, in a random order", "-",
                                 "Reverse Order|Sort backwards",

@@ -15,6 +15,7 @@
 #include "files/folderwatcher.h"
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
+#include "exifwriter.h"
 #include "testsupport.h"
 
 // The file list on its own: the walk off the GUI thread, its batches and how
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void sortsByFacts_data();
     void sortsByFacts();
     void shuffleTakesEachFileOnce();
+    void sortsByDateTaken_data();
+    void sortsByDateTaken();
     void systemFolderListsNothing();
     void pagingStopsAtTheEnds();
     void followsTheDisk_data();
@@ -349,6 +352,88 @@ void TestImageFileList::shuffleTakesEachFileOnce()
     write(folder.filePath(QStringLiteral("late.png")));
     QTRY_COMPARE_WITH_TIMEOUT(list.count(), 201, 10000);
     QCOMPARE(list.paths().count(folder.filePath(QStringLiteral("late.png"))), 1);
+}
+
+void TestImageFileList::sortsByDateTaken_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<QString>("madeCurrent");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList byFolder{"a/2.jpg", "a/3.jpg", "a/1.jpg", "b/4.jpg"};
+    QTest::newRow("read at once") << true << false << QString() << byFolder;
+    QTest::newRow("read at once, across folders") << true << true << QString()
+                                                  << QStringList{"b/4.jpg", "a/2.jpg", "a/3.jpg", "a/1.jpg"};
+    QTest::newRow("arriving later, the first row current") << false << false << QString() << byFolder;
+    QTest::newRow("arriving later, another row made current") << false << false << "a/3.jpg" << byFolder;
+}
+
+// By the date the camera recorded, else the file's date; dates read in the
+// background move the rows into place in changes a receiver can follow,
+// the current file kept, or the first row while nothing else was made
+// current. A file that arrives later takes its place by its date.
+void TestImageFileList::sortsByDateTaken()
+{
+    QFETCH(bool, atOnce);
+    QFETCH(bool, across);
+    QFETCH(QString, madeCurrent);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    const QString d = folder.path() + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(d + "a") && QDir().mkpath(d + "b"));
+    QVERIFY(writeJpegWithExif(d + "a/1.jpg", {{"Exif.Photo.DateTimeOriginal", "2026:01:03 10:00:00"}}));
+    QVERIFY(writeJpegWithExif(d + "a/2.jpg", {{"Exif.Photo.DateTimeOriginal", "2026:01:01 10:00:00"}}));
+    QVERIFY(writeJpegWithExif(d + "a/3.jpg", {{"Exif.Image.Make", "no date taken"}}));
+    QVERIFY(writeJpegWithExif(d + "b/4.jpg", {{"Exif.Photo.DateTimeOriginal", "2025:12:31 10:00:00"}}));
+    QFile undated(d + "a/3.jpg");
+    QVERIFY(undated.open(QIODevice::ReadWrite));
+    QVERIFY(undated.setFileTime(QDateTime(QDate(2026, 1, 2), QTime(10, 0)), QFileDevice::FileModificationTime));
+    undated.close();
+
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    QVERIFY(list.open(folder.path(), QString()));
+    Mirror mirror(&list);
+    mirror.rows = list.paths();
+    int changes = 0;
+    bool redrawn = false;
+    connect(&list, &ImageFileList::sig_changed, &list, [&](const ListChange &change) {
+        ++changes;
+        redrawn = redrawn || change.redrawCurrent;
+    });
+    list.setAcrossFolders(across);
+    if (!atOnce)
+        list.setListingBound(0);
+    list.sort(ImageFileList::Order::Taken);
+    const auto shown = [&list, &d] {
+        QStringList names;
+        for (const QString &path : list.paths())
+            names.append(path.mid(d.size()));
+        return names;
+    };
+    if (atOnce) {
+        QVERIFY(!list.isSorting());
+        QCOMPARE(shown(), expected);
+        QCOMPARE(list.current(), 0);
+        QCOMPARE(changes, 0);
+        return;
+    }
+    // Nothing read yet: by name, then into place.
+    QCOMPARE(shown(), (QStringList{"a/1.jpg", "a/2.jpg", "a/3.jpg", "b/4.jpg"}));
+    QVERIFY(list.isSorting());
+    mirror.rows = list.paths();
+    if (!madeCurrent.isEmpty())
+        list.setCurrent(list.rowOf(d + madeCurrent));
+    QTRY_VERIFY_WITH_TIMEOUT(!list.isSorting(), 20000);
+    QCOMPARE(shown(), expected);
+    QCOMPARE(mirror.rows, list.paths());
+    QCOMPARE(list.currentPath(), d + (madeCurrent.isEmpty() ? expected.constFirst() : madeCurrent));
+    // The first row changed under the view: it is drawn again.
+    QCOMPARE(redrawn, madeCurrent.isEmpty());
+
+    QVERIFY(writeJpegWithExif(d + "a/9.jpg", {{"Exif.Photo.DateTimeOriginal", "2025:06:01 10:00:00"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(list.paths().value(0), d + "a/9.jpg", 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!list.isSorting(), 20000);
+    QCOMPARE(mirror.rows, list.paths());
 }
 
 void TestImageFileList::followsTheDisk_data()

@@ -4,12 +4,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include "image/colorprofile.h"
 #include "image/pictureinfo.h"
+#include "exifwriter.h"
 #include "testsupport.h"
-
-#include <exiv2/exiv2.hpp>
 
 // What a file says of its picture: the facts people look for, printed as
 // people read them, and every tag; damaged metadata gives what it can.
@@ -28,6 +28,9 @@ private Q_SLOTS:
     void exposures_data();
     void exposures();
     void profileNamed();
+    void datesTaken_data();
+    void datesTaken();
+    void dateTakenOfAFile();
 
 private:
     // A JPEG whose EXIF holds `tags` (key, value as exiv2 reads them).
@@ -40,21 +43,8 @@ private:
 QByteArray TestPictureInfo::jpegWith(const QList<QPair<const char *, const char *>> &tags)
 {
     const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(written++));
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    if (!image.save(path, "JPEG"))
+    if (!writeJpegWithExif(path, tags))
         return QByteArray();
-    try {
-        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        file->readMetadata();
-        Exiv2::ExifData exif;
-        for (const auto &tag : tags)
-            exif[tag.first] = tag.second;
-        file->setExifData(exif);
-        file->writeMetadata();
-    } catch (const std::exception &) {
-        return QByteArray();
-    }
     QFile read(path);
     return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
 }
@@ -173,6 +163,64 @@ void TestPictureInfo::profileNamed()
     QVERIFY2(profileDescription(p3).contains(QStringLiteral("P3")), qPrintable(profileDescription(p3)));
     QCOMPARE(profileDescription(QByteArray()), QString());
     QCOMPARE(profileDescription(p3.first(40)), QString());
+}
+
+
+void TestPictureInfo::datesTaken_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("subSeconds");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<QDateTime>("expected");
+    const QDate day(2026, 3, 12);
+    const QTime time(9, 45, 12);
+    QTest::newRow("local time without an offset") << "2026:03:12 09:45:12" << "" << "" << QDateTime(day, time);
+    QTest::newRow("ahead of UTC") << "2026:03:12 09:45:12" << "" << "+09:00"
+                                  << QDateTime(day, QTime(0, 45, 12), QTimeZone::utc());
+    QTest::newRow("behind UTC") << "2026:03:12 09:45:12" << "" << "-05:30"
+                                << QDateTime(day, QTime(15, 15, 12), QTimeZone::utc());
+    QTest::newRow("sub-seconds as a fraction") << "2026:03:12 09:45:12" << "25" << ""
+                                               << QDateTime(day, time.addMSecs(250));
+    QTest::newRow("sub-seconds into the next day") << "2026:03:12 23:59:59" << "999999" << "+00:00"
+                                                   << QDateTime(day, QTime(23, 59, 59, 999), QTimeZone::utc());
+    QTest::newRow("an ISO date") << "2026-03-12T09:45:12" << "" << "" << QDateTime(day, time);
+    QTest::newRow("an offset out of range is left aside") << "2026:03:12 09:45:12" << "" << "+15:00" << QDateTime(day, time);
+    QTest::newRow("a blank date") << "    :  :     :  :  " << "" << "" << QDateTime();
+    QTest::newRow("no such month") << "2026:13:12 09:45:12" << "" << "" << QDateTime();
+    QTest::newRow("cut short") << "2026:03:12 09:45" << "" << "" << QDateTime();
+}
+
+void TestPictureInfo::datesTaken()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, subSeconds);
+    QFETCH(QString, offset);
+    QFETCH(QDateTime, expected);
+    const QDateTime taken = exifDateTime(date, subSeconds, offset);
+    QCOMPARE(taken.isValid(), expected.isValid());
+    if (expected.isValid())
+        QCOMPARE(taken.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+}
+
+// Read from the file itself; a file without the tag, or no picture, has
+// no date.
+void TestPictureInfo::dateTakenOfAFile()
+{
+    const QString dated = dir.filePath(QStringLiteral("dated.jpg"));
+    QVERIFY(writeJpegWithExif(dated, {{"Exif.Photo.DateTimeOriginal", "2026:03:12 09:45:12"},
+                                      {"Exif.Photo.SubSecTimeOriginal", "5"},
+                                      {"Exif.Photo.OffsetTimeOriginal", "+09:00"}}));
+    QCOMPARE(readDateTaken(dated), QDateTime(QDate(2026, 3, 12), QTime(0, 45, 12, 500), QTimeZone::utc()));
+    const QString undated = dir.filePath(QStringLiteral("undated.jpg"));
+    QVERIFY(writeJpegWithExif(undated, {{"Exif.Image.Make", "Tembrisk"}}));
+    QVERIFY(!readDateTaken(undated).isValid());
+    const QString text = dir.filePath(QStringLiteral("text.jpg"));
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    QVERIFY(!readDateTaken(text).isValid());
+    QVERIFY(!readDateTaken(dir.filePath(QStringLiteral("missing.jpg"))).isValid());
 }
 
 QTEST_GUILESS_MAIN(TestPictureInfo)
