@@ -116,9 +116,9 @@ public:
     // this order, until the next open().
     //
     // By the date taken, the dates are read in the background (see
-    // DateTakenReader): sort() waits for them as long as open() waits for a
-    // walk, and rows whose date is not read yet come after the others, by
-    // name. The rows move into place in batches as their dates arrive, each
+    // DateTakenReader): the sort of a small list waits for them as long as
+    // open() waits for a walk; rows whose date is not read yet come after
+    // the others, by name. The rows move into place in batches as their dates arrive, each
     // announced by sig_changed(); the current file stays current, unless it
     // is still the first row of the sort and nothing else was made current
     // since: then the first row stays current.

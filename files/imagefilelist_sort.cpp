@@ -21,6 +21,10 @@ constexpr qint64 dateUnknown = std::numeric_limits<qint64>::max();
 // so many cost a few milliseconds in a list of 100,000.
 constexpr int datesPollMs = 100;
 constexpr int datesBatch = 2000;
+// A sort of at most so many rows waits for their dates as open() waits for
+// a walk: a few threads read them within that bound from cached files. A
+// larger one would only wait in vain.
+constexpr int datesAwaited = 1000;
 
 } // namespace
 
@@ -32,7 +36,7 @@ void ImageFileList::sort(Order newOrder)
     if (order == Order::Taken) {
         // The dates a moment brings are in place at once; the rest come.
         readDates(files);
-        if (listingBoundMs > 0 && datesTaken->waitUntilRead(listingBoundMs)) {
+        if (listingBoundMs > 0 && files.size() <= datesAwaited && datesTaken->waitUntilRead(listingBoundMs)) {
             for (const auto &[path, taken] : datesTaken->take(INT_MAX))
                 sortKeys.insert(path, taken);
             stopReadingDates();
@@ -118,7 +122,7 @@ int naturalCompare(QStringView a, QStringView b, const QCollator &collator)
                                                    : valueA.compare(valueB);
             if (order == 0 && runA.size() != runB.size())
                 order = runA.size() < runB.size() ? -1 : 1;
-        } else {
+        } else if (runA != runB) { // the collator is slow, and equal runs are common
             order = collator.compare(runA, runB);
         }
         if (order != 0)
@@ -138,7 +142,9 @@ bool ImageFileList::keyedLess(const QString &a, const QString &b) const
     const qsizetype slashA = a.lastIndexOf(QLatin1Char('/'));
     const qsizetype slashB = b.lastIndexOf(QLatin1Char('/'));
     if (!acrossFolders) {
-        const int folders = naturalCompare(QStringView(a).left(slashA), QStringView(b).left(slashB), *collator);
+        const QStringView folderA = QStringView(a).left(slashA);
+        const QStringView folderB = QStringView(b).left(slashB);
+        const int folders = folderA == folderB ? 0 : naturalCompare(folderA, folderB, *collator);
         if (folders != 0)
             return folders < 0;
     }

@@ -78,6 +78,30 @@ void ListIconFeeder::rowsChanged(const ListChange &change)
     hintTimer->start();
 }
 
+// The budget counts the icons again at their rows; a running pipeline,
+// whose rows are the old ones, gives way to one for the rows still missing
+// (rows of unreadable files among them, whose empty icons are not kept).
+void ListIconFeeder::reorder()
+{
+    if (edge <= 0)
+        return;
+    stop();
+    budget.reset(rowCount(), budgetBytes, qint64(edge) * edge * 4);
+    QList<int> dropped;
+    for (auto it = icons.cbegin(); it != icons.cend(); ++it) {
+        const int row = files->rowOf(it.key());
+        const QSize pixels = it->availableSizes().value(0);
+        if (row >= 0)
+            dropped.append(budget.add(row, qint64(pixels.width()) * pixels.height() * 4));
+    }
+    for (const int row : std::as_const(dropped))
+        setRowIcon(row, QIcon());
+    // Rows without icons get theirs as after a reset, the ones in view first
+    // once the list is laid out.
+    if (icons.size() < rowCount())
+        start(madeRows());
+}
+
 void ListIconFeeder::remake(int row)
 {
     if (edge <= 0 || row < 0 || row >= rowCount())

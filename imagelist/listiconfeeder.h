@@ -53,6 +53,8 @@ public:
     // The file list's rows changed as `change` says: kept rows keep their
     // icons, new rows get theirs.
     void rowsChanged(const ListChange &change);
+    // The same files in another order (a sort): each keeps its icon.
+    void reorder();
     // The file of `row` changed: its icon is made again.
     void remake(int row);
     // Stops the running pipeline without waiting for it.

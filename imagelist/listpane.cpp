@@ -121,6 +121,16 @@ void ListPane::rebuild()
     selectCurrentRow();
 }
 
+void ListPane::reorder()
+{
+    {
+        const QScopedValueRollback<bool> following(followingFiles, true);
+        model->reload();
+    }
+    feeder->reorder();
+    selectCurrentRow();
+}
+
 void ListPane::applyChange(const ListChange &change)
 {
     // Rows added after the last move none that are shown.

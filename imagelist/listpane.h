@@ -39,6 +39,8 @@ public:
     void setMode(int mode, int iconEdge);
     // Shows the file list's rows anew, their icons made again.
     void rebuild();
+    // Shows the file list's rows in their new order (a sort), with their icons.
+    void reorder();
     // The file list changed as `change` says.
     void applyChange(const ListChange &change);
     // Makes the file list's current row the view's.

@@ -40,7 +40,7 @@ void PageTurner::goNext()
 void PageTurner::sort(ImageFileList::Order order)
 {
     files.sort(order);
-    pane.rebuild();
+    pane.reorder();
     feed.show();
 }
 

@@ -225,6 +225,17 @@ void TestDlgImageListList::iconAfterResortFollowsPath()
     QCOMPARE(w->imageFiles().first(), dir->filePath(QStringLiteral("x9.png")));
     QCOMPARE(p.icon(0).availableSizes().value(0), QSize(8, 32));
     QCOMPARE(p.icon(1).availableSizes().value(0), QSize(32, 8));
+    // Sorted again with every icon made: none is made again.
+    const int placed = w->thumbnails().iconsPlaced();
+    TestSupport::findAction(w.get(), QStringLiteral("Sort Natural"))->trigger();
+    QVERIFY(pipelineDone(w.get()));
+    QCOMPARE(w->imageFiles().first(), dir->filePath(QStringLiteral("x9.png")));
+    QCOMPARE(TestSupport::findAction(w.get(), QStringLiteral("Reverse Order"))->isChecked(), false);
+    TestSupport::findAction(w.get(), QStringLiteral("Reverse Order"))->trigger();
+    QVERIFY(pipelineDone(w.get()));
+    QCOMPARE(w->imageFiles().first(), dir->filePath(QStringLiteral("x10.png")));
+    QCOMPARE(p.icon(0).availableSizes().value(0), QSize(32, 8));
+    QCOMPARE(w->thumbnails().iconsPlaced(), placed);
 }
 
 // Icons a stopped pipeline has queued land nowhere, and icons of paths
