@@ -10,6 +10,8 @@
 #include <QListView>
 #include <QElapsedTimer>
 #include <QList>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QProcess>
 
 #include <algorithm>
@@ -113,4 +115,35 @@ void setCurrentRow(QListView *list, int row)
 bool rowHasIcon(const QListView *list, int row)
 {
     return !qvariant_cast<QIcon>(list->model()->index(row, 0).data(Qt::DecorationRole)).isNull();
+}
+
+QImage photoLike(QSize size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, size.width(), size.height());
+    sky.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 120, 230));
+    sky.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 200, 90));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 60; ++i) {
+        QRadialGradient blob(random.bounded(size.width()), random.bounded(size.height()),
+                             100 + random.bounded(900));
+        blob.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 180, 220, 200));
+        blob.setColorAt(1, Qt::transparent);
+        painter.setBrush(blob);
+        painter.drawRect(image.rect());
+    }
+    painter.end();
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int grain = int(random.bounded(17)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
+                           qBound(0, qBlue(p) + grain, 255));
+        }
+    }
+    return image;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -19,6 +20,9 @@ class QWidget;
 // printing a row of the results table.
 
 extern QTextStream out;
+
+// Smooth colour fields with edges and grain: compresses like a photo.
+QImage photoLike(QSize size, quint32 seed);
 
 // Median milliseconds of `runs` runs of `work`.
 double medianMs(int runs, const std::function<void()> &work);
@@ -75,3 +79,8 @@ int runBrowsingCases(const QString &root);
 
 // Storms of changes in the open 100,000-file tree.
 int runStormCases(const QString &root);
+
+// A photographer's library: camera RAW shown from its preview, the dates
+// taken read for the sort, and paging with the info panel open.
+int makePhotoFixtures(const QString &root);
+int runPhotoCases(const QString &root);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QProcess>
 #include <QTest>
 
@@ -266,6 +267,13 @@ int runBrowsingCases(const QString &root)
         QStringLiteral("<= 10 ms"));
     row(QStringLiteral("the same, not made ahead: the row and the status line moved, median"), ms(cold.rowMedian),
         QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 50 ms"));
+    // The info panel reads the file's metadata with the picture, ahead too.
+    QTest::keyClick(listOf(window.get()), Qt::Key_I);
+    const Turns withInfo = pageTurns(window.get(), true);
+    QTest::keyClick(listOf(window.get()), Qt::Key_I);
+    row(QStringLiteral("the same, made ahead, with the info panel open vs closed: median"), ms(withInfo.median),
+        ms(ahead.median), QStringLiteral("%1 ms").arg(withInfo.median - ahead.median, 0, 'f', 1),
+        QStringLiteral("<= +2 ms"));
     row(QStringLiteral("the same: pictures held ahead, at most"),
         QStringLiteral("%1 MB").arg(double(ahead.preparedBytes) / (1024 * 1024), 0, 'f', 1),
         QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("3 pictures"));

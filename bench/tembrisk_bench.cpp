@@ -9,6 +9,7 @@
 //   tembrisk_bench browsing DIR   only the browsing cases (page turns, opening
 //                                 large trees, following the disk)
 //   tembrisk_bench storms DIR     only the storms of changes in the open tree
+//   tembrisk_bench photographer DIR  only camera RAW and the sort by date taken
 //   tembrisk_bench windowicons DIR  only the icons of 40 photos in the window,
 //                                 cold and warm cache
 //   tembrisk_bench rss DIR        (internal) thumbnail the photos in the
@@ -69,38 +70,6 @@ constexpr int libraryCount = 20000;
 constexpr int bigLibraryCount = 100000;
 constexpr int switchCount = 2000;
 constexpr QSize librarySize(320, 240);
-
-// Smooth colour fields with edges and grain: compresses like a photo.
-QImage photoLike(QSize size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, size.width(), size.height());
-    sky.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 120, 230));
-    sky.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 200, 90));
-    painter.fillRect(image.rect(), sky);
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 60; ++i) {
-        QRadialGradient blob(random.bounded(size.width()), random.bounded(size.height()),
-                             100 + random.bounded(900));
-        blob.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 180, 220, 200));
-        blob.setColorAt(1, Qt::transparent);
-        painter.setBrush(blob);
-        painter.drawRect(image.rect());
-    }
-    painter.end();
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int grain = int(random.bounded(17)) - 8;
-            const QRgb p = line[x];
-            line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
-                           qBound(0, qBlue(p) + grain, 255));
-        }
-    }
-    return image;
-}
 
 QStringList filesIn(const QString &dir)
 {
@@ -577,7 +546,7 @@ int main(int argc, char *argv[])
     configureImageReading();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
-        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|listing|windowicons|rss|pngfitted|library|library100k DIR"
+        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|photographer|listing|windowicons|rss|pngfitted|library|library100k DIR"
             << Qt::endl;
         return 2;
     }
@@ -587,16 +556,18 @@ int main(int argc, char *argv[])
     const QTemporaryDir cacheHome;
     useCache(cacheHome.path());
     if (command == QLatin1String("fixtures"))
-        return makeFixtures(root) || makePictureFixtures(root);
+        return makeFixtures(root) || makePictureFixtures(root) || makePhotoFixtures(root);
     if (command == QLatin1String("run"))
         return runAll(root, QCoreApplication::applicationFilePath()) || runPictureCases(root)
-            || runBrowsingCases(root) || runStormCases(root);
+            || runBrowsingCases(root) || runStormCases(root) || runPhotoCases(root);
     if (command == QLatin1String("pictures"))
         return runPictureCases(root);
     if (command == QLatin1String("browsing"))
         return runBrowsingCases(root);
     if (command == QLatin1String("storms"))
         return runStormCases(root);
+    if (command == QLatin1String("photographer"))
+        return runPhotoCases(root);
     if (command == QLatin1String("listing"))
         return measureListing(root);
     if (command == QLatin1String("rss"))

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh libvips-tools libjpeg-turbo-progs findutils imagemagick \
-  libheif-examples libavif-bin libjxl-tools librsvg2-bin
+  libheif-examples libavif-bin libjxl-tools librsvg2-bin libimage-exiftool-perl libraw-bin
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target tembrisk_bench
 
