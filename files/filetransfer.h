@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <functional>
+
+// Moves and copies files into a folder, never over another file, and never
+// leaving one half-written where a whole file should be:
+//
+// - A name taken in the folder is numbered ("photo (2).jpg") or the file is
+//   skipped, as the caller chooses.
+// - Within one file system a move is one rename that cannot replace.
+// - Otherwise (and for every copy) the bytes are written to a temporary name
+//   in the folder (".tembrisk-partial-PID-…"), flushed to the disk, compared
+//   with the source (the size, and the bytes of files up to 64 MB), and only
+//   then renamed to their name; a move removes the source last. Where any
+//   step fails the temporary file goes and the source stays whole.
+// - An interrupted transfer (the program killed, the power cut) leaves the
+//   source whole and at most a temporary file; the next transfer into that
+//   folder removes those of processes no longer running.
+//
+// The copy keeps the file's modification time and permissions. Any thread may
+// call it; it holds no state between calls.
+class FileTransfer
+{
+    Q_DECLARE_TR_FUNCTIONS(FileTransfer)
+
+public:
+    enum class Kind { Move, Copy };
+    // What to do when the file's name is taken in the folder.
+    enum class Clash { Number, Skip };
+
+    struct Outcome
+    {
+        enum Status { Done, Skipped, Failed };
+        Status status = Failed;
+        QString target; // where the file went (Done)
+        QString error;  // why not (Failed), translated
+    };
+
+    // Called after each block copied with the bytes copied so far.
+    using Progress = std::function<void(qint64 copied)>;
+
+    static Outcome transfer(const QString &path, const QString &folder, Kind kind, Clash clash,
+                            const Progress &progress = {});
+
+    // `name` in `folder` when it is free, otherwise the first free
+    // "base (n).suffix" from 2 on.
+    static QString freeName(const QString &folder, const QString &name);
+
+    // Removes the temporary files that transfers into `folder` left behind
+    // when their processes ended before them; returns how many.
+    static int removeLeftovers(const QString &folder);
+
+    static constexpr const char *partialPrefix = ".tembrisk-partial-";
+    // Files up to this size are compared byte for byte after the copy.
+    static constexpr qint64 comparedBytes = 64LL * 1024 * 1024;
+};
