@@ -237,77 +237,134 @@ QString FileTransfer::freeName(const QString &folder, const QString &name)
     }
 }
 
+namespace {
+
+enum class Placed { Done, Taken, Failed };
+
+// Puts the file `path` at `target` (a move renames it where it can), never
+// over a file: Taken when one is there, Failed with `error` set otherwise.
+Placed placeAt(const QString &path, const QString &target, FileTransfer::Kind kind,
+               const FileTransfer::Progress &progress, QString *error)
+{
+    const QString folder = parentDirPath(target);
+#ifdef Q_OS_UNIX
+    if (kind == FileTransfer::Kind::Move) {
+        if (renameNoReplace(path, target)) {
+            flushFolder(folder);
+            return Placed::Done;
+        }
+        if (errno == EEXIST)
+            return Placed::Taken;
+        if (errno != EXDEV) {
+            *error = reasonFor(errno);
+            return Placed::Failed;
+        }
+    }
+    Descriptor in(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info;
+    if (in.get() < 0 || ::fstat(in.get(), &info) != 0) {
+        *error = reasonFor(errno);
+        return Placed::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = FileTransfer::tr("it is not a plain file");
+        return Placed::Failed;
+    }
+    const QString temporary = temporaryIn(folder);
+    if (!copyTo(in.get(), info, temporary, progress)) {
+        const int failure = errno;
+        ::unlink(native(temporary).constData());
+        *error = failure == EIO ? FileTransfer::tr("the copy did not match the original") : reasonFor(failure);
+        return Placed::Failed;
+    }
+    if (!renameNoReplace(temporary, target)) {
+        const int failure = errno;
+        ::unlink(native(temporary).constData());
+        if (failure == EEXIST)
+            return Placed::Taken;
+        *error = reasonFor(failure);
+        return Placed::Failed;
+    }
+    flushFolder(folder);
+    // The source goes only once its copy is whole in its place; a source
+    // that cannot go takes its copy back, so that the file is in one place.
+    if (kind == FileTransfer::Kind::Move && ::unlink(native(path).constData()) != 0) {
+        const int failure = errno;
+        ::unlink(native(target).constData());
+        *error = FileTransfer::tr("the original could not be removed: %1").arg(reasonFor(failure));
+        return Placed::Failed;
+    }
+    return Placed::Done;
+#else
+    Q_UNUSED(progress);
+    if (taken(target))
+        return Placed::Taken;
+    if (kind == FileTransfer::Kind::Move ? QFile::rename(path, target) : QFile::copy(path, target))
+        return Placed::Done;
+    *error = FileTransfer::tr("it could not be written");
+    return Placed::Failed;
+#endif
+}
+
+// Why a file cannot be moved or copied at all; empty when it can.
+QString sourceProblem(const QFileInfo &source)
+{
+    if (!source.exists())
+        return reasonFor(ENOENT);
+    if (!source.isFile())
+        return FileTransfer::tr("it is not a plain file");
+    return QString();
+}
+
+} // namespace
+
 FileTransfer::Outcome FileTransfer::transfer(const QString &path, const QString &folder, Kind kind, Clash clash,
                                              const Progress &progress)
 {
     const QFileInfo source(path);
     const QFileInfo into(folder);
-    if (!source.exists())
-        return failed(reasonFor(ENOENT));
-    if (!source.isFile())
-        return failed(tr("it is not a plain file"));
+    const QString problem = sourceProblem(source);
+    if (!problem.isEmpty())
+        return failed(problem);
     if (!into.isDir())
         return failed(tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
     // Moved into its own folder, a file is where it is to be.
     if (kind == Kind::Move && source.absoluteDir().canonicalPath() == into.canonicalFilePath())
         return skipped();
     const QString name = source.fileName();
-
-#ifdef Q_OS_UNIX
+    // A free name may be taken before the file gets there: the next one is.
     for (int attempt = 0; attempt < nameTries; ++attempt) {
         if (clash == Clash::Skip && taken(pathIn(folder, name)))
             return skipped();
         const QString target = pathIn(folder, freeName(folder, name));
-        if (kind == Kind::Move) {
-            if (renameNoReplace(path, target)) {
-                flushFolder(folder);
-                return done(target);
-            }
-            if (errno == EEXIST)
-                continue; // taken meanwhile
-            if (errno != EXDEV)
-                return failed(reasonFor(errno));
+        QString error;
+        switch (placeAt(path, target, kind, progress, &error)) {
+        case Placed::Done:
+            return done(target);
+        case Placed::Failed:
+            return failed(error);
+        case Placed::Taken:
+            break;
         }
-        Descriptor in(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
-        struct stat info;
-        if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
-            return failed(reasonFor(errno));
-        if (!S_ISREG(info.st_mode))
-            return failed(tr("it is not a plain file"));
-        const QString temporary = temporaryIn(folder);
-        if (!copyTo(in.get(), info, temporary, progress)) {
-            const int error = errno;
-            ::unlink(native(temporary).constData());
-            return failed(error == EIO ? tr("the copy did not match the original") : reasonFor(error));
-        }
-        if (!renameNoReplace(temporary, target)) {
-            const int error = errno;
-            ::unlink(native(temporary).constData());
-            if (error == EEXIST)
-                continue;
-            return failed(reasonFor(error));
-        }
-        flushFolder(folder);
-        // The source goes only once its copy is whole in its place; a source
-        // that cannot go takes its copy back, so that the file is in one
-        // place.
-        if (kind == Kind::Move && ::unlink(native(path).constData()) != 0) {
-            const int error = errno;
-            ::unlink(native(target).constData());
-            return failed(tr("the original could not be removed: %1").arg(reasonFor(error)));
-        }
-        return done(target);
     }
     return failed(reasonFor(EEXIST));
-#else
-    if (clash == Clash::Skip && taken(pathIn(folder, name)))
-        return skipped();
-    const QString target = pathIn(folder, freeName(folder, name));
-    const bool moved = kind == Kind::Move ? QFile::rename(path, target) : QFile::copy(path, target);
-    if (!moved)
-        return failed(tr("it could not be written"));
-    return done(target);
-#endif
+}
+
+FileTransfer::Outcome FileTransfer::moveTo(const QString &path, const QString &target)
+{
+    const QString problem = sourceProblem(QFileInfo(path));
+    if (!problem.isEmpty())
+        return failed(problem);
+    QString error;
+    switch (placeAt(path, target, Kind::Move, {}, &error)) {
+    case Placed::Done:
+        return done(target);
+    case Placed::Taken:
+        return failed(tr("another file has taken its place"));
+    case Placed::Failed:
+        break;
+    }
+    return failed(error);
 }
 
 int FileTransfer::removeLeftovers(const QString &folder)

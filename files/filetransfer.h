@@ -45,6 +45,10 @@ public:
     static Outcome transfer(const QString &path, const QString &folder, Kind kind, Clash clash,
                             const Progress &progress = {});
 
+    // Moves the file `path` to the path `target` itself (as the same careful
+    // steps), failing when a file is there.
+    static Outcome moveTo(const QString &path, const QString &target);
+
     // `name` in `folder` when it is free, otherwise the first free
     // "base (n).suffix" from 2 on.
     static QString freeName(const QString &folder, const QString &name);

@@ -30,12 +30,20 @@ FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     // A held key trashes one file, not every file it repeats over.
     trash->setAutoRepeat(false);
     connect(trash, &QAction::triggered, this, &FileActions::moveCurrentToTrash);
-    putBack = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Put Back from Trash"),
-                  QKeySequence(Qt::CTRL | Qt::Key_Z));
-    connect(putBack, &QAction::triggered, this, &FileActions::putBackFromTrash);
+    undo = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, &FileActions::undoLast);
     rename = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Rename"), QKeySequence(Qt::Key_F2));
     rename->setAutoRepeat(false);
     connect(rename, &QAction::triggered, this, &FileActions::renameCurrent);
+    transfers = new FolderTransfers(window, files);
+    connect(transfers, &FolderTransfers::sig_notice, this, &FileActions::sig_notice);
+    connect(transfers, &FolderTransfers::sig_idle, this, &FileActions::update);
+    moveTo = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Move to Folder..."), QKeySequence(Qt::Key_M));
+    moveTo->setAutoRepeat(false);
+    connect(moveTo, &QAction::triggered, this, [this] { transferSelection(FileTransfer::Kind::Move); });
+    copyTo = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Copy to Folder..."), QKeySequence(Qt::SHIFT | Qt::Key_M));
+    copyTo->setAutoRepeat(false);
+    connect(copyTo, &QAction::triggered, this, [this] { transferSelection(FileTransfer::Kind::Copy); });
     copy = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(copy, &QAction::triggered, this, &FileActions::copyCurrentFile);
     openFolder = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Open Containing Folder"), QKeySequence());
@@ -62,7 +70,51 @@ void FileActions::update()
     const bool shown = !files->currentPath().isEmpty();
     for (QAction *action : {trash, rename, copy, openFolder, openWith})
         action->setEnabled(shown);
-    putBack->setEnabled(!trashed.empty());
+    for (QAction *action : {moveTo, copyTo})
+        action->setEnabled(shown && !transfers->isBusy());
+    undo->setEnabled(!undoable.empty() && !transfers->isBusy());
+}
+
+QStringList FileActions::chosenFiles() const
+{
+    QStringList paths = selection ? selection() : QStringList();
+    if (paths.size() < 2)
+        paths = QStringList{files->currentPath()};
+    paths.removeAll(QString());
+    return paths;
+}
+
+// The last actions are kept, as long as the window lives.
+void FileActions::remember(Undoable done)
+{
+    constexpr size_t mostKept = 50;
+    undoable.push_back(std::move(done));
+    if (undoable.size() > mostKept)
+        undoable.erase(undoable.begin());
+    update();
+}
+
+void FileActions::transferSelection(FileTransfer::Kind kind)
+{
+    transfers->transfer(chosenFiles(), kind, [this](const FolderTransfers::Done &done) {
+        Undoable placed;
+        placed.placed = done;
+        remember(placed);
+    });
+    update();
+}
+
+void FileActions::undoLast()
+{
+    if (undoable.empty() || transfers->isBusy())
+        return;
+    const Undoable last = undoable.back();
+    undoable.pop_back();
+    if (last.trash)
+        putBackFromTrash(last.trashed);
+    else
+        transfers->undo(last.placed);
+    update();
 }
 
 void FileActions::openCurrent(bool itsFolder)
@@ -78,35 +130,30 @@ void FileActions::openCurrent(bool itsFolder)
 // its own press of the put-back key, the last first.
 void FileActions::moveCurrentToTrash()
 {
-    QStringList paths = selection ? selection() : QStringList();
-    if (paths.size() < 2)
-        paths = QStringList{files->currentPath()};
+    const QStringList paths = chosenFiles();
     QStringList gone;
-    for (const QString &path : std::as_const(paths)) {
-        if (path.isEmpty())
-            continue;
+    for (const QString &path : paths) {
         const DesktopTrash::Outcome outcome = DesktopTrash::moveToTrash(path);
         if (!outcome.done) {
             Q_EMIT sig_notice(QCoreApplication::translate("DlgImageList", "%1 was not moved to the trash: %2. It stays where it is.")
                                   .arg(QDir::toNativeSeparators(path), outcome.error));
             continue;
         }
-        trashed.push_back(outcome.file);
+        Undoable trashed;
+        trashed.trash = true;
+        trashed.trashed = outcome.file;
+        remember(trashed);
         gone.append(path);
     }
     files->forget(gone);
     update();
 }
 
-// The file trashed last goes back to its own path, and is shown when it lies
-// in the open tree. A file that cannot go back leaves the list of files to
-// put back, so that the next press reaches the one before it.
-void FileActions::putBackFromTrash()
+// A trashed file goes back to its own path, and is shown when it lies in the
+// open tree. A file that cannot go back is not tried again: the next press
+// reaches the action before it.
+void FileActions::putBackFromTrash(const DesktopTrash::Trashed &last)
 {
-    if (trashed.empty())
-        return;
-    const DesktopTrash::Trashed last = trashed.back();
-    trashed.pop_back();
     const DesktopTrash::Outcome outcome = DesktopTrash::putBack(last);
     const QString path = QDir::toNativeSeparators(last.originalPath);
     if (outcome.pathTaken) {
@@ -155,7 +202,9 @@ void FileActions::renameCurrent()
         return;
     }
     files->followRename(path, target);
-    update();
+    Undoable renamed;
+    renamed.placed = {FileTransfer::Kind::Move, {{path, target, fileStamp(target)}}};
+    remember(renamed);
 }
 
 // The picture's pixels, for programs that paste pictures, and the file, as

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "files/desktoptrash.h"
+#include "imagelist/foldertransfers.h"
 
 #include <functional>
 #include <vector>
@@ -12,9 +13,11 @@ class QAction;
 class QMenu;
 class QWidget;
 
-// Acting on the shown file: moving it to the trash and putting it back,
-// renaming it (never over another file), copying it, opening its folder or
-// the file itself in the desktop's programs. The actions are the window's own, so that their keys work
+// Acting on the shown file (or the files selected): moving it to the trash,
+// renaming it (never over another file), moving or copying it to a folder
+// (see FolderTransfers), undoing each of those, the last first; copying it
+// to the clipboard, opening its folder or the file itself in the desktop's
+// programs. The actions are the window's own, so that their keys work
 // wherever the focus is, and entries of its menu, which shows the keys.
 // What could not be done is said with sig_notice().
 class FileActions : public QObject
@@ -36,7 +39,11 @@ Q_SIGNALS:
 private:
     QAction *add(QMenu *menu, const char *text, const QKeySequence &key);
     void moveCurrentToTrash();
-    void putBackFromTrash();
+    void undoLast();
+    void putBackFromTrash(const DesktopTrash::Trashed &file);
+    void transferSelection(FileTransfer::Kind kind);
+    // The files selected, when several are; otherwise the current one.
+    QStringList chosenFiles() const;
     void copyCurrentFile();
     void openCurrent(bool itsFolder);
     void renameCurrent();
@@ -44,13 +51,23 @@ private:
     QWidget *window;
     ImageFileList *files;
     QAction *trash = nullptr;
-    QAction *putBack = nullptr;
+    QAction *undo = nullptr;
+    QAction *moveTo = nullptr;
+    QAction *copyTo = nullptr;
     QAction *copy = nullptr;
     QAction *openFolder = nullptr;
     QAction *openWith = nullptr;
     QAction *rename = nullptr;
-    // Files moved to the trash, the last one last: what the put-back key
-    // brings back, one per press.
-    std::vector<DesktopTrash::Trashed> trashed;
+    FolderTransfers *transfers = nullptr;
+    // What the undo key takes back, one per press, the last first: each
+    // file moved to the trash, each rename, each move or copy to a folder.
+    struct Undoable
+    {
+        bool trash = false;
+        DesktopTrash::Trashed trashed;
+        FolderTransfers::Done placed;
+    };
+    std::vector<Undoable> undoable;
+    void remember(Undoable done);
     std::function<QStringList()> selection;
 };

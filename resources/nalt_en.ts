@@ -404,10 +404,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Put Back from Trash</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 was not moved to the trash: %2. It stays where it is.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -675,6 +671,66 @@
         <source>Sort by the dates the pictures were taken, as the camera recorded them</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Folder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy to Folder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy to Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving files...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copying files...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Putting files back...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not moved: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not copied: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files skipped, their names being taken there: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other files not done: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has changed since</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it could not be removed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -778,6 +834,72 @@
     </message>
     <message>
         <source>this system has no trash of this kind</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FolderChoice</name>
+    <message>
+        <source>Add a number to the new file's name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other Folder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Where a file of the same name is there already:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FileTransfer</name>
+    <message>
+        <source>it does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no space left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a plain file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the folder %1 does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the copy did not match the original</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the original could not be removed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another file has taken its place</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it could not be written</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

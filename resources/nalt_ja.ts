@@ -405,10 +405,6 @@
         <translation>ごみ箱へ移動</translation>
     </message>
     <message>
-        <source>Put Back from Trash</source>
-        <translation>ごみ箱から元に戻す</translation>
-    </message>
-    <message>
         <source>%1 was not moved to the trash: %2. It stays where it is.</source>
         <translation>%1 をごみ箱に移せませんでした: %2。ファイルはそのままです。</translation>
     </message>
@@ -676,6 +672,66 @@
         <source>Sort by the dates the pictures were taken, as the camera recorded them</source>
         <translation>カメラが記録した撮影日時で並べ替え</translation>
     </message>
+    <message>
+        <source>Undo</source>
+        <translation>元に戻す</translation>
+    </message>
+    <message>
+        <source>Move to Folder...</source>
+        <translation>フォルダーへ移動...</translation>
+    </message>
+    <message>
+        <source>Copy to Folder...</source>
+        <translation>フォルダーへコピー...</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>フォルダーへ移動</translation>
+    </message>
+    <message>
+        <source>Copy to Folder</source>
+        <translation>フォルダーへコピー</translation>
+    </message>
+    <message>
+        <source>Moving files...</source>
+        <translation>ファイルを移動しています...</translation>
+    </message>
+    <message>
+        <source>Copying files...</source>
+        <translation>ファイルをコピーしています...</translation>
+    </message>
+    <message>
+        <source>Putting files back...</source>
+        <translation>ファイルを元に戻しています...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>%1 was not moved: %2.</source>
+        <translation>%1 は移動されませんでした: %2。</translation>
+    </message>
+    <message>
+        <source>%1 was not copied: %2.</source>
+        <translation>%1 はコピーされませんでした: %2。</translation>
+    </message>
+    <message>
+        <source>Files skipped, their names being taken there: %1.</source>
+        <translation>同じ名前のファイルがあるため飛ばしたファイル: %1。</translation>
+    </message>
+    <message>
+        <source>Other files not done: %1.</source>
+        <translation>ほかに処理できなかったファイル: %1。</translation>
+    </message>
+    <message>
+        <source>it has changed since</source>
+        <translation>その後に変更されています</translation>
+    </message>
+    <message>
+        <source>it could not be removed</source>
+        <translation>削除できませんでした</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -780,6 +836,72 @@
     <message>
         <source>this system has no trash of this kind</source>
         <translation>このシステムではごみ箱を使えません</translation>
+    </message>
+</context>
+<context>
+    <name>FolderChoice</name>
+    <message>
+        <source>Add a number to the new file's name</source>
+        <translation>新しいファイルの名前に番号を付ける</translation>
+    </message>
+    <message>
+        <source>Skip the file</source>
+        <translation>そのファイルを飛ばす</translation>
+    </message>
+    <message>
+        <source>Other Folder...</source>
+        <translation>ほかのフォルダー...</translation>
+    </message>
+    <message>
+        <source>Folder:</source>
+        <translation>フォルダー:</translation>
+    </message>
+    <message>
+        <source>Where a file of the same name is there already:</source>
+        <translation>同じ名前のファイルがすでにあるとき:</translation>
+    </message>
+</context>
+<context>
+    <name>FileTransfer</name>
+    <message>
+        <source>it does not exist</source>
+        <translation>存在しません</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>ファイルシステムが読み取り専用です</translation>
+    </message>
+    <message>
+        <source>no space left</source>
+        <translation>空き容量がありません</translation>
+    </message>
+    <message>
+        <source>it is not a plain file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>the folder %1 does not exist</source>
+        <translation>フォルダー %1 は存在しません</translation>
+    </message>
+    <message>
+        <source>the copy did not match the original</source>
+        <translation>コピーが元のファイルと一致しませんでした</translation>
+    </message>
+    <message>
+        <source>the original could not be removed: %1</source>
+        <translation>元のファイルを削除できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>another file has taken its place</source>
+        <translation>別のファイルがその場所を使っています</translation>
+    </message>
+    <message>
+        <source>it could not be written</source>
+        <translation>書き込めませんでした</translation>
     </message>
 </context>
 </TS>

@@ -1,8 +1,11 @@
 #include <QClipboard>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QInputDialog>
 #include <QTimer>
 #include <QLabel>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,9 +27,21 @@ private Q_SLOTS:
     void deleteTrashesTheSelection();
     void renameNeverReplaces_data();
     void renameNeverReplaces();
+    void renameUndone();
+    void movedAndCopiedToAFolderAndBack();
 
 private:
     std::unique_ptr<DlgImageList> openWindow(const QString &current);
+    // Answers the next folder dialog with `folder`, numbering taken names
+    // or skipping them.
+    void chooseFolder(const QString &folder, bool skipTaken);
+    // The window active again once a dialog has closed, as a window
+    // manager makes it: the keys of its actions reach an active window only.
+    static bool reactivated(QWidget *w)
+    {
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    }
     // The path the status line names (its text may be cut to its width).
     QString statusPath(DlgImageList *w) const;
     QString noticeText(DlgImageList *w) const;
@@ -238,6 +253,115 @@ void TestFileActions::renameNeverReplaces()
     QTest::qWait(400);
     QCOMPARE(p.rows(), 3);
     QCOMPARE(p.currentName(), named);
+}
+
+void TestFileActions::chooseFolder(const QString &folder, bool skipTaken)
+{
+    // Looked for until the dialog is there, so that events handled before
+    // the key is pressed leave it waiting for nobody.
+    auto *answer = new QTimer(this);
+    connect(answer, &QTimer::timeout, this, [answer, folder, skipTaken] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *folders = dialog ? dialog->findChild<QListWidget *>(QStringLiteral("folderList")) : nullptr;
+        if (!folders)
+            return;
+        answer->deleteLater();
+        answer->stop();
+        // As "Other Folder..." adds it.
+        auto *item = new QListWidgetItem(folder, folders);
+        item->setData(Qt::UserRole, folder);
+        folders->setCurrentItem(item);
+        dialog->findChild<QRadioButton *>(skipTaken ? QStringLiteral("skipTaken") : QStringLiteral("numberTaken"))
+            ->setChecked(true);
+        dialog->accept();
+    });
+    answer->start(10);
+}
+
+// Ctrl+Z gives a renamed file its name back, and its row with it.
+void TestFileActions::renameUndone()
+{
+    auto w = openWindow(QStringLiteral("2.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    QTimer::singleShot(0, this, [] {
+        if (auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+            dialog->setTextValue(QStringLiteral("holiday"));
+            dialog->accept();
+        }
+    });
+    QTest::keyClick(p.list, Qt::Key_F2);
+    QCOMPARE(p.currentName(), QStringLiteral("holiday.png"));
+    QVERIFY(reactivated(w.get()));
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY2(QFile::exists(dir->filePath(QStringLiteral("2.png"))), qPrintable(noticeText(w.get())));
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("holiday.png"))));
+    QTRY_COMPARE(p.currentName(), QStringLiteral("2.png"));
+    QCOMPARE(p.rows(), 3);
+}
+
+// M moves the files selected to the folder chosen, a taken name numbered;
+// their rows go. Ctrl+Z brings them back to their own paths. Shift+M copies,
+// a taken name skipped; Ctrl+Z removes the copy, but never one changed
+// since.
+void TestFileActions::movedAndCopiedToAFolderAndBack()
+{
+    QTemporaryDir elsewhere;
+    const QString theirs = elsewhere.filePath(QStringLiteral("3.png"));
+    QFile there(theirs);
+    QVERIFY(there.open(QIODevice::WriteOnly) && there.write("theirs") == 6);
+    there.close();
+    const QByteArray two = TestSupport::fileBytes(dir->filePath(QStringLiteral("2.png")));
+    const QByteArray three = TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png")));
+    auto w = openWindow(QStringLiteral("2.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    p.list->selectionModel()->select(p.index(2), QItemSelectionModel::Select);
+
+    chooseFolder(elsewhere.path(), false);
+    QTest::keyClick(p.list, Qt::Key_M);
+    QTRY_COMPARE(p.rows(), 1);
+    QVERIFY(reactivated(w.get()));
+    QCOMPARE(TestSupport::fileBytes(elsewhere.filePath(QStringLiteral("2.png"))), two);
+    QCOMPARE(TestSupport::fileBytes(elsewhere.filePath(QStringLiteral("3 (2).png"))), three);
+    QCOMPARE(TestSupport::fileBytes(theirs), QByteArray("theirs"));
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("2.png"))));
+
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png"))), three);
+    QCOMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("2.png"))), two);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"3.png"});
+    QTRY_COMPARE_WITH_TIMEOUT(p.rows(), 3, 10000);
+
+    // Copied: the taken name skipped, which a notice says.
+    p.list->selectionModel()->select(p.index(1), QItemSelectionModel::Select);
+    p.list->selectionModel()->select(p.index(2), QItemSelectionModel::Select);
+    chooseFolder(elsewhere.path(), true);
+    QTest::keyClick(p.list, Qt::Key_M, Qt::ShiftModifier);
+    QTRY_COMPARE(TestSupport::fileBytes(elsewhere.filePath(QStringLiteral("2.png"))), two);
+    QVERIFY(reactivated(w.get()));
+    QTRY_VERIFY2(noticeText(w.get()).contains(QStringLiteral("skipped")), qPrintable(noticeText(w.get())));
+    QCOMPARE(TestSupport::fileBytes(theirs), QByteArray("theirs"));
+    QCOMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("2.png"))), two);
+    QCOMPARE(p.rows(), 3);
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("2.png"))));
+    QCOMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("2.png"))), two);
+
+    // A copy changed since its copying stays.
+    // The undo has ended: another action may start.
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Copy to Folder..."))->isEnabled());
+    chooseFolder(elsewhere.path(), true);
+    QTest::keyClick(p.list, Qt::Key_M, Qt::ShiftModifier);
+    QTRY_VERIFY2(QFile::exists(elsewhere.filePath(QStringLiteral("2.png"))), qPrintable(noticeText(w.get())));
+    QTRY_VERIFY(w->findChild<QProgressDialog *>() == nullptr);
+    QVERIFY(reactivated(w.get()));
+    QFile changed(elsewhere.filePath(QStringLiteral("2.png")));
+    QVERIFY(changed.open(QIODevice::Append) && changed.write("edited") == 6);
+    changed.close();
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY2(noticeText(w.get()).contains(QStringLiteral("changed since")), qPrintable(noticeText(w.get())));
+    QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("2.png"))));
 }
 
 QTEST_MAIN(TestFileActions)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "files/filetransfer.h"
+#include "image/backgroundthread.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class QTimer;
+
+// Moves or copies a number of files on a background thread of its own (see
+// BackgroundThread), so that the window stays responsive however long the
+// files take: each step is one file, given as a function of its index that
+// the thread calls in turn. The GUI thread learns of the progress through
+// sig_progress() and of the end through sig_finished(), with every step's
+// outcome.
+//
+// What crosses threads: the outcomes and how many steps are done, under one
+// mutex; the stop flag. stop() ends the job after the file in hand, so that
+// every file is whole in one place.
+class TransferJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Step = std::function<FileTransfer::Outcome(int index)>;
+
+    TransferJob(int steps, Step step, QObject *parent = nullptr);
+    ~TransferJob() override;
+
+    void start();
+    void stop();
+    int stepCount() const { return count; }
+    // The outcomes of the steps taken, by index; after sig_finished(), of
+    // every step taken before the job ended.
+    const std::vector<FileTransfer::Outcome> &outcomes() const { return results; }
+
+Q_SIGNALS:
+    void sig_progress(int done, int steps);
+    void sig_finished();
+
+private:
+    void run();
+    void look();
+
+    const int count;
+    const Step step;
+    std::atomic<bool> stopRequested{false};
+    std::mutex mutex; // guards the two below
+    std::vector<FileTransfer::Outcome> taken;
+    bool ended = false;
+    std::vector<FileTransfer::Outcome> results; // the GUI thread's copy
+    QTimer *poll = nullptr;
+    BackgroundThread thread; // last: joined before the rest goes
+};

@@ -1,0 +1,176 @@
+#include "imagelist/foldertransfers.h"
+
+#include "files/imagefilelist.h"
+#include "files/imagefiles.h"
+#include "files/transferjob.h"
+#include "imagelist/folderchoice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+
+namespace {
+
+constexpr int mostRecentFolders = 10;
+// A notice for each of the first few files that could not be done.
+constexpr int noticesNamed = 3;
+// Long actions show their progress after this long.
+constexpr int progressAfterMs = 500;
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("DlgImageList", text);
+}
+
+} // namespace
+
+FolderTransfers::FolderTransfers(QWidget *owner, ImageFileList *fileList)
+    : QObject(owner)
+    , window(owner)
+    , files(fileList)
+{
+}
+
+// A job still running ends after its file in hand.
+FolderTransfers::~FolderTransfers()
+{
+    delete job;
+}
+
+void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind,
+                               const std::function<void(const Done &)> &done)
+{
+    if (paths.isEmpty() || job)
+        return;
+    const bool moving = kind == FileTransfer::Kind::Move;
+    FolderChoice choice(translated(moving ? QT_TRANSLATE_NOOP("DlgImageList", "Move to Folder")
+                                          : QT_TRANSLATE_NOOP("DlgImageList", "Copy to Folder")),
+                        recent, window);
+    if (choice.exec() != QDialog::Accepted || choice.folder().isEmpty())
+        return;
+    const QString folder = choice.folder();
+    const FileTransfer::Clash clash = choice.clash();
+    recent.removeAll(folder);
+    recent.prepend(folder);
+    while (recent.size() > mostRecentFolders)
+        recent.removeLast();
+
+    const auto step = [paths, folder, kind, clash](int index) {
+        // What a transfer killed on its way left in the folder goes first.
+        if (index == 0)
+            FileTransfer::removeLeftovers(folder);
+        return FileTransfer::transfer(paths.at(index), folder, kind, clash);
+    };
+    run(int(paths.size()), step,
+        translated(moving ? QT_TRANSLATE_NOOP("DlgImageList", "Moving files...")
+                          : QT_TRANSLATE_NOOP("DlgImageList", "Copying files...")),
+        [this, paths, kind, done, moving](const std::vector<FileTransfer::Outcome> &outcomes) {
+            Done did{kind, {}};
+            QStringList moved;
+            int skipped = 0;
+            for (size_t i = 0; i < outcomes.size(); ++i) {
+                if (outcomes[i].status == FileTransfer::Outcome::Done) {
+                    did.files.push_back({paths.at(qsizetype(i)), outcomes[i].target, fileStamp(outcomes[i].target)});
+                    moved.append(paths.at(qsizetype(i)));
+                }
+                skipped += outcomes[i].status == FileTransfer::Outcome::Skipped;
+            }
+            if (moving)
+                files->forget(moved);
+            tell(paths, outcomes,
+                 moving ? QT_TRANSLATE_NOOP("DlgImageList", "%1 was not moved: %2.")
+                        : QT_TRANSLATE_NOOP("DlgImageList", "%1 was not copied: %2."));
+            if (skipped > 0)
+                Q_EMIT sig_notice(translated(QT_TRANSLATE_NOOP("DlgImageList",
+                                                               "Files skipped, their names being taken there: %1."))
+                                      .arg(skipped));
+            if (!did.files.empty())
+                done(did);
+        });
+}
+
+void FolderTransfers::undo(const Done &done)
+{
+    if (job || done.files.empty())
+        return;
+    const std::vector<Placed> placed = done.files;
+    const bool moved = done.kind == FileTransfer::Kind::Move;
+    const auto step = [placed, moved](int index) {
+        const Placed &file = placed[size_t(index)];
+        if (fileStamp(file.to) != file.stamp) {
+            FileTransfer::Outcome changed;
+            changed.error = translated(QT_TRANSLATE_NOOP("DlgImageList", "it has changed since"));
+            return changed;
+        }
+        if (moved)
+            return FileTransfer::moveTo(file.to, file.from);
+        FileTransfer::Outcome removed;
+        if (QFile::remove(file.to)) {
+            removed.status = FileTransfer::Outcome::Done;
+        } else {
+            removed.error = translated(QT_TRANSLATE_NOOP("DlgImageList", "it could not be removed"));
+        }
+        return removed;
+    };
+    QStringList names;
+    for (const Placed &file : placed)
+        names.append(moved ? file.from : file.to);
+    run(int(placed.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Putting files back...")),
+        [this, names, moved, placed](const std::vector<FileTransfer::Outcome> &outcomes) {
+            QStringList copiesGone;
+            for (size_t i = 0; i < outcomes.size(); ++i) {
+                if (outcomes[i].status != FileTransfer::Outcome::Done)
+                    continue;
+                // A row of the file where it went takes its own path back;
+                // one file that comes back from outside the tree is shown.
+                if (!moved)
+                    copiesGone.append(placed[i].to);
+                else if (files->rowOf(placed[i].to) >= 0)
+                    files->followRename(placed[i].to, placed[i].from);
+                else if (outcomes.size() == 1)
+                    files->adopt(placed[i].from);
+            }
+            files->forget(copiesGone);
+            tell(names, outcomes, QT_TRANSLATE_NOOP("DlgImageList", "%1 was not put back: %2."));
+        });
+}
+
+void FolderTransfers::run(int count, std::function<FileTransfer::Outcome(int)> step, const QString &label,
+                          std::function<void(const std::vector<FileTransfer::Outcome> &)> finished)
+{
+    job = new TransferJob(count, std::move(step), this);
+    progress = new QProgressDialog(label, translated(QT_TRANSLATE_NOOP("DlgImageList", "Cancel")), 0, count, window);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(progressAfterMs);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setValue(0);
+    connect(progress, &QProgressDialog::canceled, job, &TransferJob::stop);
+    connect(job, &TransferJob::sig_progress, progress, &QProgressDialog::setValue);
+    connect(job, &TransferJob::sig_finished, this, [this, finished] {
+        const std::vector<FileTransfer::Outcome> outcomes = job->outcomes();
+        job->deleteLater();
+        job = nullptr;
+        progress->deleteLater();
+        progress = nullptr;
+        finished(outcomes);
+        Q_EMIT sig_idle();
+    });
+    job->start();
+}
+
+void FolderTransfers::tell(const QStringList &paths, const std::vector<FileTransfer::Outcome> &outcomes,
+                           const char *failure)
+{
+    int failures = 0;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].status != FileTransfer::Outcome::Failed)
+            continue;
+        if (++failures <= noticesNamed)
+            Q_EMIT sig_notice(translated(failure).arg(QDir::toNativeSeparators(paths.at(qsizetype(i))), outcomes[i].error));
+    }
+    if (failures > noticesNamed)
+        Q_EMIT sig_notice(translated(QT_TRANSLATE_NOOP("DlgImageList", "Other files not done: %1."))
+                              .arg(failures - noticesNamed));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "files/filetransfer.h"
+#include "image/filestamp.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class ImageFileList;
+class QProgressDialog;
+class QWidget;
+class TransferJob;
+
+// Moving and copying files to a folder the user chooses (see FolderChoice
+// and FileTransfer), and putting them back. The files go on a background
+// thread; an action that lasts more than half a second shows its progress
+// with a Cancel button, which stops it after the file in hand. Moved rows
+// leave the list at once; files that arrive in the open tree are listed
+// as the disk is followed. What could not be done is said with sig_notice().
+class FolderTransfers : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A file as an action left it: from where, to where, and as it was
+    // then, so that an undo never takes back a file changed since.
+    struct Placed
+    {
+        QString from;
+        QString to;
+        FileStamp stamp;
+    };
+    struct Done
+    {
+        FileTransfer::Kind kind = FileTransfer::Kind::Move;
+        std::vector<Placed> files;
+    };
+
+    FolderTransfers(QWidget *window, ImageFileList *files);
+    ~FolderTransfers() override;
+
+    // Asks for a folder and moves or copies `paths` there; `done` is told
+    // what went where, once, when anything did.
+    void transfer(const QStringList &paths, FileTransfer::Kind kind, const std::function<void(const Done &)> &done);
+    // Puts back what an action did: moved files go back to their own paths,
+    // copies are removed; a file changed since, or whose path is taken, is
+    // left and a notice says why.
+    void undo(const Done &done);
+    bool isBusy() const { return job != nullptr; }
+    // The folders chosen last, the latest first (at most ten).
+    const QStringList &recentFolders() const { return recent; }
+
+Q_SIGNALS:
+    void sig_notice(const QString &text);
+    // An action or its undo has ended: another may start.
+    void sig_idle();
+
+private:
+    void run(int count, std::function<FileTransfer::Outcome(int)> step, const QString &label,
+             std::function<void(const std::vector<FileTransfer::Outcome> &)> finished);
+    void tell(const QStringList &paths, const std::vector<FileTransfer::Outcome> &outcomes, const char *failure);
+
+    QWidget *window;
+    ImageFileList *files;
+    QStringList recent;
+    TransferJob *job = nullptr;
+    QProgressDialog *progress = nullptr;
+};
