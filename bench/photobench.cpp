@@ -55,12 +55,13 @@ bool makeDated(const QString &root)
     QList<QByteArray> templates;
     for (int i = 0; i < 50; ++i) {
         const QString path = dir + QStringLiteral("/template.jpg");
-        if (!photoLike(QSize(320, 240), quint32(7000 + i)).save(path, "jpeg", 85)
-            || !writeJpegWithExif(path, {{"Exif.Image.Make", "Tembrisk"},
-                                         {"Exif.Image.Model", "Bench"},
-                                         {"Exif.Photo.DateTimeOriginal", templateDate},
-                                         {"Exif.Photo.OffsetTimeOriginal", "+09:00"},
-                                         {"Exif.Photo.ExposureTime", "1/250"}}))
+        if (!writeJpegWithExif(path,
+                               {{"Exif.Image.Make", "Tembrisk"},
+                                {"Exif.Image.Model", "Bench"},
+                                {"Exif.Photo.DateTimeOriginal", templateDate},
+                                {"Exif.Photo.OffsetTimeOriginal", "+09:00"},
+                                {"Exif.Photo.ExposureTime", "1/250"}},
+                               photoLike(QSize(320, 240), quint32(7000 + i))))
             return false;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

@@ -8,13 +8,17 @@
 
 #include <exiv2/exiv2.hpp>
 
-// Writes a small grey JPEG to `path` whose EXIF holds `tags` (key, value as
-// exiv2 reads them); false when it could not.
-inline bool writeJpegWithExif(const QString &path, const QList<QPair<const char *, const char *>> &tags)
+// Writes `picture` (a small grey one when null) as a JPEG to `path` whose
+// EXIF holds `tags` (key, value as exiv2 reads them); false when it could not.
+inline bool writeJpegWithExif(const QString &path, const QList<QPair<const char *, const char *>> &tags,
+                              const QImage &picture = QImage())
 {
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    if (!image.save(path, "JPEG"))
+    QImage image = picture;
+    if (image.isNull()) {
+        image = QImage(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+    }
+    if (!image.save(path, "JPEG", 85))
         return false;
     try {
         Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
