@@ -84,3 +84,6 @@ int runStormCases(const QString &root);
 // taken read for the sort, and paging with the info panel open.
 int makePhotoFixtures(const QString &root);
 int runPhotoCases(const QString &root);
+
+// Moving 1,000 photos to a folder from the window, against mv.
+int runFileCases(const QString &root);

@@ -10,6 +10,7 @@
 //                                 large trees, following the disk)
 //   tembrisk_bench storms DIR     only the storms of changes in the open tree
 //   tembrisk_bench photographer DIR  only camera RAW and the sort by date taken
+//   tembrisk_bench files DIR      only moving 1,000 photos to a folder
 //   tembrisk_bench windowicons DIR  only the icons of 40 photos in the window,
 //                                 cold and warm cache
 //   tembrisk_bench rss DIR        (internal) thumbnail the photos in the
@@ -546,7 +547,7 @@ int main(int argc, char *argv[])
     configureImageReading();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
-        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|photographer|listing|windowicons|rss|pngfitted|library|library100k DIR"
+        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|photographer|files|listing|windowicons|rss|pngfitted|library|library100k DIR"
             << Qt::endl;
         return 2;
     }
@@ -559,7 +560,7 @@ int main(int argc, char *argv[])
         return makeFixtures(root) || makePictureFixtures(root) || makePhotoFixtures(root);
     if (command == QLatin1String("run"))
         return runAll(root, QCoreApplication::applicationFilePath()) || runPictureCases(root)
-            || runBrowsingCases(root) || runStormCases(root) || runPhotoCases(root);
+            || runBrowsingCases(root) || runStormCases(root) || runPhotoCases(root) || runFileCases(root);
     if (command == QLatin1String("pictures"))
         return runPictureCases(root);
     if (command == QLatin1String("browsing"))
@@ -568,6 +569,8 @@ int main(int argc, char *argv[])
         return runStormCases(root);
     if (command == QLatin1String("photographer"))
         return runPhotoCases(root);
+    if (command == QLatin1String("files"))
+        return runFileCases(root);
     if (command == QLatin1String("listing"))
         return measureListing(root);
     if (command == QLatin1String("rss"))

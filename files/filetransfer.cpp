@@ -249,10 +249,9 @@ Placed placeAt(const QString &path, const QString &target, FileTransfer::Kind ki
     const QString folder = parentDirPath(target);
 #ifdef Q_OS_UNIX
     if (kind == FileTransfer::Kind::Move) {
-        if (renameNoReplace(path, target)) {
-            flushFolder(folder);
+        // One rename: the file has one name or the other whatever happens.
+        if (renameNoReplace(path, target))
             return Placed::Done;
-        }
         if (errno == EEXIST)
             return Placed::Taken;
         if (errno != EXDEV) {
@@ -285,9 +284,11 @@ Placed placeAt(const QString &path, const QString &target, FileTransfer::Kind ki
         *error = reasonFor(failure);
         return Placed::Failed;
     }
-    flushFolder(folder);
-    // The source goes only once its copy is whole in its place; a source
-    // that cannot go takes its copy back, so that the file is in one place.
+    // The source goes only once its copy is whole in its place, the new
+    // name on the disk too; a source that cannot go takes its copy back, so
+    // that the file is in one place.
+    if (kind == FileTransfer::Kind::Move)
+        flushFolder(folder);
     if (kind == FileTransfer::Kind::Move && ::unlink(native(path).constData()) != 0) {
         const int failure = errno;
         ::unlink(native(target).constData());
