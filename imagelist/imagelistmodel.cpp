@@ -1,5 +1,10 @@
 #include "imagelist/imagelistmodel.h"
 
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
 
@@ -129,4 +134,32 @@ QString ImageListModel::rowText(const QString &path) const
 {
     const QString prefix = pathIn(files->dir(), QString());
     return path.startsWith(prefix) ? path.mid(prefix.size()) : QDir(files->dir()).relativeFilePath(path);
+}
+
+Qt::ItemFlags ImageListModel::flags(const QModelIndex &index) const
+{
+    const Qt::ItemFlags base = QAbstractListModel::flags(index);
+    return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
+}
+
+QStringList ImageListModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData *ImageListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid() && index.row() < shown.size())
+            rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<QUrl> urls;
+    for (const int row : std::as_const(rows))
+        urls.append(QUrl::fromLocalFile(shown.at(row)));
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    data->setData(QLatin1String(ownRowsFormat), QByteArray());
+    return data;
 }

@@ -43,6 +43,15 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // Rows dragged out of the window offer their files, as file managers
+    // take them (copied unless the receiver is told to move them), marked as
+    // this window's own rows (see isOwnDrag).
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+    static constexpr const char *ownRowsFormat = "application/x-tembrisk-rows";
+
 private:
     QString rowText(const QString &path) const;
 

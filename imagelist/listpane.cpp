@@ -80,7 +80,15 @@ int ListPane::iconEdge() const
 void ListPane::setUpView()
 {
     list->setResizeMode(QListView::Adjust);
-    list->setMovement(QListView::Static);
+    // Rows dragged out offer their files to other programs (see
+    // ImageListModel); none moves within the list. The view mode sets the
+    // movement, which sets whether rows drag: both are set first.
+    const auto dragOut = [this] {
+        list->setMovement(QListView::Static);
+        list->setDragEnabled(true);
+        list->setDragDropMode(QAbstractItemView::DragOnly);
+        list->setDefaultDropAction(Qt::CopyAction);
+    };
     // Rows are all of one size, so that a layout does not measure each; see
     // GridCellDelegate.
     list->setUniformItemSizes(true);
@@ -92,6 +100,7 @@ void ListPane::setUpView()
     list->setTextElideMode(s == 0 ? Qt::ElideMiddle : Qt::ElideLeft);
     if (s == 0) {
         list->setViewMode(QListView::ListMode);
+        dragOut();
         list->setIconSize(textIconSize);
         list->setGridSize(textGridSize);
         list->setSpacing(1);
@@ -99,6 +108,7 @@ void ListPane::setUpView()
         return;
     }
     list->setViewMode(QListView::IconMode);
+    dragOut();
     list->setIconSize(mode == IconOnly ? QSize(s, s) : QSize(s, s + 20));
     list->setGridSize(mode == IconOnly ? QSize(s + 6, s + 6) : QSize(s + 6, s + 26));
     // A wheel notch scrolls by rows (the style's three), however the mode

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void sortsReorderOnce();
     void dropOpensOnePath_data();
     void dropOpensOnePath();
+    void rowsDragOutTheirFiles();
     void dragAcceptance_data();
     void dragAcceptance();
 
@@ -993,6 +994,34 @@ void TestDlgImageList::dropOpensOnePath()
     if (files)
         QCOMPARE(WindowParts(w.get()).currentName(),
                  urls.first().fileName() == "b.png" ? QStringLiteral("b.png") : QStringLiteral("a.png"));
+}
+
+// Rows dragged out offer their files in every list mode; dropped back on the
+// window they open nothing.
+void TestDlgImageList::rowsDragOutTheirFiles()
+{
+    TestSupport::makeImages(dir->path(), {"a.png", "b.png", "c.png"});
+    auto w = makeWindow();
+    WindowParts p(w.get());
+    w->setImagePath(dir->path(), dir->filePath(QStringLiteral("b.png")));
+    for (const int mode : {0, 1, 2}) {
+        p.cmbList->setCurrentIndex(mode);
+        QVERIFY(p.list->dragEnabled());
+        QCOMPARE(p.list->dragDropMode(), QAbstractItemView::DragOnly);
+        QVERIFY(p.list->model()->flags(p.index(0)) & Qt::ItemIsDragEnabled);
+    }
+    std::unique_ptr<QMimeData> data(p.list->model()->mimeData({p.index(2), p.index(0), p.index(2)}));
+    QCOMPARE(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(dir->filePath(QStringLiteral("a.png"))),
+                                        QUrl::fromLocalFile(dir->filePath(QStringLiteral("c.png")))}));
+    QVERIFY(p.list->model()->supportedDragActions() & Qt::MoveAction);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    static_cast<QObject *>(w.get())->event(&enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject *>(w.get())->event(&drop);
+    QCOMPARE(w->imageFiles().size(), 3);
+    QCOMPARE(p.currentName(), QStringLiteral("b.png"));
 }
 
 void TestDlgImageList::dragAcceptance_data()
