@@ -351,13 +351,13 @@ FileTransfer::Outcome FileTransfer::transfer(const QString &path, const QString 
     return failed(reasonFor(EEXIST));
 }
 
-FileTransfer::Outcome FileTransfer::moveTo(const QString &path, const QString &target)
+FileTransfer::Outcome FileTransfer::placeAs(const QString &path, const QString &target, Kind kind)
 {
     const QString problem = sourceProblem(QFileInfo(path));
     if (!problem.isEmpty())
         return failed(problem);
     QString error;
-    switch (placeAt(path, target, Kind::Move, {}, &error)) {
+    switch (placeAt(path, target, kind, {}, &error)) {
     case Placed::Done:
         return done(target);
     case Placed::Taken:

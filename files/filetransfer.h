@@ -45,9 +45,9 @@ public:
     static Outcome transfer(const QString &path, const QString &folder, Kind kind, Clash clash,
                             const Progress &progress = {});
 
-    // Moves the file `path` to the path `target` itself (as the same careful
-    // steps), failing when a file is there.
-    static Outcome moveTo(const QString &path, const QString &target);
+    // Moves or copies the file `path` to the path `target` itself, by the
+    // same steps, failing when a file is there.
+    static Outcome placeAs(const QString &path, const QString &target, Kind kind);
 
     // `name` in `folder` when it is free, otherwise the first free
     // "base (n).suffix" from 2 on.

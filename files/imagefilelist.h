@@ -84,6 +84,8 @@ public:
     // is not listed.
     int rowOf(const QString &path) const;
     bool isListing() const { return walk != nullptr; }
+    // Whether `path` lies in the open tree.
+    bool holdsPath(const QString &path) const;
     // Whether the open folder lies on a pseudo file system and so lists
     // nothing (see PseudoFileSystems).
     bool isSystemFolder() const { return systemFolder; }

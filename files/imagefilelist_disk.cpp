@@ -30,6 +30,11 @@ bool isInTree(const QString &path, const QString &tree)
 
 } // namespace
 
+bool ImageFileList::holdsPath(const QString &path) const
+{
+    return !folder.isEmpty() && isInTree(path, folder);
+}
+
 // What one look at the changed folders found.
 struct ImageFileList::DiskFindings
 {

@@ -32,6 +32,8 @@ FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     connect(trash, &QAction::triggered, this, &FileActions::moveCurrentToTrash);
     undo = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(undo, &QAction::triggered, this, &FileActions::undoLast);
+    redo = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(redo, &QAction::triggered, this, &FileActions::redoLast);
     rename = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Rename"), QKeySequence(Qt::Key_F2));
     rename->setAutoRepeat(false);
     connect(rename, &QAction::triggered, this, &FileActions::renameCurrent);
@@ -73,6 +75,7 @@ void FileActions::update()
     for (QAction *action : {moveTo, copyTo})
         action->setEnabled(shown && !transfers->isBusy());
     undo->setEnabled(!undoable.empty() && !transfers->isBusy());
+    redo->setEnabled(!redoable.empty() && !transfers->isBusy());
 }
 
 QStringList FileActions::chosenFiles() const
@@ -84,10 +87,13 @@ QStringList FileActions::chosenFiles() const
     return paths;
 }
 
-// The last actions are kept, as long as the window lives.
-void FileActions::remember(Undoable done)
+// The last actions are kept, as long as the window lives; a new one leaves
+// nothing to redo.
+void FileActions::remember(Undoable done, bool newAction)
 {
     constexpr size_t mostKept = 50;
+    if (newAction)
+        redoable.clear();
     undoable.push_back(std::move(done));
     if (undoable.size() > mostKept)
         undoable.erase(undoable.begin());
@@ -104,16 +110,41 @@ void FileActions::transferSelection(FileTransfer::Kind kind)
     update();
 }
 
+// The action undone can be done again, until another action is taken.
 void FileActions::undoLast()
 {
     if (undoable.empty() || transfers->isBusy())
         return;
     const Undoable last = undoable.back();
     undoable.pop_back();
-    if (last.trash)
-        putBackFromTrash(last.trashed);
-    else
-        transfers->undo(last.placed);
+    if (last.trash) {
+        if (putBackFromTrash(last.trashed))
+            redoable.push_back(last);
+    } else {
+        transfers->undo(last.placed, [this](const FolderTransfers::Done &back) {
+            Undoable undone;
+            undone.placed = back;
+            redoable.push_back(undone);
+        });
+    }
+    update();
+}
+
+void FileActions::redoLast()
+{
+    if (redoable.empty() || transfers->isBusy())
+        return;
+    const Undoable last = redoable.back();
+    redoable.pop_back();
+    if (last.trash) {
+        trashFiles({last.trashed.originalPath}, false);
+    } else {
+        transfers->redo(last.placed, [this](const FolderTransfers::Done &again) {
+            Undoable redone;
+            redone.placed = again;
+            remember(redone, false);
+        });
+    }
     update();
 }
 
@@ -127,10 +158,14 @@ void FileActions::openCurrent(bool itsFolder)
 // The current row's file (or every file selected, when several are) goes
 // to the trash and its row with it; the next picture is shown. Where there
 // is no trash, the file stays and a notice says why. Each comes back with
-// its own press of the put-back key, the last first.
+// its own press of the undo key, the last first.
 void FileActions::moveCurrentToTrash()
 {
-    const QStringList paths = chosenFiles();
+    trashFiles(chosenFiles(), true);
+}
+
+void FileActions::trashFiles(const QStringList &paths, bool newAction)
+{
     QStringList gone;
     for (const QString &path : paths) {
         const DesktopTrash::Outcome outcome = DesktopTrash::moveToTrash(path);
@@ -142,7 +177,7 @@ void FileActions::moveCurrentToTrash()
         Undoable trashed;
         trashed.trash = true;
         trashed.trashed = outcome.file;
-        remember(trashed);
+        remember(trashed, newAction);
         gone.append(path);
     }
     files->forget(gone);
@@ -152,7 +187,7 @@ void FileActions::moveCurrentToTrash()
 // A trashed file goes back to its own path, and is shown when it lies in the
 // open tree. A file that cannot go back is not tried again: the next press
 // reaches the action before it.
-void FileActions::putBackFromTrash(const DesktopTrash::Trashed &last)
+bool FileActions::putBackFromTrash(const DesktopTrash::Trashed &last)
 {
     const DesktopTrash::Outcome outcome = DesktopTrash::putBack(last);
     const QString path = QDir::toNativeSeparators(last.originalPath);
@@ -165,6 +200,7 @@ void FileActions::putBackFromTrash(const DesktopTrash::Trashed &last)
         files->adopt(last.originalPath);
     }
     update();
+    return outcome.done;
 }
 
 // A new name for the shown file, in its folder: typed without a suffix it

@@ -39,8 +39,11 @@ Q_SIGNALS:
 private:
     QAction *add(QMenu *menu, const char *text, const QKeySequence &key);
     void moveCurrentToTrash();
+    void trashFiles(const QStringList &paths, bool newAction);
     void undoLast();
-    void putBackFromTrash(const DesktopTrash::Trashed &file);
+    void redoLast();
+    // Whether the file went back.
+    bool putBackFromTrash(const DesktopTrash::Trashed &file);
     void transferSelection(FileTransfer::Kind kind);
     // The files selected, when several are; otherwise the current one.
     QStringList chosenFiles() const;
@@ -52,6 +55,7 @@ private:
     ImageFileList *files;
     QAction *trash = nullptr;
     QAction *undo = nullptr;
+    QAction *redo = nullptr;
     QAction *moveTo = nullptr;
     QAction *copyTo = nullptr;
     QAction *copy = nullptr;
@@ -68,6 +72,8 @@ private:
         FolderTransfers::Done placed;
     };
     std::vector<Undoable> undoable;
-    void remember(Undoable done);
+    // What the redo key does again, the last undone first.
+    std::vector<Undoable> redoable;
+    void remember(Undoable done, bool newAction = true);
     std::function<QStringList()> selection;
 };

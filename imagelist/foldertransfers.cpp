@@ -23,6 +23,13 @@ QString translated(const char *text)
     return QCoreApplication::translate("DlgImageList", text);
 }
 
+FileTransfer::Outcome changedSince()
+{
+    FileTransfer::Outcome changed;
+    changed.error = translated(QT_TRANSLATE_NOOP("DlgImageList", "it has changed since"));
+    return changed;
+}
+
 } // namespace
 
 FolderTransfers::FolderTransfers(QWidget *owner, ImageFileList *fileList)
@@ -67,17 +74,13 @@ void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind
                           : QT_TRANSLATE_NOOP("DlgImageList", "Copying files...")),
         [this, paths, kind, done, moving](const std::vector<FileTransfer::Outcome> &outcomes) {
             Done did{kind, {}};
-            QStringList moved;
             int skipped = 0;
             for (size_t i = 0; i < outcomes.size(); ++i) {
-                if (outcomes[i].status == FileTransfer::Outcome::Done) {
+                if (outcomes[i].status == FileTransfer::Outcome::Done)
                     did.files.push_back({paths.at(qsizetype(i)), outcomes[i].target, fileStamp(outcomes[i].target)});
-                    moved.append(paths.at(qsizetype(i)));
-                }
                 skipped += outcomes[i].status == FileTransfer::Outcome::Skipped;
             }
-            if (moving)
-                files->forget(moved);
+            follow(did, false);
             tell(paths, outcomes,
                  moving ? QT_TRANSLATE_NOOP("DlgImageList", "%1 was not moved: %2.")
                         : QT_TRANSLATE_NOOP("DlgImageList", "%1 was not copied: %2."));
@@ -90,7 +93,7 @@ void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind
         });
 }
 
-void FolderTransfers::undo(const Done &done)
+void FolderTransfers::undo(const Done &done, const std::function<void(const Done &)> &undone)
 {
     if (job || done.files.empty())
         return;
@@ -98,42 +101,88 @@ void FolderTransfers::undo(const Done &done)
     const bool moved = done.kind == FileTransfer::Kind::Move;
     const auto step = [placed, moved](int index) {
         const Placed &file = placed[size_t(index)];
-        if (fileStamp(file.to) != file.stamp) {
-            FileTransfer::Outcome changed;
-            changed.error = translated(QT_TRANSLATE_NOOP("DlgImageList", "it has changed since"));
-            return changed;
-        }
+        if (fileStamp(file.to) != file.stamp)
+            return changedSince();
         if (moved)
-            return FileTransfer::moveTo(file.to, file.from);
+            return FileTransfer::placeAs(file.to, file.from, FileTransfer::Kind::Move);
         FileTransfer::Outcome removed;
-        if (QFile::remove(file.to)) {
+        if (QFile::remove(file.to))
             removed.status = FileTransfer::Outcome::Done;
-        } else {
+        else
             removed.error = translated(QT_TRANSLATE_NOOP("DlgImageList", "it could not be removed"));
-        }
         return removed;
     };
     QStringList names;
     for (const Placed &file : placed)
         names.append(moved ? file.from : file.to);
     run(int(placed.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Putting files back...")),
-        [this, names, moved, placed](const std::vector<FileTransfer::Outcome> &outcomes) {
-            QStringList copiesGone;
-            for (size_t i = 0; i < outcomes.size(); ++i) {
-                if (outcomes[i].status != FileTransfer::Outcome::Done)
-                    continue;
-                // A row of the file where it went takes its own path back;
-                // one file that comes back from outside the tree is shown.
-                if (!moved)
-                    copiesGone.append(placed[i].to);
-                else if (files->rowOf(placed[i].to) >= 0)
-                    files->followRename(placed[i].to, placed[i].from);
-                else if (outcomes.size() == 1)
-                    files->adopt(placed[i].from);
-            }
-            files->forget(copiesGone);
+        [this, names, done, undone](const std::vector<FileTransfer::Outcome> &outcomes) {
+            Done back{done.kind, {}};
+            for (size_t i = 0; i < outcomes.size(); ++i)
+                if (outcomes[i].status == FileTransfer::Outcome::Done)
+                    back.files.push_back({done.files[i].from, done.files[i].to, fileStamp(done.files[i].from)});
+            follow(back, true);
             tell(names, outcomes, QT_TRANSLATE_NOOP("DlgImageList", "%1 was not put back: %2."));
+            if (!back.files.empty())
+                undone(back);
         });
+}
+
+void FolderTransfers::redo(const Done &done, const std::function<void(const Done &)> &redone)
+{
+    if (job || done.files.empty())
+        return;
+    const std::vector<Placed> placed = done.files;
+    const FileTransfer::Kind kind = done.kind;
+    const auto step = [placed, kind](int index) {
+        const Placed &file = placed[size_t(index)];
+        if (fileStamp(file.from) != file.stamp)
+            return changedSince();
+        return FileTransfer::placeAs(file.from, file.to, kind);
+    };
+    QStringList names;
+    for (const Placed &file : placed)
+        names.append(file.from);
+    const bool moving = kind == FileTransfer::Kind::Move;
+    run(int(placed.size()), step,
+        translated(moving ? QT_TRANSLATE_NOOP("DlgImageList", "Moving files...")
+                          : QT_TRANSLATE_NOOP("DlgImageList", "Copying files...")),
+        [this, names, done, redone, moving](const std::vector<FileTransfer::Outcome> &outcomes) {
+            Done again{done.kind, {}};
+            for (size_t i = 0; i < outcomes.size(); ++i)
+                if (outcomes[i].status == FileTransfer::Outcome::Done)
+                    again.files.push_back({done.files[i].from, done.files[i].to, fileStamp(done.files[i].to)});
+            follow(again, false);
+            tell(names, outcomes,
+                 moving ? QT_TRANSLATE_NOOP("DlgImageList", "%1 was not moved: %2.")
+                        : QT_TRANSLATE_NOOP("DlgImageList", "%1 was not copied: %2."));
+            if (!again.files.empty())
+                redone(again);
+        });
+}
+
+// Moved files leave their rows (or, renamed within the tree, take their new
+// paths); one file that comes back from outside the tree is shown; copies
+// that go leave theirs. Files that arrive otherwise are listed as the disk
+// is followed.
+void FolderTransfers::follow(const Done &done, bool back)
+{
+    QStringList gone;
+    for (const Placed &file : done.files) {
+        const QString &was = back ? file.to : file.from;
+        const QString &is = back ? file.from : file.to;
+        if (done.kind == FileTransfer::Kind::Copy) {
+            if (back)
+                gone.append(file.to);
+        } else if (files->rowOf(was) >= 0 && files->holdsPath(is)) {
+            files->followRename(was, is);
+        } else if (files->rowOf(was) >= 0) {
+            gone.append(was);
+        } else if (back && done.files.size() == 1) {
+            files->adopt(is);
+        }
+    }
+    files->forget(gone);
 }
 
 void FolderTransfers::run(int count, std::function<FileTransfer::Outcome(int)> step, const QString &label,

@@ -25,8 +25,9 @@ class FolderTransfers : public QObject
     Q_OBJECT
 
 public:
-    // A file as an action left it: from where, to where, and as it was
-    // then, so that an undo never takes back a file changed since.
+    // A file as an action (or its undo) left it: from where, to where, and
+    // as it is now where it is, so that neither an undo nor a redo takes a
+    // file changed since.
     struct Placed
     {
         QString from;
@@ -47,8 +48,11 @@ public:
     void transfer(const QStringList &paths, FileTransfer::Kind kind, const std::function<void(const Done &)> &done);
     // Puts back what an action did: moved files go back to their own paths,
     // copies are removed; a file changed since, or whose path is taken, is
-    // left and a notice says why.
-    void undo(const Done &done);
+    // left and a notice says why. `undone` is told which files were put back.
+    void undo(const Done &done, const std::function<void(const Done &)> &undone);
+    // Does again what undo() took back, to the same paths; `redone` is told
+    // which files went.
+    void redo(const Done &done, const std::function<void(const Done &)> &redone);
     bool isBusy() const { return job != nullptr; }
     // The folders chosen last, the latest first (at most ten).
     const QStringList &recentFolders() const { return recent; }
@@ -62,6 +66,8 @@ private:
     void run(int count, std::function<FileTransfer::Outcome(int)> step, const QString &label,
              std::function<void(const std::vector<FileTransfer::Outcome> &)> finished);
     void tell(const QStringList &paths, const std::vector<FileTransfer::Outcome> &outcomes, const char *failure);
+    // The rows of the files that went or came back.
+    void follow(const Done &done, bool back);
 
     QWidget *window;
     ImageFileList *files;

@@ -732,6 +732,10 @@
         <source>it could not be removed</source>
         <translation>削除できませんでした</translation>
     </message>
+    <message>
+        <source>Redo</source>
+        <translation>やり直す</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

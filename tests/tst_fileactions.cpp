@@ -130,6 +130,15 @@ void TestFileActions::deleteTrashesAndCtrlZPutsBack()
     QCOMPARE(p.currentName(), QStringLiteral("2.png"));
     QTRY_COMPARE(statusPath(w.get()), QStringLiteral("2.png"));
     QVERIFY(noticeText(w.get()).isEmpty());
+
+    // Redone, and undone again.
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(TestSupport::fileBytes(trashed), bytes);
+    QCOMPARE(p.rows(), 2);
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(TestSupport::fileBytes(path), bytes);
+    QCOMPARE(p.rows(), 3);
 }
 
 // A file that took the path meanwhile stays; the trashed one stays in the
@@ -298,6 +307,11 @@ void TestFileActions::renameUndone()
     QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("holiday.png"))));
     QTRY_COMPARE(p.currentName(), QStringLiteral("2.png"));
     QCOMPARE(p.rows(), 3);
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Redo"))->isEnabled());
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(p.currentName(), QStringLiteral("holiday.png"));
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("2.png"))));
+    QCOMPARE(p.rows(), 3);
 }
 
 // M moves the files selected to the folder chosen, a taken name numbered;
@@ -332,6 +346,17 @@ void TestFileActions::movedAndCopiedToAFolderAndBack()
     QCOMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("2.png"))), two);
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"3.png"});
     QTRY_COMPARE_WITH_TIMEOUT(p.rows(), 3, 10000);
+    // Redone to the same names, and undone again.
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Redo"))->isEnabled());
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(TestSupport::fileBytes(elsewhere.filePath(QStringLiteral("3 (2).png"))), three);
+    QCOMPARE(TestSupport::fileBytes(elsewhere.filePath(QStringLiteral("2.png"))), two);
+    QTRY_COMPARE(p.rows(), 1);
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Undo"))->isEnabled());
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png"))), three);
+    QTRY_COMPARE_WITH_TIMEOUT(p.rows(), 3, 10000);
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Undo"))->isEnabled() == false);
 
     // Copied: the taken name skipped, which a notice says.
     p.list->selectionModel()->select(p.index(1), QItemSelectionModel::Select);
