@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -366,6 +367,33 @@ FileTransfer::Outcome FileTransfer::placeAs(const QString &path, const QString &
         break;
     }
     return failed(error);
+}
+
+QString FileTransfer::replaceFile(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(native(path).constData(), &info) != 0)
+        return reasonFor(errno);
+    const QString folder = parentDirPath(path);
+    const QString temporary = temporaryIn(folder);
+    Descriptor out(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    bool written = out.get() >= 0 && writeAll(out.get(), bytes.constData(), size_t(bytes.size()))
+        && ::fchmod(out.get(), info.st_mode & 07777) == 0 && ::fsync(out.get()) == 0;
+    written = out.get() >= 0 && out.close() && written;
+    if (!written || ::rename(native(temporary).constData(), native(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(native(temporary).constData());
+        return reasonFor(error);
+    }
+    flushFolder(folder);
+    return QString();
+#else
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return tr("it could not be written");
+    return QString();
+#endif
 }
 
 int FileTransfer::removeLeftovers(const QString &folder)

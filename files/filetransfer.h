@@ -49,6 +49,11 @@ public:
     // same steps, failing when a file is there.
     static Outcome placeAs(const QString &path, const QString &target, Kind kind);
 
+    // Writes `bytes` over the file `path` through a flushed temporary file
+    // beside it, renamed over it, its permissions kept; the error when it
+    // cannot (the file is then as it was).
+    static QString replaceFile(const QString &path, const QByteArray &bytes);
+
     // `name` in `folder` when it is free, otherwise the first free
     // "base (n).suffix" from 2 on.
     static QString freeName(const QString &folder, const QString &name);
