@@ -3,6 +3,7 @@
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
 #include "image/imageloader.h"
+#include "imagelist/filejobs.h"
 #include "imagelist/translatedentry.h"
 
 #include <QAction>
@@ -37,9 +38,10 @@ FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     rename = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Rename"), QKeySequence(Qt::Key_F2));
     rename->setAutoRepeat(false);
     connect(rename, &QAction::triggered, this, &FileActions::renameCurrent);
-    transfers = new FolderTransfers(window, files);
+    jobs = new FileJobs(window);
+    connect(jobs, &FileJobs::sig_idle, this, &FileActions::update);
+    transfers = new FolderTransfers(window, files, jobs);
     connect(transfers, &FolderTransfers::sig_notice, this, &FileActions::sig_notice);
-    connect(transfers, &FolderTransfers::sig_idle, this, &FileActions::update);
     moveTo = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Move to Folder..."), QKeySequence(Qt::Key_M));
     moveTo->setAutoRepeat(false);
     connect(moveTo, &QAction::triggered, this, [this] { transferSelection(FileTransfer::Kind::Move); });
@@ -73,9 +75,9 @@ void FileActions::update()
     for (QAction *action : {trash, rename, copy, openFolder, openWith})
         action->setEnabled(shown);
     for (QAction *action : {moveTo, copyTo})
-        action->setEnabled(shown && !transfers->isBusy());
-    undo->setEnabled(!undoable.empty() && !transfers->isBusy());
-    redo->setEnabled(!redoable.empty() && !transfers->isBusy());
+        action->setEnabled(shown && !jobs->isBusy());
+    undo->setEnabled(!undoable.empty() && !jobs->isBusy());
+    redo->setEnabled(!redoable.empty() && !jobs->isBusy());
 }
 
 QStringList FileActions::chosenFiles() const
@@ -113,7 +115,7 @@ void FileActions::transferSelection(FileTransfer::Kind kind)
 // The action undone can be done again, until another action is taken.
 void FileActions::undoLast()
 {
-    if (undoable.empty() || transfers->isBusy())
+    if (undoable.empty() || jobs->isBusy())
         return;
     const Undoable last = undoable.back();
     undoable.pop_back();
@@ -132,7 +134,7 @@ void FileActions::undoLast()
 
 void FileActions::redoLast()
 {
-    if (redoable.empty() || transfers->isBusy())
+    if (redoable.empty() || jobs->isBusy())
         return;
     const Undoable last = redoable.back();
     redoable.pop_back();

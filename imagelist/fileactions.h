@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class FileJobs;
 class ImageFileList;
 class QAction;
 class QMenu;
@@ -62,6 +63,7 @@ private:
     QAction *openFolder = nullptr;
     QAction *openWith = nullptr;
     QAction *rename = nullptr;
+    FileJobs *jobs = nullptr;
     FolderTransfers *transfers = nullptr;
     // What the undo key takes back, one per press, the last first: each
     // file moved to the trash, each rename, each move or copy to a folder.

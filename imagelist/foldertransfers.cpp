@@ -2,21 +2,18 @@
 
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
-#include "files/transferjob.h"
+#include "imagelist/filejobs.h"
 #include "imagelist/folderchoice.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProgressDialog>
 
 namespace {
 
 constexpr int mostRecentFolders = 10;
 // A notice for each of the first few files that could not be done.
 constexpr int noticesNamed = 3;
-// Long actions show their progress after this long.
-constexpr int progressAfterMs = 500;
 
 QString translated(const char *text)
 {
@@ -32,23 +29,18 @@ FileTransfer::Outcome changedSince()
 
 } // namespace
 
-FolderTransfers::FolderTransfers(QWidget *owner, ImageFileList *fileList)
+FolderTransfers::FolderTransfers(QWidget *owner, ImageFileList *fileList, FileJobs *fileJobs)
     : QObject(owner)
     , window(owner)
     , files(fileList)
+    , jobs(fileJobs)
 {
-}
-
-// A job still running ends after its file in hand.
-FolderTransfers::~FolderTransfers()
-{
-    delete job;
 }
 
 void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind,
                                const std::function<void(const Done &)> &done)
 {
-    if (paths.isEmpty() || job)
+    if (paths.isEmpty() || jobs->isBusy())
         return;
     const bool moving = kind == FileTransfer::Kind::Move;
     FolderChoice choice(translated(moving ? QT_TRANSLATE_NOOP("DlgImageList", "Move to Folder")
@@ -69,7 +61,7 @@ void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind
             FileTransfer::removeLeftovers(folder);
         return FileTransfer::transfer(paths.at(index), folder, kind, clash);
     };
-    run(int(paths.size()), step,
+    jobs->run(int(paths.size()), step,
         translated(moving ? QT_TRANSLATE_NOOP("DlgImageList", "Moving files...")
                           : QT_TRANSLATE_NOOP("DlgImageList", "Copying files...")),
         [this, paths, kind, done, moving](const std::vector<FileTransfer::Outcome> &outcomes) {
@@ -95,7 +87,7 @@ void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind
 
 void FolderTransfers::undo(const Done &done, const std::function<void(const Done &)> &undone)
 {
-    if (job || done.files.empty())
+    if (jobs->isBusy() || done.files.empty())
         return;
     const std::vector<Placed> placed = done.files;
     const bool moved = done.kind == FileTransfer::Kind::Move;
@@ -115,7 +107,7 @@ void FolderTransfers::undo(const Done &done, const std::function<void(const Done
     QStringList names;
     for (const Placed &file : placed)
         names.append(moved ? file.from : file.to);
-    run(int(placed.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Putting files back...")),
+    jobs->run(int(placed.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Putting files back...")),
         [this, names, done, undone](const std::vector<FileTransfer::Outcome> &outcomes) {
             Done back{done.kind, {}};
             for (size_t i = 0; i < outcomes.size(); ++i)
@@ -130,7 +122,7 @@ void FolderTransfers::undo(const Done &done, const std::function<void(const Done
 
 void FolderTransfers::redo(const Done &done, const std::function<void(const Done &)> &redone)
 {
-    if (job || done.files.empty())
+    if (jobs->isBusy() || done.files.empty())
         return;
     const std::vector<Placed> placed = done.files;
     const FileTransfer::Kind kind = done.kind;
@@ -144,7 +136,7 @@ void FolderTransfers::redo(const Done &done, const std::function<void(const Done
     for (const Placed &file : placed)
         names.append(file.from);
     const bool moving = kind == FileTransfer::Kind::Move;
-    run(int(placed.size()), step,
+    jobs->run(int(placed.size()), step,
         translated(moving ? QT_TRANSLATE_NOOP("DlgImageList", "Moving files...")
                           : QT_TRANSLATE_NOOP("DlgImageList", "Copying files...")),
         [this, names, done, redone, moving](const std::vector<FileTransfer::Outcome> &outcomes) {
@@ -183,30 +175,6 @@ void FolderTransfers::follow(const Done &done, bool back)
         }
     }
     files->forget(gone);
-}
-
-void FolderTransfers::run(int count, std::function<FileTransfer::Outcome(int)> step, const QString &label,
-                          std::function<void(const std::vector<FileTransfer::Outcome> &)> finished)
-{
-    job = new TransferJob(count, std::move(step), this);
-    progress = new QProgressDialog(label, translated(QT_TRANSLATE_NOOP("DlgImageList", "Cancel")), 0, count, window);
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(progressAfterMs);
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    progress->setValue(0);
-    connect(progress, &QProgressDialog::canceled, job, &TransferJob::stop);
-    connect(job, &TransferJob::sig_progress, progress, &QProgressDialog::setValue);
-    connect(job, &TransferJob::sig_finished, this, [this, finished] {
-        const std::vector<FileTransfer::Outcome> outcomes = job->outcomes();
-        job->deleteLater();
-        job = nullptr;
-        progress->deleteLater();
-        progress = nullptr;
-        finished(outcomes);
-        Q_EMIT sig_idle();
-    });
-    job->start();
 }
 
 void FolderTransfers::tell(const QStringList &paths, const std::vector<FileTransfer::Outcome> &outcomes,

@@ -9,17 +9,14 @@
 #include <functional>
 #include <vector>
 
+class FileJobs;
 class ImageFileList;
-class QProgressDialog;
 class QWidget;
-class TransferJob;
 
 // Moving and copying files to a folder the user chooses (see FolderChoice
-// and FileTransfer), and putting them back. The files go on a background
-// thread; an action that lasts more than half a second shows its progress
-// with a Cancel button, which stops it after the file in hand. Moved rows
-// leave the list at once; files that arrive in the open tree are listed
-// as the disk is followed. What could not be done is said with sig_notice().
+// and FileTransfer), and putting them back, as jobs of FileJobs. Moved rows
+// leave the list at once; files that arrive in the open tree are listed as
+// the disk is followed. What could not be done is said with sig_notice().
 class FolderTransfers : public QObject
 {
     Q_OBJECT
@@ -40,8 +37,7 @@ public:
         std::vector<Placed> files;
     };
 
-    FolderTransfers(QWidget *window, ImageFileList *files);
-    ~FolderTransfers() override;
+    FolderTransfers(QWidget *window, ImageFileList *files, FileJobs *jobs);
 
     // Asks for a folder and moves or copies `paths` there; `done` is told
     // what went where, once, when anything did.
@@ -53,18 +49,13 @@ public:
     // Does again what undo() took back, to the same paths; `redone` is told
     // which files went.
     void redo(const Done &done, const std::function<void(const Done &)> &redone);
-    bool isBusy() const { return job != nullptr; }
     // The folders chosen last, the latest first (at most ten).
     const QStringList &recentFolders() const { return recent; }
 
 Q_SIGNALS:
     void sig_notice(const QString &text);
-    // An action or its undo has ended: another may start.
-    void sig_idle();
 
 private:
-    void run(int count, std::function<FileTransfer::Outcome(int)> step, const QString &label,
-             std::function<void(const std::vector<FileTransfer::Outcome> &)> finished);
     void tell(const QStringList &paths, const std::vector<FileTransfer::Outcome> &outcomes, const char *failure);
     // The rows of the files that went or came back.
     void follow(const Done &done, bool back);
@@ -72,6 +63,5 @@ private:
     QWidget *window;
     ImageFileList *files;
     QStringList recent;
-    TransferJob *job = nullptr;
-    QProgressDialog *progress = nullptr;
+    FileJobs *jobs;
 };
