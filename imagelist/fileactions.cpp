@@ -48,6 +48,16 @@ FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     copyTo = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Copy to Folder..."), QKeySequence(Qt::SHIFT | Qt::Key_M));
     copyTo->setAutoRepeat(false);
     connect(copyTo, &QAction::triggered, this, [this] { transferSelection(FileTransfer::Kind::Copy); });
+    turns = new PictureTurns(window, jobs);
+    connect(turns, &PictureTurns::sig_notice, this, &FileActions::sig_notice);
+    turnLeft = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Rotate Left and Save"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(turnLeft, &QAction::triggered, this, [this] { turnSelection(LosslessTurn::Turn::Left); });
+    turnRight = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Rotate Right and Save"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(turnRight, &QAction::triggered, this, [this] { turnSelection(LosslessTurn::Turn::Right); });
+    mirror = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Flip and Save"), QKeySequence());
+    connect(mirror, &QAction::triggered, this, [this] { turnSelection(LosslessTurn::Turn::Mirror); });
+    for (QAction *action : {turnLeft, turnRight})
+        action->setAutoRepeat(false);
     copy = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(copy, &QAction::triggered, this, &FileActions::copyCurrentFile);
     openFolder = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Open Containing Folder"), QKeySequence());
@@ -74,7 +84,7 @@ void FileActions::update()
     const bool shown = !files->currentPath().isEmpty();
     for (QAction *action : {trash, rename, copy, openFolder, openWith})
         action->setEnabled(shown);
-    for (QAction *action : {moveTo, copyTo})
+    for (QAction *action : {moveTo, copyTo, turnLeft, turnRight, mirror})
         action->setEnabled(shown && !jobs->isBusy());
     undo->setEnabled(!undoable.empty() && !jobs->isBusy());
     redo->setEnabled(!redoable.empty() && !jobs->isBusy());
@@ -112,6 +122,17 @@ void FileActions::transferSelection(FileTransfer::Kind kind)
     update();
 }
 
+void FileActions::turnSelection(LosslessTurn::Turn turn)
+{
+    turns->turn(chosenFiles(), turn, [this](const PictureTurns::Done &done) {
+        Undoable turned;
+        turned.kind = Undoable::Turned;
+        turned.turned = done;
+        remember(turned);
+    });
+    update();
+}
+
 // The action undone can be done again, until another action is taken.
 void FileActions::undoLast()
 {
@@ -119,15 +140,27 @@ void FileActions::undoLast()
         return;
     const Undoable last = undoable.back();
     undoable.pop_back();
-    if (last.trash) {
+    const auto redoLater = [this](Undoable undone) { redoable.push_back(std::move(undone)); };
+    switch (last.kind) {
+    case Undoable::Trash:
         if (putBackFromTrash(last.trashed))
-            redoable.push_back(last);
-    } else {
-        transfers->undo(last.placed, [this](const FolderTransfers::Done &back) {
+            redoLater(last);
+        break;
+    case Undoable::Placed:
+        transfers->undo(last.placed, [redoLater](const FolderTransfers::Done &back) {
             Undoable undone;
             undone.placed = back;
-            redoable.push_back(undone);
+            redoLater(undone);
         });
+        break;
+    case Undoable::Turned:
+        turns->undo(last.turned, [redoLater](const PictureTurns::Done &back) {
+            Undoable undone;
+            undone.kind = Undoable::Turned;
+            undone.turned = back;
+            redoLater(undone);
+        });
+        break;
     }
     update();
 }
@@ -138,14 +171,25 @@ void FileActions::redoLast()
         return;
     const Undoable last = redoable.back();
     redoable.pop_back();
-    if (last.trash) {
+    switch (last.kind) {
+    case Undoable::Trash:
         trashFiles({last.trashed.originalPath}, false);
-    } else {
+        break;
+    case Undoable::Placed:
         transfers->redo(last.placed, [this](const FolderTransfers::Done &again) {
             Undoable redone;
             redone.placed = again;
             remember(redone, false);
         });
+        break;
+    case Undoable::Turned:
+        turns->redo(last.turned, [this](const PictureTurns::Done &again) {
+            Undoable redone;
+            redone.kind = Undoable::Turned;
+            redone.turned = again;
+            remember(redone, false);
+        });
+        break;
     }
     update();
 }
@@ -177,7 +221,7 @@ void FileActions::trashFiles(const QStringList &paths, bool newAction)
             continue;
         }
         Undoable trashed;
-        trashed.trash = true;
+        trashed.kind = Undoable::Trash;
         trashed.trashed = outcome.file;
         remember(trashed, newAction);
         gone.append(path);

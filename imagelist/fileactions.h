@@ -4,6 +4,7 @@
 
 #include "files/desktoptrash.h"
 #include "imagelist/foldertransfers.h"
+#include "imagelist/pictureturns.h"
 
 #include <functional>
 #include <vector>
@@ -16,7 +17,8 @@ class QWidget;
 
 // Acting on the shown file (or the files selected): moving it to the trash,
 // renaming it (never over another file), moving or copying it to a folder
-// (see FolderTransfers), undoing each of those, the last first; copying it
+// (see FolderTransfers), turning it and saving it (see PictureTurns),
+// undoing and redoing each of those, the last first; copying it
 // to the clipboard, opening its folder or the file itself in the desktop's
 // programs. The actions are the window's own, so that their keys work
 // wherever the focus is, and entries of its menu, which shows the keys.
@@ -46,6 +48,7 @@ private:
     // Whether the file went back.
     bool putBackFromTrash(const DesktopTrash::Trashed &file);
     void transferSelection(FileTransfer::Kind kind);
+    void turnSelection(LosslessTurn::Turn turn);
     // The files selected, when several are; otherwise the current one.
     QStringList chosenFiles() const;
     void copyCurrentFile();
@@ -59,19 +62,25 @@ private:
     QAction *redo = nullptr;
     QAction *moveTo = nullptr;
     QAction *copyTo = nullptr;
+    QAction *turnLeft = nullptr;
+    QAction *turnRight = nullptr;
+    QAction *mirror = nullptr;
     QAction *copy = nullptr;
     QAction *openFolder = nullptr;
     QAction *openWith = nullptr;
     QAction *rename = nullptr;
     FileJobs *jobs = nullptr;
     FolderTransfers *transfers = nullptr;
+    PictureTurns *turns = nullptr;
     // What the undo key takes back, one per press, the last first: each
-    // file moved to the trash, each rename, each move or copy to a folder.
+    // file moved to the trash, each rename, each move or copy to a folder,
+    // each turn.
     struct Undoable
     {
-        bool trash = false;
+        enum Kind { Trash, Placed, Turned } kind = Placed;
         DesktopTrash::Trashed trashed;
         FolderTransfers::Done placed;
+        PictureTurns::Done turned;
     };
     std::vector<Undoable> undoable;
     // What the redo key does again, the last undone first.

@@ -735,6 +735,34 @@
         <source>Redo</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Rotate Left and Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rotate Right and Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flip and Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trim the Edge?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A JPEG picture whose size is not a whole number of its blocks can only be turned without a loss when its right or bottom edge, less than one block (8 or 16 pixels), is trimmed. Trim it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turning pictures...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not turned: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -904,6 +932,33 @@
     </message>
     <message>
         <source>it could not be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LosslessTurn</name>
+    <message>
+        <source>it is not a JPEG picture that can be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is too large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its size is not a whole number of blocks: turning it would trim its edge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>only JPEG, PNG and BMP pictures are turned and saved, never encoded again with a loss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it cannot be written</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

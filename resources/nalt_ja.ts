@@ -736,6 +736,34 @@
         <source>Redo</source>
         <translation>やり直す</translation>
     </message>
+    <message>
+        <source>Rotate Left and Save</source>
+        <translation>左に回転して保存</translation>
+    </message>
+    <message>
+        <source>Rotate Right and Save</source>
+        <translation>右に回転して保存</translation>
+    </message>
+    <message>
+        <source>Flip and Save</source>
+        <translation>左右反転して保存</translation>
+    </message>
+    <message>
+        <source>Trim the Edge?</source>
+        <translation>端を切り詰めますか?</translation>
+    </message>
+    <message>
+        <source>A JPEG picture whose size is not a whole number of its blocks can only be turned without a loss when its right or bottom edge, less than one block (8 or 16 pixels), is trimmed. Trim it?</source>
+        <translation>サイズがブロックの整数倍でない JPEG 画像は、右端または下端の 1 ブロック (8 または 16 ピクセル) 未満を切り詰めた場合にのみ劣化なしで回転できます。切り詰めますか?</translation>
+    </message>
+    <message>
+        <source>Turning pictures...</source>
+        <translation>画像を回転しています...</translation>
+    </message>
+    <message>
+        <source>%1 was not turned: %2.</source>
+        <translation>%1 は回転されませんでした: %2。</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -906,6 +934,33 @@
     <message>
         <source>it could not be written</source>
         <translation>書き込めませんでした</translation>
+    </message>
+</context>
+<context>
+    <name>LosslessTurn</name>
+    <message>
+        <source>it is not a JPEG picture that can be read</source>
+        <translation>読み込める JPEG 画像ではありません</translation>
+    </message>
+    <message>
+        <source>it is too large</source>
+        <translation>大きすぎます</translation>
+    </message>
+    <message>
+        <source>its size is not a whole number of blocks: turning it would trim its edge</source>
+        <translation>サイズがブロックの整数倍ではないため、回転すると端が切り詰められます</translation>
+    </message>
+    <message>
+        <source>only JPEG, PNG and BMP pictures are turned and saved, never encoded again with a loss</source>
+        <translation>回転して保存できるのは JPEG、PNG、BMP 画像だけです (劣化する再エンコードは行いません)</translation>
+    </message>
+    <message>
+        <source>it cannot be read</source>
+        <translation>読み込めません</translation>
+    </message>
+    <message>
+        <source>it cannot be written</source>
+        <translation>書き込めません</translation>
     </message>
 </context>
 </TS>

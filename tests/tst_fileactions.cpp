@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QImageReader>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QInputDialog>
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void renameNeverReplaces();
     void renameUndone();
     void movedAndCopiedToAFolderAndBack();
+    void turnedAndSavedAndBack();
 
 private:
     std::unique_ptr<DlgImageList> openWindow(const QString &current);
@@ -387,6 +389,36 @@ void TestFileActions::movedAndCopiedToAFolderAndBack()
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY2(noticeText(w.get()).contains(QStringLiteral("changed since")), qPrintable(noticeText(w.get())));
     QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("2.png"))));
+}
+
+// Ctrl+R turns the shown JPEG and saves it; the view shows it turned. Ctrl+Z
+// gives the file its very bytes back, Ctrl+Shift+Z turns it again.
+void TestFileActions::turnedAndSavedAndBack()
+{
+    const QString path = dir->filePath(QStringLiteral("4.jpg"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    QVERIFY(picture.save(path, "JPEG", 90));
+    const QByteArray original = TestSupport::fileBytes(path);
+    auto w = openWindow(QStringLiteral("4.jpg"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    const auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QTRY_VERIFY2(status->text().contains(QStringLiteral("64 × 48")), qPrintable(status->text()));
+
+    QTest::keyClick(p.list, Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(QImageReader(path).size(), QSize(48, 64));
+    QTRY_VERIFY2(status->text().contains(QStringLiteral("48 × 64")), qPrintable(status->text()));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Undo"))->isEnabled());
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(TestSupport::fileBytes(path), original);
+    QTRY_VERIFY2(status->text().contains(QStringLiteral("64 × 48")), qPrintable(status->text()));
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Redo"))->isEnabled());
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(QImageReader(path).size(), QSize(48, 64));
+    QVERIFY(noticeText(w.get()).isEmpty());
 }
 
 QTEST_MAIN(TestFileActions)

@@ -1,0 +1,120 @@
+#include "imagelist/pictureturns.h"
+
+#include "imagelist/filejobs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+
+#include <memory>
+
+namespace {
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("DlgImageList", text);
+}
+
+} // namespace
+
+PictureTurns::PictureTurns(QWidget *owner, FileJobs *fileJobs)
+    : QObject(owner)
+    , window(owner)
+    , jobs(fileJobs)
+{
+}
+
+void PictureTurns::turn(const QStringList &paths, LosslessTurn::Turn turn, const std::function<void(const Done &)> &done)
+{
+    if (paths.isEmpty() || jobs->isBusy())
+        return;
+    bool trimming = false;
+    for (const QString &path : paths)
+        trimming = trimming || LosslessTurn::wouldTrim(path, turn);
+    bool trim = false;
+    if (trimming)
+        trim = QMessageBox::question(
+                   window, translated(QT_TRANSLATE_NOOP("DlgImageList", "Trim the Edge?")),
+                   translated(QT_TRANSLATE_NOOP("DlgImageList",
+                                                "A JPEG picture whose size is not a whole number of its blocks can only "
+                                                "be turned without a loss when its right or bottom edge, less than one "
+                                                "block (8 or 16 pixels), is trimmed. Trim it?")))
+            == QMessageBox::Yes;
+    run(paths, turn, trim, done);
+}
+
+void PictureTurns::run(const QStringList &paths, LosslessTurn::Turn turn, bool trim,
+                       const std::function<void(const Done &)> &done)
+{
+    // What each step leaves, written by the job's thread and read once the
+    // job has ended.
+    auto originals = std::make_shared<std::vector<QByteArray>>(size_t(paths.size()));
+    const auto step = [paths, turn, trim, originals](int index) {
+        const LosslessTurn::Outcome turned =
+            LosslessTurn::turnFile(paths.at(index), turn, trim, &(*originals)[size_t(index)]);
+        FileTransfer::Outcome outcome;
+        outcome.status = turned.done ? FileTransfer::Outcome::Done : FileTransfer::Outcome::Failed;
+        outcome.error = turned.error;
+        return outcome;
+    };
+    jobs->run(int(paths.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Turning pictures...")),
+              [this, paths, turn, trim, originals, done](const std::vector<FileTransfer::Outcome> &outcomes) {
+                  Done did{turn, trim, {}};
+                  int failures = 0;
+                  for (size_t i = 0; i < outcomes.size(); ++i) {
+                      const QString &path = paths.at(qsizetype(i));
+                      if (outcomes[i].status == FileTransfer::Outcome::Done)
+                          did.files.push_back({path, (*originals)[i], fileStamp(path)});
+                      else if (++failures <= 3)
+                          Q_EMIT sig_notice(translated(QT_TRANSLATE_NOOP("DlgImageList", "%1 was not turned: %2."))
+                                                .arg(QDir::toNativeSeparators(path), outcomes[i].error));
+                  }
+                  if (!did.files.empty())
+                      done(did);
+              });
+}
+
+void PictureTurns::undo(const Done &done, const std::function<void(const Done &)> &undone)
+{
+    if (jobs->isBusy() || done.files.empty())
+        return;
+    const std::vector<Turned> files = done.files;
+    const auto step = [files](int index) {
+        const Turned &file = files[size_t(index)];
+        FileTransfer::Outcome outcome;
+        if (fileStamp(file.path) != file.stamp)
+            outcome.error = translated(QT_TRANSLATE_NOOP("DlgImageList", "it has changed since"));
+        else
+            outcome.error = FileTransfer::replaceFile(file.path, file.original);
+        outcome.status = outcome.error.isEmpty() ? FileTransfer::Outcome::Done : FileTransfer::Outcome::Failed;
+        return outcome;
+    };
+    jobs->run(int(files.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Putting files back...")),
+              [this, done, undone](const std::vector<FileTransfer::Outcome> &outcomes) {
+                  Done back{done.turn, done.trim, {}};
+                  for (size_t i = 0; i < outcomes.size(); ++i) {
+                      const Turned &file = done.files[i];
+                      if (outcomes[i].status == FileTransfer::Outcome::Done)
+                          back.files.push_back({file.path, QByteArray(), fileStamp(file.path)});
+                      else
+                          Q_EMIT sig_notice(translated(QT_TRANSLATE_NOOP("DlgImageList", "%1 was not put back: %2."))
+                                                .arg(QDir::toNativeSeparators(file.path), outcomes[i].error));
+                  }
+                  if (!back.files.empty())
+                      undone(back);
+              });
+}
+
+void PictureTurns::redo(const Done &done, const std::function<void(const Done &)> &redone)
+{
+    QStringList paths;
+    for (const Turned &file : done.files)
+        if (fileStamp(file.path) == file.stamp)
+            paths.append(file.path);
+        else
+            Q_EMIT sig_notice(translated(QT_TRANSLATE_NOOP("DlgImageList", "%1 was not turned: %2."))
+                                  .arg(QDir::toNativeSeparators(file.path),
+                                       translated(QT_TRANSLATE_NOOP("DlgImageList", "it has changed since"))));
+    if (!paths.isEmpty())
+        run(paths, done.turn, done.trim, redone);
+}

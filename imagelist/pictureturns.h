@@ -1,0 +1,58 @@
+#pragma once
+
+#include "files/losslessturn.h"
+#include "image/filestamp.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class FileJobs;
+class QWidget;
+
+// Turning the files chosen and saving them in place (see LosslessTurn), as a
+// job of FileJobs, and taking the turns back. Whether a JPEG's edge may be
+// trimmed is asked once an action, when one would be. The list follows the
+// files rewritten as it follows the disk: their rows and icons, and the
+// picture shown. What could not be done is said with sig_notice().
+class PictureTurns : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A file as a turn left it: what it held before, and as it is now, so
+    // that an undo never takes back a file changed since.
+    struct Turned
+    {
+        QString path;
+        QByteArray original;
+        FileStamp stamp;
+    };
+    struct Done
+    {
+        LosslessTurn::Turn turn = LosslessTurn::Turn::Right;
+        bool trim = false;
+        std::vector<Turned> files;
+    };
+
+    PictureTurns(QWidget *window, FileJobs *jobs);
+
+    void turn(const QStringList &paths, LosslessTurn::Turn turn, const std::function<void(const Done &)> &done);
+    // Gives the files turned their bytes back; `undone` is told which got
+    // them.
+    void undo(const Done &done, const std::function<void(const Done &)> &undone);
+    // Turns again the files an undo gave their bytes back.
+    void redo(const Done &done, const std::function<void(const Done &)> &redone);
+
+Q_SIGNALS:
+    void sig_notice(const QString &text);
+
+private:
+    void run(const QStringList &paths, LosslessTurn::Turn turn, bool trim, const std::function<void(const Done &)> &done);
+
+    QWidget *window;
+    FileJobs *jobs;
+};
