@@ -212,6 +212,22 @@ QString renamedName(const QString &oldName, const QString &typed)
     return name + oldName.mid(dot);
 }
 
+QString patternName(const QString &oldName, const QString &pattern, int number, int count)
+{
+    QString name = pattern.trimmed();
+    const qsizetype first = name.indexOf(QLatin1Char('#'));
+    if (first < 0) {
+        const int digits = int(QString::number(std::max(count, 1)).size());
+        name += QLatin1Char('-') + QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
+    } else {
+        qsizetype end = first;
+        while (end < name.size() && name.at(end) == QLatin1Char('#'))
+            ++end;
+        name.replace(first, end - first, QStringLiteral("%1").arg(number, int(end - first), 10, QLatin1Char('0')));
+    }
+    return renamedName(oldName, name);
+}
+
 QString fileNameProblem(const QString &name)
 {
     if (name.isEmpty())

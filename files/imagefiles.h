@@ -66,6 +66,12 @@ bool isImageFile(const QString &path);
 // The name a file called `oldName` gets when the user types `typed`: typed
 // without a suffix, it keeps the old one.
 QString renamedName(const QString &oldName, const QString &typed);
+// The name the file called `oldName` gets as file `number` (from 1) of
+// `count` renamed by `pattern`: its run of "#" is the number, padded with
+// zeros to the run's length ("holiday-###": holiday-001), and a pattern
+// without one gets "-" and the number, as many digits as `count` has.
+// Renamed through renamedName(), so that the file keeps its suffix.
+QString patternName(const QString &oldName, const QString &pattern, int number, int count);
 // Why `name` cannot name a file in a folder (empty, ".", "..", holding a
 // separator or a NUL, longer than the file system takes); empty when it can.
 QString fileNameProblem(const QString &name);

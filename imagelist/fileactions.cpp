@@ -4,6 +4,7 @@
 #include "files/imagefiles.h"
 #include "image/imageloader.h"
 #include "imagelist/filejobs.h"
+#include "imagelist/patternrename.h"
 #include "imagelist/translatedentry.h"
 
 #include <QAction>
@@ -118,6 +119,23 @@ void FileActions::transferSelection(FileTransfer::Kind kind)
         Undoable placed;
         placed.placed = done;
         remember(placed);
+    });
+    update();
+}
+
+// Several files selected are renamed by a pattern, each in its folder, the
+// new names shown before anything moves.
+void FileActions::renameByPattern(const QStringList &paths)
+{
+    if (jobs->isBusy())
+        return;
+    PatternRename dialog(paths, window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    transfers->rename(paths, dialog.newNames(), [this](const FolderTransfers::Done &done) {
+        Undoable renamed;
+        renamed.placed = done;
+        remember(renamed);
     });
     update();
 }
@@ -255,6 +273,11 @@ bool FileActions::putBackFromTrash(const DesktopTrash::Trashed &last)
 // another's place. Its row takes the new name and stays current.
 void FileActions::renameCurrent()
 {
+    const QStringList chosen = chosenFiles();
+    if (chosen.size() > 1) {
+        renameByPattern(chosen);
+        return;
+    }
     const QString path = files->currentPath();
     if (path.isEmpty())
         return;

@@ -54,6 +54,7 @@ private:
     void copyCurrentFile();
     void openCurrent(bool itsFolder);
     void renameCurrent();
+    void renameByPattern(const QStringList &paths);
 
     QWidget *window;
     ImageFileList *files;

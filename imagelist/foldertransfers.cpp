@@ -85,6 +85,36 @@ void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind
         });
 }
 
+void FolderTransfers::rename(const QStringList &paths, const QStringList &newNames,
+                             const std::function<void(const Done &)> &done)
+{
+    if (paths.isEmpty() || paths.size() != newNames.size() || jobs->isBusy())
+        return;
+    QStringList targets;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        targets.append(pathIn(parentDirPath(paths.at(i)), newNames.at(i)));
+    const auto step = [paths, targets](int index) {
+        if (paths.at(index) == targets.at(index)) {
+            FileTransfer::Outcome same;
+            same.status = FileTransfer::Outcome::Skipped;
+            return same;
+        }
+        return FileTransfer::placeAs(paths.at(index), targets.at(index), FileTransfer::Kind::Move);
+    };
+    jobs->run(int(paths.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Renaming files...")),
+              [this, paths, targets, done](const std::vector<FileTransfer::Outcome> &outcomes) {
+                  Done did{FileTransfer::Kind::Move, {}};
+                  for (size_t i = 0; i < outcomes.size(); ++i)
+                      if (outcomes[i].status == FileTransfer::Outcome::Done)
+                          did.files.push_back({paths.at(qsizetype(i)), targets.at(qsizetype(i)),
+                                               fileStamp(targets.at(qsizetype(i)))});
+                  follow(did, false);
+                  tell(paths, outcomes, QT_TRANSLATE_NOOP("DlgImageList", "%1 was not renamed: %2."));
+                  if (!did.files.empty())
+                      done(did);
+              });
+}
+
 void FolderTransfers::undo(const Done &done, const std::function<void(const Done &)> &undone)
 {
     if (jobs->isBusy() || done.files.empty())

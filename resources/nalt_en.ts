@@ -763,6 +763,10 @@
         <source>%1 was not turned: %2.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Renaming files...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -959,6 +963,13 @@
     </message>
     <message>
         <source>it cannot be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PatternRename</name>
+    <message>
+        <source>New names (# is a counter, ### counts 001, 002, ...):</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

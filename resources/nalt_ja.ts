@@ -764,6 +764,10 @@
         <source>%1 was not turned: %2.</source>
         <translation>%1 は回転されませんでした: %2。</translation>
     </message>
+    <message>
+        <source>Renaming files...</source>
+        <translation>ファイルの名前を変更しています...</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -961,6 +965,13 @@
     <message>
         <source>it cannot be written</source>
         <translation>書き込めません</translation>
+    </message>
+</context>
+<context>
+    <name>PatternRename</name>
+    <message>
+        <source>New names (# is a counter, ### counts 001, 002, ...):</source>
+        <translation>新しい名前 (# は連番、### は 001、002、... と数えます):</translation>
     </message>
 </context>
 </TS>

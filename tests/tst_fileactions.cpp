@@ -1,4 +1,6 @@
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QImageReader>
 #include <QListWidget>
 #include <QRadioButton>
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void renameNeverReplaces_data();
     void renameNeverReplaces();
     void renameUndone();
+    void severalRenamedByPattern();
     void movedAndCopiedToAFolderAndBack();
     void turnedAndSavedAndBack();
 
@@ -314,6 +317,66 @@ void TestFileActions::renameUndone()
     QTRY_COMPARE(p.currentName(), QStringLiteral("holiday.png"));
     QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("2.png"))));
     QCOMPARE(p.rows(), 3);
+}
+
+// F2 with several files selected renames them by a pattern, the new names
+// shown first; a pattern that would take a file's name cannot be accepted.
+// Ctrl+Z gives them their names back.
+void TestFileActions::severalRenamedByPattern()
+{
+    QFile taken(dir->filePath(QStringLiteral("x-2.png")));
+    QVERIFY(taken.open(QIODevice::WriteOnly) && taken.write("taken") == 5);
+    taken.close();
+    auto w = openWindow(QStringLiteral("1.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    QTRY_COMPARE(p.rows(), 4);
+    const QStringList before = w->imageFiles();
+    p.list->selectAll();
+    const auto answer = [this](const QString &pattern, bool *acceptable, QStringList *preview) {
+        QTimer::singleShot(0, this, [=] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *edit = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("renamePattern")) : nullptr;
+            if (!edit)
+                return;
+            edit->setText(pattern);
+            const auto *list = dialog->findChild<QListWidget *>(QStringLiteral("renamePreview"));
+            for (int row = 0; row < list->count(); ++row)
+                preview->append(list->item(row)->text());
+            *acceptable = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled();
+            if (*acceptable)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+    };
+    bool acceptable = true;
+    QStringList preview;
+    answer(QStringLiteral("x"), &acceptable, &preview);
+    QTest::keyClick(p.list, Qt::Key_F2);
+    QVERIFY(!acceptable); // x-2.png is there
+    QCOMPARE(preview.size(), 4);
+    QCOMPARE(w->imageFiles(), before);
+
+    QVERIFY(reactivated(w.get()));
+    preview.clear();
+    answer(QStringLiteral("trip-##"), &acceptable, &preview);
+    QTest::keyClick(p.list, Qt::Key_F2);
+    QVERIFY(acceptable);
+    QCOMPARE(preview.constFirst(), QStringLiteral("1.png  →  trip-01.png"));
+    QTRY_VERIFY(QFile::exists(dir->filePath(QStringLiteral("trip-04.png"))));
+    QCOMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("trip-04.png"))), QByteArray("taken"));
+    for (const char *gone : {"1.png", "2.png", "3.png", "x-2.png"})
+        QVERIFY(!QFile::exists(dir->filePath(QLatin1String(gone))));
+    QTRY_COMPARE(p.rows(), 4);
+    QTRY_VERIFY2(w->imageFiles().count(dir->filePath(QStringLiteral("trip-01.png"))) == 1,
+                 qPrintable(w->imageFiles().join(',')));
+
+    QVERIFY(reactivated(w.get()));
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Undo"))->isEnabled());
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(QFile::exists(dir->filePath(QStringLiteral("x-2.png"))));
+    QTRY_COMPARE(w->imageFiles(), before);
 }
 
 // M moves the files selected to the folder chosen, a taken name numbered;

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void pathParts();
     void sorts_data();
     void sorts();
+    void patternNames_data();
+    void patternNames();
 
 private:
     static void touch(const QString &path);
@@ -373,6 +375,30 @@ void TestImageFiles::sorts()
         sortAscii(&paths);
     QCOMPARE(paths, sorted);
     QCOMPARE(placed, sorted);
+}
+
+void TestImageFiles::patternNames_data()
+{
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the run padded, the suffix kept") << "IMG_1234.JPG" << "holiday-###" << 7 << 20 << "holiday-007.JPG";
+    QTest::newRow("a number longer than the run") << "a.png" << "x#" << 12 << 12 << "x12.png";
+    QTest::newRow("no run: the count's digits") << "a.png" << "trip" << 3 << 150 << "trip-003.png";
+    QTest::newRow("a suffix typed is taken") << "a.png" << "scan-##.tif" << 2 << 5 << "scan-02.tif";
+    QTest::newRow("only the first run counts") << "a.jpg" << "#-#" << 4 << 9 << "4-#.jpg";
+}
+
+void TestImageFiles::patternNames()
+{
+    QFETCH(QString, oldName);
+    QFETCH(QString, pattern);
+    QFETCH(int, number);
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    QCOMPARE(patternName(oldName, pattern, number, count), expected);
 }
 
 QTEST_GUILESS_MAIN(TestImageFiles)
