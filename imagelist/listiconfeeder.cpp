@@ -90,9 +90,8 @@ void ListIconFeeder::reorder()
     QList<int> dropped;
     for (auto it = icons.cbegin(); it != icons.cend(); ++it) {
         const int row = files->rowOf(it.key());
-        const QSize pixels = it->availableSizes().value(0);
         if (row >= 0)
-            dropped.append(budget.add(row, qint64(pixels.width()) * pixels.height() * 4));
+            dropped.append(budget.add(row, it->bytes));
     }
     for (const int row : std::as_const(dropped))
         setRowIcon(row, QIcon());
@@ -186,22 +185,23 @@ void ListIconFeeder::placeIcon(const QString &path, const QIcon &icon)
     if (row < 0 || edge <= 0)
         return;
     ++placed;
-    setRowIcon(row, icon);
     const QSize pixels = icon.isNull() ? QSize() : icon.availableSizes().value(0);
-    for (const int dropped : budget.add(row, pixels.isValid() ? qint64(pixels.width()) * pixels.height() * 4 : 0))
+    const qint64 bytes = pixels.isValid() ? qint64(pixels.width()) * pixels.height() * 4 : 0;
+    setRowIcon(row, icon, bytes);
+    for (const int dropped : budget.add(row, bytes))
         setRowIcon(dropped, QIcon());
 }
 
 // A row's height follows its icon, and the list repaints only the row's new
 // rectangle: a row that shrinks (a panorama's icon arriving) would keep its
 // old text below it. The old rectangle is repainted as well.
-void ListIconFeeder::setRowIcon(int row, const QIcon &icon)
+void ListIconFeeder::setRowIcon(int row, const QIcon &icon, qint64 bytes)
 {
     const QString &path = files->paths().at(row);
     if (icon.isNull())
         icons.remove(path);
     else
-        icons.insert(path, icon);
+        icons.insert(path, {icon, bytes});
     const QRect before = list->visualRect(list->model()->index(row, 0));
     Q_EMIT sig_iconChanged(row);
     list->viewport()->update(before);

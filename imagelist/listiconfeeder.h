@@ -63,7 +63,7 @@ public:
     // The icon made for `path` (the pipeline's sig_icon).
     void placeIcon(const QString &path, const QIcon &icon);
     // The icon held for `path`; null when none is.
-    QIcon icon(const QString &path) const { return icons.value(path); }
+    QIcon icon(const QString &path) const { return icons.value(path).icon; }
     // The running pipeline has ended (its finished()).
     void pipelineEnded();
 
@@ -88,7 +88,7 @@ private:
     // when rows near them have no icon and it will not make them.
     void hintVisibleRows();
     std::vector<bool> madeRows() const;
-    void setRowIcon(int row, const QIcon &icon);
+    void setRowIcon(int row, const QIcon &icon, qint64 bytes = 0);
     int rowCount() const;
     // The first and last rows the list shows (first > last: none).
     std::pair<int, int> rowsInView() const;
@@ -100,7 +100,13 @@ private:
     DecodePriority *priority;
     QTimer *hintTimer;
     int edge = 0;
-    QHash<QString, QIcon> icons;
+    // Each icon with the bytes its pixels take, as the budget counts them.
+    struct Held
+    {
+        QIcon icon;
+        qint64 bytes = 0;
+    };
+    QHash<QString, Held> icons;
     IconBudget budget;
     qint64 budgetBytes = IconBudget::defaultBytes;
     ThreadImgListIcon *running = nullptr; // owned; deleted in pipelineEnded() or handed to `stopped`
