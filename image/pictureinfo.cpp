@@ -1,11 +1,13 @@
 #include "image/pictureinfo.h"
 
 #include <QFile>
+#include <QMimeDatabase>
 #include <QTimeZone>
 #include <QtGlobal>
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -90,6 +92,10 @@ PictureInfo readPictureInfo(QByteArrayView bytes)
     PictureInfo info;
     if (bytes.isEmpty())
         return info;
+    // The magic numbers lie in the first bytes.
+    const QMimeType type = QMimeDatabase().mimeTypeForData(QByteArray::fromRawData(bytes.data(), std::min<qsizetype>(bytes.size(), 4096)));
+    if (!type.isDefault())
+        info.format = type.comment();
     initialiseExiv2();
     try {
         Exiv2::Image::AutoPtr image =

@@ -20,12 +20,15 @@ struct PictureInfo
     };
     QList<Fact> facts;
     QList<QPair<QString, QString>> tags;
+    // The file's format as the desktop names it ("JPEG image"), from its
+    // content.
+    QString format;
     // The GPS position in degrees, when the file holds one.
     bool hasPosition = false;
     double latitude = 0;
     double longitude = 0;
 
-    bool isEmpty() const { return facts.isEmpty() && tags.isEmpty(); }
+    bool isEmpty() const { return facts.isEmpty() && tags.isEmpty() && format.isEmpty(); }
 };
 
 // Reads the metadata of a file's bytes through exiv2, where exiv2 knows the

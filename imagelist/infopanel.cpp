@@ -129,6 +129,8 @@ void InfoPanel::render()
                                                      locale.toString(shown->pictureSize.height())));
     if (file.exists())
         row(translated(QT_TRANSLATE_NOOP("DlgImageList", "File size")), locale.formattedDataSize(file.size()).toHtmlEscaped());
+    if (!shown->info.format.isEmpty())
+        row(translated(QT_TRANSLATE_NOOP("DlgImageList", "Format")), shown->info.format.toHtmlEscaped());
     for (const PictureInfo::Fact &fact : std::as_const(shown->info.facts)) {
         QString value = fact.value.toHtmlEscaped();
         if (qstrcmp(fact.label, "Position") == 0 && shown->info.hasPosition) {

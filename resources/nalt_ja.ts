@@ -768,6 +768,10 @@
         <source>Renaming files...</source>
         <translation>ファイルの名前を変更しています...</translation>
     </message>
+    <message>
+        <source>Format</source>
+        <translation>形式</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

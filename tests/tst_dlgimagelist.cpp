@@ -1598,6 +1598,7 @@ void TestDlgImageList::infoPanelFollowsThePicture()
     QVERIFY(panel->width() >= 200);
     QTRY_VERIFY2(text->toPlainText().contains(QStringLiteral("first.png")), qPrintable(text->toPlainText()));
     QVERIFY(text->toPlainText().contains(QStringLiteral("300 × 200")));
+    QVERIFY2(text->toPlainText().contains(QStringLiteral("PNG")), qPrintable(text->toPlainText()));
     QVERIFY2(text->toPlainText().contains(QStringLiteral("Colour profile\nsRGB")), qPrintable(text->toPlainText()));
     QTest::keyClick(p.list, Qt::Key_Space);
     QTRY_VERIFY(text->toPlainText().contains(QStringLiteral("second.png")));

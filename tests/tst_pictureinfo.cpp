@@ -76,6 +76,7 @@ void TestPictureInfo::cameraFacts()
                  || facts.contains(QStringLiteral("Focal length: 50 mm (75 mm)")),
              qPrintable(facts.join('|')));
     QVERIFY(facts.contains(QStringLiteral("Date taken: 2026:03:12 09:45:12 +09:00")));
+    QVERIFY2(info.format.contains(QStringLiteral("JPEG")), qPrintable(info.format));
     QVERIFY(!info.hasPosition);
     // Every tag, by exiv2's name.
     bool makeListed = false;
