@@ -5,6 +5,7 @@
 #include "imagelist/imagelistmodel.h"
 #include "imagelist/listiconfeeder.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -41,6 +42,13 @@ ListPane::ListPane(QListView *listView, ImageFileList *fileList, DecodePriority 
     noticeLabel->setTextFormat(Qt::PlainText);
     noticeLabel->hide();
     layout->addWidget(noticeLabel);
+
+    // Ctrl+A selects every row wherever the focus is in the window.
+    auto *selectAll = new QAction(this);
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    selectAll->setShortcutContext(Qt::WindowShortcut);
+    connect(selectAll, &QAction::triggered, list, &QListView::selectAll);
+    addAction(selectAll);
 
     list->setModel(model);
     list->setItemDelegate(new GridCellDelegate(list));

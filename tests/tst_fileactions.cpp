@@ -28,6 +28,7 @@ private Q_SLOTS:
     void putBackNeverTakesATakenPath();
     void withoutTrashTheFileStays();
     void deleteTrashesTheSelection();
+    void selectAllFromAnywhere();
     void renameNeverReplaces_data();
     void renameNeverReplaces();
     void renameUndone();
@@ -210,6 +211,20 @@ void TestFileActions::deleteTrashesTheSelection()
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(QFile::exists(dir->filePath(QStringLiteral("1.png"))));
     QCOMPARE(p.rows(), 3);
+}
+
+// Ctrl+A selects every row wherever the focus is; the view keeps the
+// current picture.
+void TestFileActions::selectAllFromAnywhere()
+{
+    auto w = openWindow(QStringLiteral("2.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    QTest::keyClick(p.cmbZoom, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(p.list->selectionModel()->selectedIndexes().size(), 3);
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+    const auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QTRY_VERIFY2(status->text().contains(QStringLiteral("3 selected")), qPrintable(status->text()));
 }
 
 void TestFileActions::renameNeverReplaces_data()
