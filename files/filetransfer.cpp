@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -124,9 +125,9 @@ ssize_t readSome(int fd, char *data, size_t length)
 
 // Whether the files open as `a` and `b` (both at their starts) hold the
 // same bytes.
-bool sameBytes(int a, int b)
+bool sameBytes(int a, int b, qint64 size)
 {
-    constexpr size_t block = 1024 * 1024;
+    const size_t block = size_t(std::clamp<qint64>(size + 1, 1, 1024 * 1024));
     std::vector<char> left(block), right(block);
     for (;;) {
         const ssize_t gotA = readSome(a, left.data(), block);
@@ -147,7 +148,8 @@ bool sameBytes(int a, int b)
 }
 
 // The source's bytes, its permissions and modification time, under the new
-// name `temporary`, flushed to the disk and compared with the source. False
+// name `temporary`, compared with the source (and flushed to the disk later,
+// with the rest of a staging). False
 // with errno set (EIO for a copy that does not match) otherwise; the caller
 // removes what was written.
 bool copyTo(int source, const struct stat &info, const QString &temporary, const FileTransfer::Progress &progress)
@@ -155,7 +157,9 @@ bool copyTo(int source, const struct stat &info, const QString &temporary, const
     Descriptor out(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return false;
-    constexpr size_t block = 1024 * 1024;
+    // Blocks of at most 1 MB, no larger than the file: most photos take a
+    // few reads, and a small file costs no large buffer.
+    const size_t block = size_t(std::clamp<qint64>(info.st_size + 1, 1, 1024 * 1024));
     std::vector<char> buffer(block);
     qint64 copied = 0;
     for (;;) {
@@ -171,8 +175,7 @@ bool copyTo(int source, const struct stat &info, const QString &temporary, const
             progress(copied);
     }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    if (::fchmod(out.get(), info.st_mode & 07777) != 0 || ::futimens(out.get(), times) != 0
-        || ::fsync(out.get()) != 0)
+    if (::fchmod(out.get(), info.st_mode & 07777) != 0 || ::futimens(out.get(), times) != 0)
         return false;
     struct stat written;
     if (::fstat(out.get(), &written) != 0)
@@ -185,7 +188,7 @@ bool copyTo(int source, const struct stat &info, const QString &temporary, const
         Descriptor back(::open(native(temporary).constData(), O_RDONLY | O_CLOEXEC));
         if (back.get() < 0 || ::lseek(source, 0, SEEK_SET) != 0)
             return false;
-        if (!sameBytes(source, back.get())) {
+        if (!sameBytes(source, back.get(), info.st_size)) {
             errno = EIO;
             return false;
         }
@@ -240,74 +243,6 @@ QString FileTransfer::freeName(const QString &folder, const QString &name)
 
 namespace {
 
-enum class Placed { Done, Taken, Failed };
-
-// Puts the file `path` at `target` (a move renames it where it can), never
-// over a file: Taken when one is there, Failed with `error` set otherwise.
-Placed placeAt(const QString &path, const QString &target, FileTransfer::Kind kind,
-               const FileTransfer::Progress &progress, QString *error)
-{
-    const QString folder = parentDirPath(target);
-#ifdef Q_OS_UNIX
-    if (kind == FileTransfer::Kind::Move) {
-        // One rename: the file has one name or the other whatever happens.
-        if (renameNoReplace(path, target))
-            return Placed::Done;
-        if (errno == EEXIST)
-            return Placed::Taken;
-        if (errno != EXDEV) {
-            *error = reasonFor(errno);
-            return Placed::Failed;
-        }
-    }
-    Descriptor in(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat info;
-    if (in.get() < 0 || ::fstat(in.get(), &info) != 0) {
-        *error = reasonFor(errno);
-        return Placed::Failed;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *error = FileTransfer::tr("it is not a plain file");
-        return Placed::Failed;
-    }
-    const QString temporary = temporaryIn(folder);
-    if (!copyTo(in.get(), info, temporary, progress)) {
-        const int failure = errno;
-        ::unlink(native(temporary).constData());
-        *error = failure == EIO ? FileTransfer::tr("the copy did not match the original") : reasonFor(failure);
-        return Placed::Failed;
-    }
-    if (!renameNoReplace(temporary, target)) {
-        const int failure = errno;
-        ::unlink(native(temporary).constData());
-        if (failure == EEXIST)
-            return Placed::Taken;
-        *error = reasonFor(failure);
-        return Placed::Failed;
-    }
-    // The source goes only once its copy is whole in its place, the new
-    // name on the disk too; a source that cannot go takes its copy back, so
-    // that the file is in one place.
-    if (kind == FileTransfer::Kind::Move)
-        flushFolder(folder);
-    if (kind == FileTransfer::Kind::Move && ::unlink(native(path).constData()) != 0) {
-        const int failure = errno;
-        ::unlink(native(target).constData());
-        *error = FileTransfer::tr("the original could not be removed: %1").arg(reasonFor(failure));
-        return Placed::Failed;
-    }
-    return Placed::Done;
-#else
-    Q_UNUSED(progress);
-    if (taken(target))
-        return Placed::Taken;
-    if (kind == FileTransfer::Kind::Move ? QFile::rename(path, target) : QFile::copy(path, target))
-        return Placed::Done;
-    *error = FileTransfer::tr("it could not be written");
-    return Placed::Failed;
-#endif
-}
-
 // Why a file cannot be moved or copied at all; empty when it can.
 QString sourceProblem(const QFileInfo &source)
 {
@@ -318,10 +253,42 @@ QString sourceProblem(const QFileInfo &source)
     return QString();
 }
 
+// A staging of so many files, or so many bytes, is settled.
+constexpr int mostStaged = 256;
+constexpr qint64 mostStagedBytes = 256LL * 1024 * 1024;
+// Fewer copies than this are flushed one by one.
+constexpr size_t syncedFrom = 8;
+
 } // namespace
 
-FileTransfer::Outcome FileTransfer::transfer(const QString &path, const QString &folder, Kind kind, Clash clash,
-                                             const Progress &progress)
+struct FileTransfer::Staging::Staged
+{
+    QString source;
+    QString temporary;
+    QString folder;
+    QString name;
+    bool exact = false; // the name itself, or the next free one
+    Kind kind = Kind::Copy;
+    Clash clash = Clash::Number;
+};
+
+FileTransfer::Staging::Staging() = default;
+
+FileTransfer::Staging::~Staging()
+{
+#ifdef Q_OS_UNIX
+    for (const Staged &file : staged)
+        ::unlink(native(file.temporary).constData());
+#endif
+}
+
+bool FileTransfer::Staging::isFull() const
+{
+    return int(staged.size()) >= mostStaged || bytes >= mostStagedBytes;
+}
+
+FileTransfer::Outcome FileTransfer::Staging::stageInto(const QString &path, const QString &folder, Kind kind,
+                                                       Clash clash, const Progress &progress)
 {
     const QFileInfo source(path);
     const QFileInfo into(folder);
@@ -333,40 +300,159 @@ FileTransfer::Outcome FileTransfer::transfer(const QString &path, const QString 
     // Moved into its own folder, a file is where it is to be.
     if (kind == Kind::Move && source.absoluteDir().canonicalPath() == into.canonicalFilePath())
         return skipped();
-    const QString name = source.fileName();
-    // A free name may be taken before the file gets there: the next one is.
-    for (int attempt = 0; attempt < nameTries; ++attempt) {
-        if (clash == Clash::Skip && taken(pathIn(folder, name)))
-            return skipped();
-        const QString target = pathIn(folder, freeName(folder, name));
-        QString error;
-        switch (placeAt(path, target, kind, progress, &error)) {
-        case Placed::Done:
-            return done(target);
-        case Placed::Failed:
-            return failed(error);
-        case Placed::Taken:
-            break;
-        }
-    }
-    return failed(reasonFor(EEXIST));
+    return stage({path, QString(), folder, source.fileName(), false, kind, clash}, progress);
 }
 
-FileTransfer::Outcome FileTransfer::placeAs(const QString &path, const QString &target, Kind kind)
+FileTransfer::Outcome FileTransfer::Staging::stageAs(const QString &path, const QString &target, Kind kind,
+                                                     const Progress &progress)
 {
     const QString problem = sourceProblem(QFileInfo(path));
     if (!problem.isEmpty())
         return failed(problem);
-    QString error;
-    switch (placeAt(path, target, kind, {}, &error)) {
-    case Placed::Done:
-        return done(target);
-    case Placed::Taken:
-        return failed(tr("another file has taken its place"));
-    case Placed::Failed:
-        break;
+    return stage({path, QString(), parentDirPath(target), QFileInfo(target).fileName(), true, kind, Clash::Skip},
+                 progress);
+}
+
+// A move within one file system is one rename, done at once: the file has
+// one name or the other whatever happens. Anything else is copied to a
+// temporary name and checked.
+FileTransfer::Outcome FileTransfer::Staging::stage(Staged file, const Progress &progress)
+{
+#ifdef Q_OS_UNIX
+    if (file.kind == Kind::Move) {
+        for (int attempt = 0; attempt < nameTries; ++attempt) {
+            if (!file.exact && file.clash == Clash::Skip && taken(pathIn(file.folder, file.name)))
+                return skipped();
+            const QString target = pathIn(file.folder, file.exact ? file.name : freeName(file.folder, file.name));
+            if (renameNoReplace(file.source, target))
+                return done(target);
+            if (errno == EEXIST && file.exact)
+                return failed(tr("another file has taken its place"));
+            if (errno == EEXIST)
+                continue; // taken meanwhile
+            if (errno != EXDEV)
+                return failed(reasonFor(errno));
+            break;
+        }
     }
-    return failed(error);
+    if (file.exact ? taken(pathIn(file.folder, file.name))
+                   : file.clash == Clash::Skip && taken(pathIn(file.folder, file.name)))
+        return file.exact ? failed(tr("another file has taken its place")) : skipped();
+    Descriptor in(::open(native(file.source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info;
+    if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
+        return failed(reasonFor(errno));
+    if (!S_ISREG(info.st_mode))
+        return failed(tr("it is not a plain file"));
+    file.temporary = temporaryIn(file.folder);
+    if (!copyTo(in.get(), info, file.temporary, progress)) {
+        const int error = errno;
+        ::unlink(native(file.temporary).constData());
+        return failed(error == EIO ? tr("the copy did not match the original") : reasonFor(error));
+    }
+    bytes += info.st_size;
+    staged.push_back(std::move(file));
+    Outcome outcome;
+    outcome.status = Outcome::Staged;
+    return outcome;
+#else
+    Q_UNUSED(progress);
+    const QString target = pathIn(file.folder, file.exact ? file.name : freeName(file.folder, file.name));
+    if (taken(target))
+        return file.exact ? failed(tr("another file has taken its place")) : skipped();
+    if (file.kind == Kind::Move ? QFile::rename(file.source, target) : QFile::copy(file.source, target))
+        return done(target);
+    return failed(tr("it could not be written"));
+#endif
+}
+
+// The copies staged are flushed to the disk with one sync of each file
+// system they lie on, then given their names, their folders flushed; only
+// then do the sources of moves go. A source that cannot go takes its copy
+// back, so that each file is in one place.
+std::vector<FileTransfer::Outcome> FileTransfer::Staging::settle()
+{
+    std::vector<Outcome> outcomes;
+#ifdef Q_OS_UNIX
+    QStringList folders;
+    for (const Staged &file : staged)
+        if (!folders.contains(file.folder))
+            folders.append(file.folder);
+    // A sync flushes what other programs wrote as well: it pays for many
+    // files, not for a few.
+    bool synced = staged.size() >= syncedFrom;
+    for (const QString &folder : std::as_const(folders)) {
+        if (!synced)
+            break;
+        Descriptor dir(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#ifdef Q_OS_LINUX
+        synced = dir.get() >= 0 && ::syncfs(dir.get()) == 0;
+#else
+        synced = false;
+#endif
+    }
+    for (const Staged &file : staged) {
+        // Without a sync of the whole file system each copy is flushed.
+        if (!synced) {
+            Descriptor copy(::open(native(file.temporary).constData(), O_RDONLY | O_CLOEXEC));
+            if (copy.get() < 0 || ::fsync(copy.get()) != 0) {
+                const int error = errno;
+                ::unlink(native(file.temporary).constData());
+                outcomes.push_back(failed(reasonFor(error)));
+                continue;
+            }
+        }
+        Outcome outcome = failed(reasonFor(EEXIST));
+        for (int attempt = 0; attempt < nameTries; ++attempt) {
+            if (!file.exact && file.clash == Clash::Skip && taken(pathIn(file.folder, file.name))) {
+                outcome = skipped();
+                break;
+            }
+            const QString target = pathIn(file.folder, file.exact ? file.name : freeName(file.folder, file.name));
+            if (renameNoReplace(file.temporary, target)) {
+                outcome = done(target);
+                break;
+            }
+            if (errno != EEXIST || file.exact) {
+                outcome = failed(file.exact && errno == EEXIST ? tr("another file has taken its place") : reasonFor(errno));
+                break;
+            }
+        }
+        if (outcome.status != Outcome::Done)
+            ::unlink(native(file.temporary).constData());
+        outcomes.push_back(outcome);
+    }
+    for (const QString &folder : std::as_const(folders))
+        flushFolder(folder);
+    for (size_t i = 0; i < staged.size(); ++i) {
+        Outcome &outcome = outcomes[i];
+        if (staged[i].kind != Kind::Move || outcome.status != Outcome::Done)
+            continue;
+        if (::unlink(native(staged[i].source).constData()) != 0) {
+            const int error = errno;
+            ::unlink(native(outcome.target).constData());
+            outcome = failed(tr("the original could not be removed: %1").arg(reasonFor(error)));
+        }
+    }
+#endif
+    staged.clear();
+    bytes = 0;
+    return outcomes;
+}
+
+FileTransfer::Outcome FileTransfer::transfer(const QString &path, const QString &folder, Kind kind, Clash clash,
+                                             const Progress &progress)
+{
+    Staging staging;
+    const Outcome outcome = staging.stageInto(path, folder, kind, clash, progress);
+    return outcome.status == Outcome::Staged ? staging.settle().front() : outcome;
+}
+
+FileTransfer::Outcome FileTransfer::placeAs(const QString &path, const QString &target, Kind kind)
+{
+    Staging staging;
+    const Outcome outcome = staging.stageAs(path, target, kind);
+    return outcome.status == Outcome::Staged ? staging.settle().front() : outcome;
 }
 
 QString FileTransfer::replaceFile(const QString &path, const QByteArray &bytes)

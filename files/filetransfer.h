@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // Moves and copies files into a folder, never over another file, and never
 // leaving one half-written where a whole file should be:
@@ -12,8 +13,8 @@
 //   skipped, as the caller chooses.
 // - Within one file system a move is one rename that cannot replace.
 // - Otherwise (and for every copy) the bytes are written to a temporary name
-//   in the folder (".tembrisk-partial-PID-…"), flushed to the disk, compared
-//   with the source (the size, and the bytes of files up to 64 MB), and only
+//   in the folder (".tembrisk-partial-PID-…"), compared with the source (the
+//   size, and the bytes of files up to 64 MB), flushed to the disk, and only
 //   then renamed to their name; a move removes the source last. Where any
 //   step fails the temporary file goes and the source stays whole.
 // - An interrupted transfer (the program killed, the power cut) leaves the
@@ -33,7 +34,9 @@ public:
 
     struct Outcome
     {
-        enum Status { Done, Skipped, Failed };
+        // Staged: copied under a temporary name, done once settled (see
+        // Staging).
+        enum Status { Done, Skipped, Failed, Staged };
         Status status = Failed;
         QString target; // where the file went (Done)
         QString error;  // why not (Failed), translated
@@ -44,6 +47,37 @@ public:
 
     static Outcome transfer(const QString &path, const QString &folder, Kind kind, Clash clash,
                             const Progress &progress = {});
+
+    // Many files moved or copied with one flush of the disk: each is staged
+    // (a move within one file system is done at once; any other copy is made
+    // and checked under its temporary name), and settle() flushes the copies
+    // staged with one sync of their file system, gives them their names and
+    // only then removes the sources of moves. Copies never settled are
+    // removed. One thread uses a staging.
+    class Staging
+    {
+    public:
+        Staging();
+        ~Staging();
+        Staging(const Staging &) = delete;
+        Staging &operator=(const Staging &) = delete;
+
+        // As transfer() and placeAs(), but a copy is left Staged.
+        Outcome stageInto(const QString &path, const QString &folder, Kind kind, Clash clash,
+                          const Progress &progress = {});
+        Outcome stageAs(const QString &path, const QString &target, Kind kind, const Progress &progress = {});
+        // The outcome of each file staged since the last settle(), in turn.
+        std::vector<Outcome> settle();
+        bool isEmpty() const { return staged.empty(); }
+        // Enough is staged to be settled now.
+        bool isFull() const;
+
+    private:
+        struct Staged;
+        Outcome stage(Staged file, const Progress &progress);
+        std::vector<Staged> staged;
+        qint64 bytes = 0;
+    };
 
     // Moves or copies the file `path` to the path `target` itself, by the
     // same steps, failing when a file is there.

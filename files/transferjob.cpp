@@ -9,10 +9,11 @@ constexpr int pollMs = 50;
 
 } // namespace
 
-TransferJob::TransferJob(int steps, Step work, QObject *parent)
+TransferJob::TransferJob(int steps, Step work, Settle settling, QObject *parent)
     : QObject(parent)
     , count(steps)
     , step(std::move(work))
+    , settle(std::move(settling))
     , poll(new QTimer(this))
 {
     poll->setInterval(pollMs);
@@ -38,11 +39,29 @@ void TransferJob::stop()
 
 void TransferJob::run()
 {
+    std::vector<int> staged;
+    const auto settleStaged = [&](bool last) {
+        std::vector<FileTransfer::Outcome> outcomes;
+        if (settle && !staged.empty())
+            outcomes = settle(last);
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (size_t i = 0; i < outcomes.size() && i < staged.size(); ++i)
+            taken[size_t(staged[i])] = std::move(outcomes[i]);
+        if (!outcomes.empty())
+            staged.clear();
+        settled = int(taken.size()) - int(staged.size());
+    };
     for (int index = 0; index < count && !stopRequested; ++index) {
         FileTransfer::Outcome outcome = step(index);
-        const std::lock_guard<std::mutex> lock(mutex);
-        taken.push_back(std::move(outcome));
+        if (outcome.status == FileTransfer::Outcome::Staged)
+            staged.push_back(index);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            taken.push_back(std::move(outcome));
+        }
+        settleStaged(false);
     }
+    settleStaged(true);
     const std::lock_guard<std::mutex> lock(mutex);
     ended = true;
 }
@@ -50,14 +69,15 @@ void TransferJob::run()
 void TransferJob::look()
 {
     bool finished = false;
+    int done = 0;
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        for (FileTransfer::Outcome &outcome : taken)
-            results.push_back(std::move(outcome));
-        taken.clear();
+        done = settled;
         finished = ended;
+        if (finished)
+            results = taken;
     }
-    Q_EMIT sig_progress(int(results.size()), count);
+    Q_EMIT sig_progress(done, count);
     if (finished) {
         poll->stop();
         thread.join();

@@ -18,7 +18,8 @@ class QTimer;
 // files take: each step is one file, given as a function of its index that
 // the thread calls in turn. The GUI thread learns of the progress through
 // sig_progress() and of the end through sig_finished(), with every step's
-// outcome.
+// outcome. Steps may leave files Staged, to be settled in batches (see
+// FileTransfer::Staging).
 //
 // What crosses threads: the outcomes and how many steps are done, under one
 // mutex; the stop flag. stop() ends the job after the file in hand, so that
@@ -29,8 +30,12 @@ class TransferJob : public QObject
 
 public:
     using Step = std::function<FileTransfer::Outcome(int index)>;
+    // Called after each step and once after the last (`last` true): the
+    // outcomes of the steps left Staged since the last settling, in turn,
+    // when it settles them now; nothing otherwise.
+    using Settle = std::function<std::vector<FileTransfer::Outcome>(bool last)>;
 
-    TransferJob(int steps, Step step, QObject *parent = nullptr);
+    TransferJob(int steps, Step step, Settle settle = {}, QObject *parent = nullptr);
     ~TransferJob() override;
 
     void start();
@@ -50,9 +55,11 @@ private:
 
     const int count;
     const Step step;
+    const Settle settle;
     std::atomic<bool> stopRequested{false};
-    std::mutex mutex; // guards the two below
-    std::vector<FileTransfer::Outcome> taken;
+    std::mutex mutex; // guards the three below
+    std::vector<FileTransfer::Outcome> taken; // by index, of the steps taken
+    int settled = 0; // the steps whose outcomes are final
     bool ended = false;
     std::vector<FileTransfer::Outcome> results; // the GUI thread's copy
     QTimer *poll = nullptr;

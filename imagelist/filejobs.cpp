@@ -24,11 +24,11 @@ FileJobs::~FileJobs()
     delete job;
 }
 
-void FileJobs::run(int count, Step step, const QString &label, Finished finished)
+void FileJobs::run(int count, Step step, const QString &label, Finished finished, Settle settle)
 {
     if (job)
         return;
-    job = new TransferJob(count, std::move(step), this);
+    job = new TransferJob(count, std::move(step), std::move(settle), this);
     progress = new QProgressDialog(label, QCoreApplication::translate("DlgImageList", "Cancel"), 0, count, window);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(progressAfterMs);

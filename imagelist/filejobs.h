@@ -22,14 +22,16 @@ class FileJobs : public QObject
 
 public:
     using Step = std::function<FileTransfer::Outcome(int index)>;
+    using Settle = std::function<std::vector<FileTransfer::Outcome>(bool last)>;
     using Finished = std::function<void(const std::vector<FileTransfer::Outcome> &)>;
 
     explicit FileJobs(QWidget *window);
     ~FileJobs() override;
 
     // Runs `count` steps, `label` saying what they do; `finished` gets the
-    // outcomes of the steps taken. Nothing starts while a job runs.
-    void run(int count, Step step, const QString &label, Finished finished);
+    // outcomes of the steps taken. Steps that stage copies have them
+    // settled by `settle` (see TransferJob). Nothing starts while a job runs.
+    void run(int count, Step step, const QString &label, Finished finished, Settle settle = {});
     bool isBusy() const { return job != nullptr; }
 
 Q_SIGNALS:

@@ -55,11 +55,17 @@ void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind
     while (recent.size() > mostRecentFolders)
         recent.removeLast();
 
-    const auto step = [paths, folder, kind, clash](int index) {
+    // Copies are flushed to the disk many at a time; the staging lives on
+    // the job's thread alone.
+    auto staging = std::make_shared<FileTransfer::Staging>();
+    const auto step = [paths, folder, kind, clash, staging](int index) {
         // What a transfer killed on its way left in the folder goes first.
         if (index == 0)
             FileTransfer::removeLeftovers(folder);
-        return FileTransfer::transfer(paths.at(index), folder, kind, clash);
+        return staging->stageInto(paths.at(index), folder, kind, clash);
+    };
+    const auto settle = [staging](bool last) {
+        return last || staging->isFull() ? staging->settle() : std::vector<FileTransfer::Outcome>();
     };
     jobs->run(int(paths.size()), step,
         translated(moving ? QT_TRANSLATE_NOOP("DlgImageList", "Moving files...")
@@ -82,7 +88,8 @@ void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind
                                       .arg(skipped));
             if (!did.files.empty())
                 done(did);
-        });
+        },
+        settle);
 }
 
 void FolderTransfers::rename(const QStringList &paths, const QStringList &newNames,

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void acrossFileSystems();
+    void stagedManyAtOnce();
     void interruptedCopyLeavesTheSourceWhole();
     void fullTargetLeavesNothing();
 
@@ -189,6 +190,44 @@ void TestFileTransfer::acrossFileSystems()
     QCOMPARE(QFileInfo(outcome.target).permissions() & 0x7077, // owner, group, others
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     QCOMPARE(namesIn(other.path()), QStringList{"a.jpg"});
+}
+
+// Many copies staged, then settled with one flush: each whole under its
+// name, a taken name numbered as it was when settled; a staging dropped
+// unsettled leaves nothing.
+void TestFileTransfer::stagedManyAtOnce()
+{
+    QStringList sources;
+    for (int i = 0; i < 20; ++i)
+        sources.append(write(from + QStringLiteral("/p%1.jpg").arg(i), QByteArray(1000 + i, char('a' + i % 26))));
+    {
+        FileTransfer::Staging staging;
+        for (const QString &source : std::as_const(sources))
+            QCOMPARE(staging.stageInto(source, into, FileTransfer::Kind::Copy, FileTransfer::Clash::Number).status,
+                     FileTransfer::Outcome::Staged);
+        QVERIFY(!staging.isEmpty());
+        // Nothing under its name yet; the name taken meanwhile is numbered.
+        QVERIFY(!write(into + "/p3.jpg", "meanwhile").isEmpty());
+        const std::vector<FileTransfer::Outcome> outcomes = staging.settle();
+        QCOMPARE(outcomes.size(), size_t(20));
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(outcomes[size_t(i)].status, FileTransfer::Outcome::Done);
+            QCOMPARE(TestSupport::fileBytes(outcomes[size_t(i)].target), TestSupport::fileBytes(sources.at(i)));
+        }
+        QCOMPARE(outcomes[3].target, into + "/p3 (2).jpg");
+        QCOMPARE(TestSupport::fileBytes(into + "/p3.jpg"), QByteArray("meanwhile"));
+        QVERIFY(staging.isEmpty());
+    }
+    QCOMPARE(namesIn(into).size(), 21);
+    const QString other = dir->filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other));
+    {
+        FileTransfer::Staging dropped;
+        QCOMPARE(dropped.stageInto(sources.at(0), other, FileTransfer::Kind::Copy, FileTransfer::Clash::Number).status,
+                 FileTransfer::Outcome::Staged);
+        QCOMPARE(namesIn(other).size(), 1); // its temporary file
+    }
+    QVERIFY(namesIn(other).isEmpty());
 }
 
 // A process killed in the middle of a copy leaves the source whole and no
