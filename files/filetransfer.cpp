@@ -296,7 +296,7 @@ FileTransfer::Outcome FileTransfer::Staging::stageInto(const QString &path, cons
     if (!problem.isEmpty())
         return failed(problem);
     if (!into.isDir())
-        return failed(tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
+        return failed(FileTransfer::tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
     // Moved into its own folder, a file is where it is to be.
     if (kind == Kind::Move && source.absoluteDir().canonicalPath() == into.canonicalFilePath())
         return skipped();
@@ -327,7 +327,7 @@ FileTransfer::Outcome FileTransfer::Staging::stage(Staged file, const Progress &
             if (renameNoReplace(file.source, target))
                 return done(target);
             if (errno == EEXIST && file.exact)
-                return failed(tr("another file has taken its place"));
+                return failed(FileTransfer::tr("another file has taken its place"));
             if (errno == EEXIST)
                 continue; // taken meanwhile
             if (errno != EXDEV)
@@ -337,18 +337,18 @@ FileTransfer::Outcome FileTransfer::Staging::stage(Staged file, const Progress &
     }
     if (file.exact ? taken(pathIn(file.folder, file.name))
                    : file.clash == Clash::Skip && taken(pathIn(file.folder, file.name)))
-        return file.exact ? failed(tr("another file has taken its place")) : skipped();
+        return file.exact ? failed(FileTransfer::tr("another file has taken its place")) : skipped();
     Descriptor in(::open(native(file.source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat info;
     if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
         return failed(reasonFor(errno));
     if (!S_ISREG(info.st_mode))
-        return failed(tr("it is not a plain file"));
+        return failed(FileTransfer::tr("it is not a plain file"));
     file.temporary = temporaryIn(file.folder);
     if (!copyTo(in.get(), info, file.temporary, progress)) {
         const int error = errno;
         ::unlink(native(file.temporary).constData());
-        return failed(error == EIO ? tr("the copy did not match the original") : reasonFor(error));
+        return failed(error == EIO ? FileTransfer::tr("the copy did not match the original") : reasonFor(error));
     }
     bytes += info.st_size;
     staged.push_back(std::move(file));
@@ -359,10 +359,10 @@ FileTransfer::Outcome FileTransfer::Staging::stage(Staged file, const Progress &
     Q_UNUSED(progress);
     const QString target = pathIn(file.folder, file.exact ? file.name : freeName(file.folder, file.name));
     if (taken(target))
-        return file.exact ? failed(tr("another file has taken its place")) : skipped();
+        return file.exact ? failed(FileTransfer::tr("another file has taken its place")) : skipped();
     if (file.kind == Kind::Move ? QFile::rename(file.source, target) : QFile::copy(file.source, target))
         return done(target);
-    return failed(tr("it could not be written"));
+    return failed(FileTransfer::tr("it could not be written"));
 #endif
 }
 
@@ -414,7 +414,7 @@ std::vector<FileTransfer::Outcome> FileTransfer::Staging::settle()
                 break;
             }
             if (errno != EEXIST || file.exact) {
-                outcome = failed(file.exact && errno == EEXIST ? tr("another file has taken its place") : reasonFor(errno));
+                outcome = failed(file.exact && errno == EEXIST ? FileTransfer::tr("another file has taken its place") : reasonFor(errno));
                 break;
             }
         }
@@ -431,7 +431,7 @@ std::vector<FileTransfer::Outcome> FileTransfer::Staging::settle()
         if (::unlink(native(staged[i].source).constData()) != 0) {
             const int error = errno;
             ::unlink(native(outcome.target).constData());
-            outcome = failed(tr("the original could not be removed: %1").arg(reasonFor(error)));
+            outcome = failed(FileTransfer::tr("the original could not be removed: %1").arg(reasonFor(error)));
         }
     }
 #endif

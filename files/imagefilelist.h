@@ -144,6 +144,10 @@ public:
     void forget(const QString &path);
     void forget(const QStringList &paths);
     bool adopt(const QString &path);
+    // Files this program wrote anew in place (turned): their rows and the
+    // current picture are made again at once, as the watcher would have it
+    // a moment later.
+    void noteRewritten(const QStringList &paths);
     // A file this program renamed: its row takes the new name where the
     // order puts it (or goes, when the new name is no image's), in one
     // change; the current file stays current.

@@ -251,6 +251,25 @@ void ImageFileList::followRename(const QString &from, const QString &to)
     Q_EMIT sig_changed(change);
 }
 
+void ImageFileList::noteRewritten(const QStringList &paths)
+{
+    ListChange change;
+    const QString current = currentPath();
+    for (const QString &path : paths) {
+        const int row = rowOf(path);
+        if (row < 0)
+            continue;
+        const QFileInfo info(path);
+        placedHere.insert(path, {info.size(), info.lastModified()});
+        change.rewritten.append(row);
+        change.redrawCurrent = change.redrawCurrent || path == current;
+    }
+    if (change.isEmpty())
+        return;
+    std::sort(change.rewritten.begin(), change.rewritten.end());
+    Q_EMIT sig_changed(change);
+}
+
 bool ImageFileList::adopt(const QString &path)
 {
     if (folder.isEmpty() || !isInTree(path, folder) || !isImageFile(path) || files.contains(path))

@@ -49,7 +49,7 @@ FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     copyTo = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Copy to Folder..."), QKeySequence(Qt::SHIFT | Qt::Key_M));
     copyTo->setAutoRepeat(false);
     connect(copyTo, &QAction::triggered, this, [this] { transferSelection(FileTransfer::Kind::Copy); });
-    turns = new PictureTurns(window, jobs);
+    turns = new PictureTurns(window, files, jobs);
     connect(turns, &PictureTurns::sig_notice, this, &FileActions::sig_notice);
     turnLeft = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Rotate Left and Save"), QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(turnLeft, &QAction::triggered, this, [this] { turnSelection(LosslessTurn::Turn::Left); });

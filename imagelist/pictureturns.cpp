@@ -1,5 +1,6 @@
 #include "imagelist/pictureturns.h"
 
+#include "files/imagefilelist.h"
 #include "imagelist/filejobs.h"
 
 #include <QCoreApplication>
@@ -17,9 +18,10 @@ QString translated(const char *text)
 
 } // namespace
 
-PictureTurns::PictureTurns(QWidget *owner, FileJobs *fileJobs)
+PictureTurns::PictureTurns(QWidget *owner, ImageFileList *fileList, FileJobs *fileJobs)
     : QObject(owner)
     , window(owner)
+    , files(fileList)
     , jobs(fileJobs)
 {
 }
@@ -60,15 +62,19 @@ void PictureTurns::run(const QStringList &paths, LosslessTurn::Turn turn, bool t
     jobs->run(int(paths.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Turning pictures...")),
               [this, paths, turn, trim, originals, done](const std::vector<FileTransfer::Outcome> &outcomes) {
                   Done did{turn, trim, {}};
+                  QStringList rewritten;
                   int failures = 0;
                   for (size_t i = 0; i < outcomes.size(); ++i) {
                       const QString &path = paths.at(qsizetype(i));
-                      if (outcomes[i].status == FileTransfer::Outcome::Done)
+                      if (outcomes[i].status == FileTransfer::Outcome::Done) {
                           did.files.push_back({path, (*originals)[i], fileStamp(path)});
-                      else if (++failures <= 3)
+                          rewritten.append(path);
+                      } else if (++failures <= 3) {
                           Q_EMIT sig_notice(translated(QT_TRANSLATE_NOOP("DlgImageList", "%1 was not turned: %2."))
                                                 .arg(QDir::toNativeSeparators(path), outcomes[i].error));
+                      }
                   }
+                  files->noteRewritten(rewritten);
                   if (!did.files.empty())
                       done(did);
               });
@@ -78,9 +84,9 @@ void PictureTurns::undo(const Done &done, const std::function<void(const Done &)
 {
     if (jobs->isBusy() || done.files.empty())
         return;
-    const std::vector<Turned> files = done.files;
-    const auto step = [files](int index) {
-        const Turned &file = files[size_t(index)];
+    const std::vector<Turned> turned = done.files;
+    const auto step = [turned](int index) {
+        const Turned &file = turned[size_t(index)];
         FileTransfer::Outcome outcome;
         if (fileStamp(file.path) != file.stamp)
             outcome.error = translated(QT_TRANSLATE_NOOP("DlgImageList", "it has changed since"));
@@ -89,17 +95,21 @@ void PictureTurns::undo(const Done &done, const std::function<void(const Done &)
         outcome.status = outcome.error.isEmpty() ? FileTransfer::Outcome::Done : FileTransfer::Outcome::Failed;
         return outcome;
     };
-    jobs->run(int(files.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Putting files back...")),
+    jobs->run(int(turned.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Putting files back...")),
               [this, done, undone](const std::vector<FileTransfer::Outcome> &outcomes) {
                   Done back{done.turn, done.trim, {}};
+                  QStringList rewritten;
                   for (size_t i = 0; i < outcomes.size(); ++i) {
                       const Turned &file = done.files[i];
-                      if (outcomes[i].status == FileTransfer::Outcome::Done)
+                      if (outcomes[i].status == FileTransfer::Outcome::Done) {
                           back.files.push_back({file.path, QByteArray(), fileStamp(file.path)});
-                      else
-                          Q_EMIT sig_notice(translated(QT_TRANSLATE_NOOP("DlgImageList", "%1 was not put back: %2."))
-                                                .arg(QDir::toNativeSeparators(file.path), outcomes[i].error));
+                          rewritten.append(file.path);
+                          continue;
+                      }
+                      Q_EMIT sig_notice(translated(QT_TRANSLATE_NOOP("DlgImageList", "%1 was not put back: %2."))
+                                            .arg(QDir::toNativeSeparators(file.path), outcomes[i].error));
                   }
+                  files->noteRewritten(rewritten);
                   if (!back.files.empty())
                       undone(back);
               });

@@ -11,13 +11,14 @@
 #include <vector>
 
 class FileJobs;
+class ImageFileList;
 class QWidget;
 
 // Turning the files chosen and saving them in place (see LosslessTurn), as a
 // job of FileJobs, and taking the turns back. Whether a JPEG's edge may be
-// trimmed is asked once an action, when one would be. The list follows the
-// files rewritten as it follows the disk: their rows and icons, and the
-// picture shown. What could not be done is said with sig_notice().
+// trimmed is asked once an action, when one would be. The list is told of
+// the files rewritten: their icons and the picture shown are made again.
+// What could not be done is said with sig_notice().
 class PictureTurns : public QObject
 {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
         std::vector<Turned> files;
     };
 
-    PictureTurns(QWidget *window, FileJobs *jobs);
+    PictureTurns(QWidget *window, ImageFileList *files, FileJobs *jobs);
 
     void turn(const QStringList &paths, LosslessTurn::Turn turn, const std::function<void(const Done &)> &done);
     // Gives the files turned their bytes back; `undone` is told which got
@@ -54,5 +55,6 @@ private:
     void run(const QStringList &paths, LosslessTurn::Turn turn, bool trim, const std::function<void(const Done &)> &done);
 
     QWidget *window;
+    ImageFileList *files;
     FileJobs *jobs;
 };

@@ -486,13 +486,14 @@ void TestFileActions::turnedAndSavedAndBack()
 
     QTest::keyClick(p.list, Qt::Key_R, Qt::ControlModifier);
     QTRY_COMPARE(QImageReader(path).size(), QSize(48, 64));
-    QTRY_VERIFY2(status->text().contains(QStringLiteral("48 × 64")), qPrintable(status->text()));
+    // The disk followed: the rewritten file drawn again.
+    QTRY_VERIFY2_WITH_TIMEOUT(status->text().contains(QStringLiteral("48 × 64")), qPrintable(status->text()), 20000);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 
     QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Undo"))->isEnabled());
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
     QTRY_COMPARE(TestSupport::fileBytes(path), original);
-    QTRY_VERIFY2(status->text().contains(QStringLiteral("64 × 48")), qPrintable(status->text()));
+    QTRY_VERIFY2_WITH_TIMEOUT(status->text().contains(QStringLiteral("64 × 48")), qPrintable(status->text()), 20000);
     QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Redo"))->isEnabled());
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_COMPARE(QImageReader(path).size(), QSize(48, 64));

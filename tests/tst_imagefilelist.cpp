@@ -635,6 +635,16 @@ void TestImageFileList::forgetAndAdoptAtOnce()
     write(b, "rewritten");
     QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 3, 1500);
     QCOMPARE(changes.constLast().rewritten, QList<int>{1});
+
+    // Written anew by this program and said so: drawn again at once, and
+    // the watcher's news of it is no second change.
+    write(b, "turned");
+    list.noteRewritten({b, away.filePath(QStringLiteral("elsewhere.png"))});
+    QCOMPARE(changes.size(), 4);
+    QCOMPARE(changes.constLast().rewritten, QList<int>{1});
+    QVERIFY(changes.constLast().redrawCurrent);
+    QTest::qWait(1200);
+    QCOMPARE(changes.size(), 4);
 }
 
 // A file that is still growing is not listed (and so not decoded) until its
