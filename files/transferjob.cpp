@@ -62,8 +62,12 @@ void TransferJob::run()
         settleStaged(false);
     }
     settleStaged(true);
-    const std::lock_guard<std::mutex> lock(mutex);
-    ended = true;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+    }
+    // The end is seen at once, not at the next look.
+    QMetaObject::invokeMethod(this, &TransferJob::look, Qt::QueuedConnection);
 }
 
 void TransferJob::look()
@@ -77,6 +81,8 @@ void TransferJob::look()
         if (finished)
             results = taken;
     }
+    if (!poll->isActive())
+        return; // ended already
     Q_EMIT sig_progress(done, count);
     if (finished) {
         poll->stop();
