@@ -392,8 +392,9 @@ std::vector<FileTransfer::Outcome> FileTransfer::Staging::settle()
 #endif
     }
     for (const Staged &file : staged) {
-        // Without a sync of the whole file system each copy is flushed.
-        if (!synced) {
+        // Each copy is flushed: after a sync there is nothing left to write,
+        // but only this says whether writing it failed.
+        {
             Descriptor copy(::open(native(file.temporary).constData(), O_RDONLY | O_CLOEXEC));
             if (copy.get() < 0 || ::fsync(copy.get()) != 0) {
                 const int error = errno;
