@@ -49,6 +49,8 @@ FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     copyTo = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Copy to Folder..."), QKeySequence(Qt::SHIFT | Qt::Key_M));
     copyTo->setAutoRepeat(false);
     connect(copyTo, &QAction::triggered, this, [this] { transferSelection(FileTransfer::Kind::Copy); });
+    pins = new PinnedFolders(window, menu,
+                             [this](const QString &folder, FileTransfer::Kind kind) { transferSelectionTo(folder, kind); });
     turns = new PictureTurns(window, files, jobs);
     connect(turns, &PictureTurns::sig_notice, this, &FileActions::sig_notice);
     turnLeft = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Rotate Left and Save"), QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -87,6 +89,7 @@ void FileActions::update()
         action->setEnabled(shown);
     for (QAction *action : {moveTo, copyTo, turnLeft, turnRight, mirror})
         action->setEnabled(shown && !jobs->isBusy());
+    pins->setEnabled(shown && !jobs->isBusy());
     undo->setEnabled(!undoable.empty() && !jobs->isBusy());
     redo->setEnabled(!redoable.empty() && !jobs->isBusy());
 }
@@ -137,6 +140,21 @@ void FileActions::renameByPattern(const QStringList &paths)
         renamed.placed = done;
         remember(renamed);
     });
+    update();
+}
+
+// A pinned folder's key: the files go there without a question, a name
+// taken there numbered.
+void FileActions::transferSelectionTo(const QString &folder, FileTransfer::Kind kind)
+{
+    if (folder.isEmpty())
+        return;
+    transfers->transferTo(chosenFiles(), folder, kind, FileTransfer::Clash::Number,
+                          [this](const FolderTransfers::Done &done) {
+                              Undoable placed;
+                              placed.placed = done;
+                              remember(placed);
+                          });
     update();
 }
 

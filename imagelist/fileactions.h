@@ -5,6 +5,7 @@
 #include "files/desktoptrash.h"
 #include "imagelist/foldertransfers.h"
 #include "imagelist/pictureturns.h"
+#include "imagelist/pinnedfolders.h"
 
 #include <functional>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     // all when more than one is selected.
     void setSelection(std::function<QStringList()> selected) { selection = std::move(selected); }
 
+    PinnedFolders &pinnedFolders() const { return *pins; }
+
 Q_SIGNALS:
     void sig_notice(const QString &text);
 
@@ -48,6 +51,7 @@ private:
     // Whether the file went back.
     bool putBackFromTrash(const DesktopTrash::Trashed &file);
     void transferSelection(FileTransfer::Kind kind);
+    void transferSelectionTo(const QString &folder, FileTransfer::Kind kind);
     void turnSelection(LosslessTurn::Turn turn);
     // The files selected, when several are; otherwise the current one.
     QStringList chosenFiles() const;
@@ -73,6 +77,7 @@ private:
     FileJobs *jobs = nullptr;
     FolderTransfers *transfers = nullptr;
     PictureTurns *turns = nullptr;
+    PinnedFolders *pins = nullptr;
     // What the undo key takes back, one per press, the last first: each
     // file moved to the trash, each rename, each move or copy to a folder,
     // each turn.

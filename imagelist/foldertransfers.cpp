@@ -48,8 +48,15 @@ void FolderTransfers::transfer(const QStringList &paths, FileTransfer::Kind kind
                         recent, window);
     if (choice.exec() != QDialog::Accepted || choice.folder().isEmpty())
         return;
-    const QString folder = choice.folder();
-    const FileTransfer::Clash clash = choice.clash();
+    transferTo(paths, choice.folder(), kind, choice.clash(), done);
+}
+
+void FolderTransfers::transferTo(const QStringList &paths, const QString &folder, FileTransfer::Kind kind,
+                                 FileTransfer::Clash clash, const std::function<void(const Done &)> &done)
+{
+    if (paths.isEmpty() || folder.isEmpty() || jobs->isBusy())
+        return;
+    const bool moving = kind == FileTransfer::Kind::Move;
     recent.removeAll(folder);
     recent.prepend(folder);
     while (recent.size() > mostRecentFolders)

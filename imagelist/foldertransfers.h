@@ -42,6 +42,9 @@ public:
     // Asks for a folder and moves or copies `paths` there; `done` is told
     // what went where, once, when anything did.
     void transfer(const QStringList &paths, FileTransfer::Kind kind, const std::function<void(const Done &)> &done);
+    // The same to `folder`, without asking.
+    void transferTo(const QStringList &paths, const QString &folder, FileTransfer::Kind kind, FileTransfer::Clash clash,
+                    const std::function<void(const Done &)> &done);
     // Renames each of `paths` to its name in `newNames`, in its own folder,
     // never over a file; `done` is told which were.
     void rename(const QStringList &paths, const QStringList &newNames, const std::function<void(const Done &)> &done);

@@ -771,6 +771,18 @@
         <source>Format</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Pinned Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pinned Folders...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

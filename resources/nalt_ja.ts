@@ -772,6 +772,18 @@
         <source>Format</source>
         <translation>形式</translation>
     </message>
+    <message>
+        <source>Pinned Folders</source>
+        <translation>ピン留めしたフォルダー</translation>
+    </message>
+    <message>
+        <source>Pinned Folders...</source>
+        <translation>ピン留めしたフォルダー...</translation>
+    </message>
+    <message>
+        <source>Choose...</source>
+        <translation>選ぶ...</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -112,7 +112,7 @@ void TestDlgImageListMenu::structure()
                                    "ListType ...", "IconSize ...", "-", "File ...", "Slideshow",
                                    "Slideshow Interval", "-", "Zoom ...",
                                    "Rotate ...", "-", "Mouse Click Act ...", "Mouse Wheel Act ...",
-                                   "Mouse Wheel Sensitive", "-", "Move to Trash", "Undo", "Redo", "Rename", "Move to Folder...", "Copy to Folder...", "Rotate Left and Save", "Rotate Right and Save", "Flip and Save", "Copy", "Open Containing Folder",
+                                   "Mouse Wheel Sensitive", "-", "Move to Trash", "Undo", "Redo", "Rename", "Move to Folder...", "Copy to Folder...", "Pinned Folders", "Rotate Left and Save", "Rotate Right and Save", "Flip and Save", "Copy", "Open Containing Folder",
                                    "Open With Default Application", "-", "Compare", "-", "Picture Info"}));
     QCOMPARE(entry("", "Open Dir")->statusTip(), QStringLiteral("Open Directory"));
     QCOMPARE(entry("", "View Button Frame")->statusTip(), QStringLiteral("ON/OFF Button Frame"));

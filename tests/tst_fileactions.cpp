@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "imagelist/pinnedfolders.h"
 #include "windowfixture.h"
 
 
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void severalRenamedByPattern();
     void movedAndCopiedToAFolderAndBack();
     void turnedAndSavedAndBack();
+    void pinnedFolderKeys();
 
 private:
     std::unique_ptr<DlgImageList> openWindow(const QString &current);
@@ -498,6 +500,42 @@ void TestFileActions::turnedAndSavedAndBack()
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_COMPARE(QImageReader(path).size(), QSize(48, 64));
     QVERIFY(noticeText(w.get()).isEmpty());
+}
+
+// Ctrl+2 moves the shown file to pinned folder 2 without a question,
+// Ctrl+Shift+2 copies there, a taken name numbered; the menu lists the
+// folders pinned and no others. Ctrl+Z takes the move back.
+void TestFileActions::pinnedFolderKeys()
+{
+    QTemporaryDir pinned;
+    auto w = openWindow(QStringLiteral("2.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    const QByteArray two = TestSupport::fileBytes(dir->filePath(QStringLiteral("2.png")));
+    PinnedFolders *pins = w->findChild<PinnedFolders *>();
+    QVERIFY(pins);
+    pins->setFolders({QString(), pinned.path()});
+    QAction *second = TestSupport::findAction(w.get(), QStringLiteral("&2  ") + QDir::toNativeSeparators(pinned.path()));
+    QVERIFY(second && second->isVisible());
+    QVERIFY(!TestSupport::findAction(w.get(), QStringLiteral("&1  "))->isVisible());
+
+    QTest::keyClick(p.list, Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(TestSupport::fileBytes(pinned.filePath(QStringLiteral("2.png"))), two);
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("2.png"))));
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Undo"))->isEnabled());
+    QTest::keyClick(p.list, Qt::Key_2, Qt::ControlModifier);
+    QTRY_COMPARE(TestSupport::fileBytes(pinned.filePath(QStringLiteral("2 (2).png"))), two);
+    QTRY_COMPARE(p.rows(), 2);
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("2.png"))));
+    // Ctrl+1 pins nothing: nothing moves.
+    QTest::keyClick(p.list, Qt::Key_1, Qt::ControlModifier);
+    QTest::qWait(200);
+    QCOMPARE(p.rows(), 2);
+
+    QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Undo"))->isEnabled());
+    QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("2.png"))), two);
+    QVERIFY(!QFile::exists(pinned.filePath(QStringLiteral("2 (2).png"))));
 }
 
 QTEST_MAIN(TestFileActions)
