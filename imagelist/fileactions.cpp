@@ -6,6 +6,7 @@
 #include "imagelist/filejobs.h"
 #include "imagelist/patternrename.h"
 #include "imagelist/translatedentry.h"
+#include "thumbs/thumbnailcache.h"
 
 #include <QAction>
 #include <QApplication>
@@ -324,6 +325,7 @@ void FileActions::renameCurrent()
                               .arg(QDir::toNativeSeparators(path), problem));
         return;
     }
+    ThumbnailCache::followMove(path, target);
     files->followRename(path, target);
     Undoable renamed;
     renamed.placed = {FileTransfer::Kind::Move, {{path, target, fileStamp(target)}}};

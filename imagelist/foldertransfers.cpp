@@ -4,6 +4,7 @@
 #include "files/imagefiles.h"
 #include "imagelist/filejobs.h"
 #include "imagelist/folderchoice.h"
+#include "thumbs/thumbnailcache.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,15 @@ constexpr int noticesNamed = 3;
 QString translated(const char *text)
 {
     return QCoreApplication::translate("DlgImageList", text);
+}
+
+// A file moved takes its thumbnails with it. On the job's thread: each
+// takes a few milliseconds.
+FileTransfer::Outcome withThumbnails(const QString &from, const FileTransfer::Outcome &outcome, FileTransfer::Kind kind)
+{
+    if (kind == FileTransfer::Kind::Move && outcome.status == FileTransfer::Outcome::Done)
+        ThumbnailCache::followMove(from, outcome.target);
+    return outcome;
 }
 
 FileTransfer::Outcome changedSince()
@@ -65,14 +75,24 @@ void FolderTransfers::transferTo(const QStringList &paths, const QString &folder
     // Copies are flushed to the disk many at a time; the staging lives on
     // the job's thread alone.
     auto staging = std::make_shared<FileTransfer::Staging>();
-    const auto step = [paths, folder, kind, clash, staging](int index) {
+    auto staged = std::make_shared<QStringList>(); // the sources staged, in turn
+    const auto step = [paths, folder, kind, clash, staging, staged](int index) {
         // What a transfer killed on its way left in the folder goes first.
         if (index == 0)
             FileTransfer::removeLeftovers(folder);
-        return staging->stageInto(paths.at(index), folder, kind, clash);
+        const FileTransfer::Outcome outcome = staging->stageInto(paths.at(index), folder, kind, clash);
+        if (outcome.status == FileTransfer::Outcome::Staged)
+            staged->append(paths.at(index));
+        return withThumbnails(paths.at(index), outcome, kind);
     };
-    const auto settle = [staging](bool last) {
-        return last || staging->isFull() ? staging->settle() : std::vector<FileTransfer::Outcome>();
+    const auto settle = [staging, staged, kind](bool last) {
+        if (!last && !staging->isFull())
+            return std::vector<FileTransfer::Outcome>();
+        const std::vector<FileTransfer::Outcome> outcomes = staging->settle();
+        for (size_t i = 0; i < outcomes.size() && i < size_t(staged->size()); ++i)
+            withThumbnails(staged->at(qsizetype(i)), outcomes[i], kind);
+        staged->clear();
+        return outcomes;
     };
     jobs->run(int(paths.size()), step,
         translated(moving ? QT_TRANSLATE_NOOP("DlgImageList", "Moving files...")
@@ -113,7 +133,9 @@ void FolderTransfers::rename(const QStringList &paths, const QStringList &newNam
             same.status = FileTransfer::Outcome::Skipped;
             return same;
         }
-        return FileTransfer::placeAs(paths.at(index), targets.at(index), FileTransfer::Kind::Move);
+        return withThumbnails(paths.at(index),
+                              FileTransfer::placeAs(paths.at(index), targets.at(index), FileTransfer::Kind::Move),
+                              FileTransfer::Kind::Move);
     };
     jobs->run(int(paths.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Renaming files...")),
               [this, paths, targets, done](const std::vector<FileTransfer::Outcome> &outcomes) {
@@ -140,7 +162,8 @@ void FolderTransfers::undo(const Done &done, const std::function<void(const Done
         if (fileStamp(file.to) != file.stamp)
             return changedSince();
         if (moved)
-            return FileTransfer::placeAs(file.to, file.from, FileTransfer::Kind::Move);
+            return withThumbnails(file.to, FileTransfer::placeAs(file.to, file.from, FileTransfer::Kind::Move),
+                                  FileTransfer::Kind::Move);
         FileTransfer::Outcome removed;
         if (QFile::remove(file.to))
             removed.status = FileTransfer::Outcome::Done;
@@ -174,7 +197,7 @@ void FolderTransfers::redo(const Done &done, const std::function<void(const Done
         const Placed &file = placed[size_t(index)];
         if (fileStamp(file.from) != file.stamp)
             return changedSince();
-        return FileTransfer::placeAs(file.from, file.to, kind);
+        return withThumbnails(file.from, FileTransfer::placeAs(file.from, file.to, kind), kind);
     };
     QStringList names;
     for (const Placed &file : placed)

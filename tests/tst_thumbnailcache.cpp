@@ -48,6 +48,7 @@ private Q_SLOTS:
     void changingFileNotStored();
     void recordedSizeChecked();
     void oversizedThumbnailNeverDecoded();
+    void thumbnailsFollowAMove();
     void urisAsGlibMakesThem_data();
     void urisAsGlibMakesThem();
 
@@ -396,6 +397,44 @@ void TestThumbnailCache::oversizedThumbnailNeverDecoded()
 
 // The names of thumbnails as GLib-based desktops make them, computed once
 // with `gio info` (its uri line) and md5sum.
+// A file renamed or moved takes its thumbnails of both classes with it,
+// under its new URI; one made for another version of the file stays.
+void TestThumbnailCache::thumbnailsFollowAMove()
+{
+    const QString before = dir->filePath(QStringLiteral("before.jpg"));
+    TestSupport::makeImage(before, 1600, 1200, "jpeg", Qt::red);
+    settle(before);
+    QVERIFY(!makeIconImage(before, QSize(64, 64)).isNull());
+    QVERIFY(!makeIconImage(before, QSize(200, 200)).isNull());
+    for (const char *place : {"normal", "large"})
+        QVERIFY(QFileInfo::exists(entry(QLatin1String(place), before)));
+    repaint(entry(QStringLiteral("normal"), before), Qt::blue);
+
+    const QString after = dir->filePath(QStringLiteral("sub folder/after.jpg"));
+    QVERIFY(QDir().mkpath(QFileInfo(after).path()));
+    QVERIFY(QFile::rename(before, after));
+    ThumbnailCache::followMove(before, after);
+    for (const char *place : {"normal", "large"}) {
+        QVERIFY(!QFileInfo::exists(entry(QLatin1String(place), before)));
+        QVERIFY(QFileInfo::exists(entry(QLatin1String(place), after)));
+    }
+    QImage thumbnail;
+    QSize full;
+    QCOMPARE(ThumbnailCache(after, QSize(64, 64)).find(&thumbnail, &full), ThumbnailCache::Lookup::Hit);
+    QVERIFY(iconIs(thumbnail, Qt::blue)); // the very thumbnail, not one made again
+    QCOMPARE(full, QSize(1600, 1200));
+
+    // Moved back after it changed: its old thumbnails are not its own.
+    QFile file(after);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-30), QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(QFile::rename(after, before));
+    ThumbnailCache::followMove(after, before);
+    QVERIFY(QFileInfo::exists(entry(QStringLiteral("normal"), after)));
+    QVERIFY(!QFileInfo::exists(entry(QStringLiteral("normal"), before)));
+}
+
 void TestThumbnailCache::urisAsGlibMakesThem_data()
 {
     QTest::addColumn<QString>("path");

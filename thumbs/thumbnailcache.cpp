@@ -121,6 +121,26 @@ ThumbnailCache::ThumbnailCache(const QString &filePath, const QSize &box)
     usable = true;
 }
 
+void ThumbnailCache::followMove(const QString &from, const QString &to)
+{
+    const QString oldUri = thumbnailUri(QFileInfo(from).absoluteFilePath());
+    const QString oldName =
+        QString::fromLatin1(QCryptographicHash::hash(oldUri.toUtf8(), QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
+    for (const bool big : {false, true}) {
+        const ThumbnailCache moved(to, big ? QSize(256, 256) : QSize(128, 128));
+        if (!moved.usable || moved.name == oldName)
+            return;
+        const QString place = big ? QStringLiteral("large") : QStringLiteral("normal");
+        const QString old = folder() + QLatin1Char('/') + place + QLatin1Char('/') + oldName;
+        const QImage image = readThumbnail(old, oldUri);
+        if (image.isNull() || image.text(QStringLiteral("Thumb::URI")) != oldUri
+            || image.text(QStringLiteral("Thumb::MTime")) != moved.mtimeText())
+            continue;
+        if (moved.write(place, image))
+            QFile::remove(old);
+    }
+}
+
 ThumbnailCache::Lookup ThumbnailCache::find(QImage *thumbnail, QSize *fullSize) const
 {
     if (!usable)

@@ -49,6 +49,11 @@ public:
     // file changes: it is no picture, or a damaged one.
     void storeFailure(ReadFault fault) const;
 
+    // The file at `from` is at `to` now (renamed or moved, unchanged): its
+    // thumbnails of both classes take its new name, so that it is not made
+    // again. Thumbnails that do not match the file stay where they are.
+    static void followMove(const QString &from, const QString &to);
+
     // $XDG_CACHE_HOME/thumbnails (~/.cache/thumbnails by default).
     static QString folder();
 
