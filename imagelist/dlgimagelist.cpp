@@ -181,6 +181,8 @@ void DlgImageList::buildMenu()
     });
     connect(&menu->fileActions(), &FileActions::sig_notice, this, &DlgImageList::addNotice);
     menu->fileActions().setSelection([this] { return listPane->selectedPaths(); });
+    menu->fileActions().setInPlaceRename([this] { return listPane->editCurrentName(); });
+    listPane->setRenamer([this](const QString &path, const QString &typed) { menu->fileActions().renameTo(path, typed); });
 }
 
 // Right clicks in the view belong to its mouse modes; in the Move modes the

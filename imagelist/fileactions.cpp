@@ -3,6 +3,7 @@
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
 #include "image/imageloader.h"
+#include "imagelist/basename.h"
 #include "imagelist/filejobs.h"
 #include "imagelist/patternrename.h"
 #include "imagelist/translatedentry.h"
@@ -298,21 +299,25 @@ void FileActions::renameCurrent()
         return;
     }
     const QString path = files->currentPath();
-    if (path.isEmpty())
+    if (path.isEmpty() || (inPlace && inPlace()))
         return;
     const QFileInfo info(path);
     QInputDialog dialog(window);
     dialog.setWindowTitle(QCoreApplication::translate("DlgImageList", "Rename"));
     dialog.setLabelText(QCoreApplication::translate("DlgImageList", "New name:"));
     dialog.setTextValue(info.fileName());
-    // The name without its suffix is selected, ready to be typed over.
-    if (auto *edit = dialog.findChild<QLineEdit *>()) {
-        const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
-        edit->setSelection(0, int(dot > 0 ? dot : info.fileName().size()));
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString name = renamedName(info.fileName(), dialog.textValue());
+    // The name without its suffix is selected, ready to be typed over, once
+    // the dialog shows (which selects the whole text).
+    if (auto *edit = dialog.findChild<QLineEdit *>())
+        QMetaObject::invokeMethod(edit, [edit] { selectBaseName(edit); }, Qt::QueuedConnection);
+    if (dialog.exec() == QDialog::Accepted)
+        renameTo(path, dialog.textValue());
+}
+
+void FileActions::renameTo(const QString &path, const QString &typed)
+{
+    const QFileInfo info(path);
+    const QString name = renamedName(info.fileName(), typed);
     if (name == info.fileName())
         return;
     QString problem = fileNameProblem(name);

@@ -36,6 +36,12 @@ public:
     // Where the rows selected come from: moving to the trash takes them
     // all when more than one is selected.
     void setSelection(std::function<QStringList()> selected) { selection = std::move(selected); }
+    // How one file's name is edited in place, where the list can (true
+    // when it opened an editor); otherwise a dialog asks.
+    void setInPlaceRename(std::function<bool()> edit) { inPlace = std::move(edit); }
+    // Renames `path` to the name typed (see renamedName), never over another
+    // file; a name refused says why with a notice.
+    void renameTo(const QString &path, const QString &typed);
 
     PinnedFolders &pinnedFolders() const { return *pins; }
 
@@ -93,4 +99,5 @@ private:
     std::vector<Undoable> redoable;
     void remember(Undoable done, bool newAction = true);
     std::function<QStringList()> selection;
+    std::function<bool()> inPlace;
 };

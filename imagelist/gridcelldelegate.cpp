@@ -70,3 +70,12 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     }
     return QSize(grid.width(), *height).boundedTo(grid);
 }
+
+void GridCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static const char given[] = "tembrisk-name-given";
+    if (editor->property(given).toBool())
+        return;
+    editor->setProperty(given, true);
+    QStyledItemDelegate::setEditorData(editor, index);
+}

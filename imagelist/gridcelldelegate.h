@@ -31,6 +31,10 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A name being edited in place is given once: the view sets it again
+    // whenever the row changes (its icon arriving), which would throw away
+    // what was typed.
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
 
 private:
     const QListView *const list;

@@ -116,6 +116,8 @@ QVariant ImageListModel::data(const QModelIndex &index, int role) const
         case Label::PathBelowFolder: return rowText(path);
         }
         return QString();
+    case Qt::EditRole:
+        return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     case Qt::ToolTipRole:
         return QDir::toNativeSeparators(path);
     case Qt::DecorationRole: {
@@ -139,7 +141,24 @@ QString ImageListModel::rowText(const QString &path) const
 Qt::ItemFlags ImageListModel::flags(const QModelIndex &index) const
 {
     const Qt::ItemFlags base = QAbstractListModel::flags(index);
-    return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
+    return index.isValid() ? base | Qt::ItemIsDragEnabled | (rename ? Qt::ItemIsEditable : Qt::NoItemFlags) : base;
+}
+
+void ImageListModel::setRenamer(std::function<void(const QString &, const QString &)> renamer)
+{
+    rename = std::move(renamer);
+}
+
+bool ImageListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= shown.size() || role != Qt::EditRole || !rename)
+        return false;
+    const QString path = shown.at(index.row());
+    const QString typed = value.toString();
+    // Once the editor has closed: the rename moves the row it edits.
+    if (typed != path.mid(path.lastIndexOf(QLatin1Char('/')) + 1))
+        QMetaObject::invokeMethod(this, [this, path, typed] { rename(path, typed); }, Qt::QueuedConnection);
+    return false; // the row changes as the list follows the file
 }
 
 QStringList ImageListModel::mimeTypes() const

@@ -27,6 +27,9 @@ public:
 
     // The icon of a path; none unless set.
     void setIconSource(std::function<QIcon(const QString &path)> source);
+    // Where a name typed in a row's editor goes: the model renames nothing
+    // itself, the list follows the file renamed.
+    void setRenamer(std::function<void(const QString &path, const QString &typed)> renamer);
     void setLabel(Label label);
 
     // The file list was refilled (opened, sorted) or the rows are to be
@@ -42,6 +45,8 @@ public:
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // A row's editor edits its file's name.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // Rows dragged out of the window offer their files, as file managers
     // take them (copied unless the receiver is told to move them), marked as
@@ -61,4 +66,5 @@ private:
     QStringList shown;
     Label label = Label::PathBelowFolder;
     std::function<QIcon(const QString &)> icons;
+    std::function<void(const QString &, const QString &)> rename;
 };

@@ -1,15 +1,18 @@
 #include "imagelist/listpane.h"
 
 #include "files/imagefilelist.h"
+#include "imagelist/basename.h"
 #include "imagelist/gridcelldelegate.h"
 #include "imagelist/imagelistmodel.h"
 #include "imagelist/listiconfeeder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -51,6 +54,9 @@ ListPane::ListPane(QListView *listView, ImageFileList *fileList, DecodePriority 
     addAction(selectAll);
 
     list->setModel(model);
+    // Names are edited in place by the rename key alone (see
+    // editCurrentName), never by a double click.
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setItemDelegate(new GridCellDelegate(list));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, &ListPane::showRow);
@@ -174,6 +180,26 @@ void ListPane::selectCurrentRow()
         list->selectionModel()->clear();
     else if (current != list->currentIndex() || !list->selectionModel()->isSelected(current))
         list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+}
+
+bool ListPane::editCurrentName()
+{
+    const QModelIndex current = model->index(files->current());
+    if (mode == IconOnly || !current.isValid() || !(model->flags(current) & Qt::ItemIsEditable))
+        return false;
+    list->scrollTo(current);
+    list->setFocus(Qt::ShortcutFocusReason);
+    list->edit(current);
+    // The view selects the whole name; the suffix is left out, as the
+    // rename dialog has it.
+    if (auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        selectBaseName(editor);
+    return true;
+}
+
+void ListPane::setRenamer(std::function<void(const QString &, const QString &)> renamer)
+{
+    model->setRenamer(std::move(renamer));
 }
 
 QStringList ListPane::selectedPaths() const

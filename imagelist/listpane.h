@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QSize>
 #include <QWidget>
 
@@ -45,6 +47,11 @@ public:
     void applyChange(const ListChange &change);
     // Makes the file list's current row the view's.
     void selectCurrentRow();
+    // Opens the current row's name for editing in place, in the modes that
+    // show names; false where it cannot (icons alone, no row).
+    bool editCurrentName();
+    // Where names typed in place go (see ImageListModel::setRenamer).
+    void setRenamer(std::function<void(const QString &path, const QString &typed)> renamer);
     // The files of the rows selected, in list order.
     QStringList selectedPaths() const;
     // Says whether the tree is being listed, or holds no images.

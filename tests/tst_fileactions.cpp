@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "imagelist/imagelistmodel.h"
 #include "imagelist/pinnedfolders.h"
 #include "windowfixture.h"
 
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void selectAllFromAnywhere();
     void renameNeverReplaces_data();
     void renameNeverReplaces();
+    void editedNameKeepsItsKeys();
     void renameUndone();
     void severalRenamedByPattern();
     void movedAndCopiedToAFolderAndBack();
@@ -43,6 +45,10 @@ private:
     // Answers the next folder dialog with `folder`, numbering taken names
     // or skipping them.
     void chooseFolder(const QString &folder, bool skipTaken);
+    // Presses F2 and types `typed` into the editor or dialog it opens,
+    // noting what it offered and had selected.
+    // True when the name was edited in place.
+    bool typeNewName(WindowParts &p, const QString &typed, bool accept, QString *offered, QString *selected);
     // The window active again once a dialog has closed, as a window
     // manager makes it: the keys of its actions reach an active window only.
     static bool reactivated(QWidget *w)
@@ -231,23 +237,63 @@ void TestFileActions::selectAllFromAnywhere()
 
 void TestFileActions::renameNeverReplaces_data()
 {
+    QTest::addColumn<int>("listMode");
     QTest::addColumn<QString>("typed"); // empty with `accept` false: cancelled
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("named"); // the file afterwards
     QTest::addColumn<QString>("notice");
-    QTest::newRow("a new name keeps the suffix") << "holiday" << true << "holiday.png" << "";
-    QTest::newRow("a suffix typed is taken") << "holiday.jpeg" << true << "holiday.jpeg" << "";
-    QTest::newRow("a name that is taken") << "3" << true << "2.png" << "a file of that name exists";
-    QTest::newRow("an empty name") << "  " << true << "2.png" << "the name is empty";
-    QTest::newRow("a separator") << "sub/x" << true << "2.png" << "a name cannot hold a folder separator";
-    QTest::newRow("cancelled") << "other" << false << "2.png" << "";
+    QTest::newRow("a new name keeps the suffix") << 0 << "holiday" << true << "holiday.png" << "";
+    QTest::newRow("the same under icons alone, by a dialog") << 1 << "holiday" << true << "holiday.png" << "";
+    QTest::newRow("the same under icons and names") << 2 << "holiday" << true << "holiday.png" << "";
+    QTest::newRow("a suffix typed is taken") << 0 << "holiday.jpeg" << true << "holiday.jpeg" << "";
+    QTest::newRow("a name that is taken") << 0 << "3" << true << "2.png" << "a file of that name exists";
+    QTest::newRow("an empty name") << 0 << "  " << true << "2.png" << "the name is empty";
+    QTest::newRow("a separator") << 0 << "sub/x" << true << "2.png" << "a name cannot hold a folder separator";
+    QTest::newRow("cancelled") << 0 << "other" << false << "2.png" << "";
+    QTest::newRow("cancelled under icons alone") << 1 << "other" << false << "2.png" << "";
 }
 
-// F2 renames the shown file in its folder; its row takes the new name and
-// stays current. A name refused says why, and nothing changes; no file is
-// ever replaced.
+bool TestFileActions::typeNewName(WindowParts &p, const QString &typed, bool accept, QString *offered, QString *selected)
+{
+    // Under icons alone a dialog asks (looked for until it has shown);
+    // otherwise the name is edited in place.
+    auto *answer = new QTimer(this);
+    connect(answer, &QTimer::timeout, this, [=] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        answer->stop();
+        answer->deleteLater();
+        *offered = dialog->textValue();
+        *selected = dialog->findChild<QLineEdit *>()->selectedText();
+        dialog->setTextValue(typed);
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    answer->start(10);
+    QTest::keyClick(p.list, Qt::Key_F2);
+    auto *editor = p.list->viewport()->findChild<QLineEdit *>();
+    if (!editor || !editor->isVisible())
+        return false;
+    answer->stop();
+    answer->deleteLater();
+    *offered = editor->text();
+    *selected = editor->selectedText();
+    editor->setText(typed);
+    QTest::keyClick(editor, accept ? Qt::Key_Return : Qt::Key_Escape);
+    return true;
+}
+
+// F2 renames the shown file in its folder, in place in the list (by a
+// dialog under icons alone), its name without the suffix selected; its row
+// takes the new name and stays current. A name refused says why, and
+// nothing changes; no file is ever replaced. Escape leaves the name, and
+// the window, as they were.
 void TestFileActions::renameNeverReplaces()
 {
+    QFETCH(int, listMode);
     QFETCH(QString, typed);
     QFETCH(bool, accept);
     QFETCH(QString, named);
@@ -255,35 +301,53 @@ void TestFileActions::renameNeverReplaces()
     auto w = openWindow(QStringLiteral("2.png"));
     QVERIFY(w);
     WindowParts p(w.get());
+    p.cmbList->setCurrentIndex(listMode);
     const QByteArray bytes = TestSupport::fileBytes(dir->filePath(QStringLiteral("2.png")));
     const QByteArray other = TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png")));
     QString offered;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        offered = dialog->textValue();
-        dialog->setTextValue(typed);
-        if (accept)
-            dialog->accept();
-        else
-            dialog->reject();
-    });
-    QTest::keyClick(p.list, Qt::Key_F2);
+    QString selected;
+    QCOMPARE(typeNewName(p, typed, accept, &offered, &selected), listMode != 1);
     QCOMPARE(offered, QStringLiteral("2.png"));
+    QCOMPARE(selected, QStringLiteral("2"));
+    // A name typed in place is taken once its editor has closed.
+    QTRY_COMPARE(p.currentName(), named);
     QCOMPARE(TestSupport::fileBytes(dir->filePath(named)), bytes);
     QCOMPARE(TestSupport::fileBytes(dir->filePath(QStringLiteral("3.png"))), other);
-    QCOMPARE(p.currentName(), named);
     QCOMPARE(p.rows(), 3);
     QCOMPARE(w->imageFiles().count(dir->filePath(named)), 1);
+    QVERIFY(w->isVisible());
     if (notice.isEmpty())
         QVERIFY(noticeText(w.get()).isEmpty());
     else
-        QVERIFY2(noticeText(w.get()).contains(notice), qPrintable(noticeText(w.get())));
+        QTRY_VERIFY2(noticeText(w.get()).contains(notice), qPrintable(noticeText(w.get())));
     // The list as the watcher sees it a moment later: the same.
     QTest::qWait(400);
     QCOMPARE(p.rows(), 3);
     QCOMPARE(p.currentName(), named);
+}
+
+// Keys the window acts on by itself do not act while a name is edited, nor
+// does the row's icon arriving throw away what was typed.
+void TestFileActions::editedNameKeepsItsKeys()
+{
+    auto w = openWindow(QStringLiteral("2.png"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    QTest::keyClick(p.list, Qt::Key_F2);
+    auto *editor = p.list->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor && editor->isVisible());
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Home, Qt::Key_End, Qt::Key_Space, Qt::Key_M, Qt::Key_Backspace})
+        QTest::keyClick(editor, key);
+    QCOMPARE(p.rows(), 3);
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("2.png"))));
+    QCOMPARE(p.currentName(), QStringLiteral("2.png"));
+    // The row's icon arriving meanwhile leaves what was typed.
+    editor->setText(QStringLiteral("typed"));
+    qobject_cast<ImageListModel *>(p.list->model())->iconChanged(p.list->currentIndex().row());
+    QCOMPARE(editor->text(), QStringLiteral("typed"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->imageFiles().size(), 3);
 }
 
 void TestFileActions::chooseFolder(const QString &folder, bool skipTaken)
@@ -315,14 +379,10 @@ void TestFileActions::renameUndone()
     auto w = openWindow(QStringLiteral("2.png"));
     QVERIFY(w);
     WindowParts p(w.get());
-    QTimer::singleShot(0, this, [] {
-        if (auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
-            dialog->setTextValue(QStringLiteral("holiday"));
-            dialog->accept();
-        }
-    });
-    QTest::keyClick(p.list, Qt::Key_F2);
-    QCOMPARE(p.currentName(), QStringLiteral("holiday.png"));
+    QString offered;
+    QString selected;
+    typeNewName(p, QStringLiteral("holiday"), true, &offered, &selected);
+    QTRY_COMPARE(p.currentName(), QStringLiteral("holiday.png"));
     QVERIFY(reactivated(w.get()));
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY2(QFile::exists(dir->filePath(QStringLiteral("2.png"))), qPrintable(noticeText(w.get())));
