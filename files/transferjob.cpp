@@ -4,8 +4,10 @@
 
 namespace {
 
-// How often the GUI thread looks at the progress.
-constexpr int pollMs = 50;
+// How often the GUI thread looks at the progress, and so how soon it sees
+// the end. Nothing is posted to it from the job's thread: Qt's event queue
+// orders that post where ThreadSanitizer cannot see it.
+constexpr int pollMs = 20;
 
 } // namespace
 
@@ -62,12 +64,8 @@ void TransferJob::run()
         settleStaged(false);
     }
     settleStaged(true);
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ended = true;
-    }
-    // The end is seen at once, not at the next look.
-    QMetaObject::invokeMethod(this, &TransferJob::look, Qt::QueuedConnection);
+    const std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
 }
 
 void TransferJob::look()
@@ -81,8 +79,6 @@ void TransferJob::look()
         if (finished)
             results = taken;
     }
-    if (!poll->isActive())
-        return; // ended already
     Q_EMIT sig_progress(done, count);
     if (finished) {
         poll->stop();
