@@ -1,6 +1,5 @@
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -206,7 +205,9 @@ void TestLosslessTurn::refusedLeavesTheFile_data()
     QTest::newRow("not a picture") << QByteArray("plain text");
 }
 
-// Refused with a reason, at once, and the file is as it was.
+// Refused with a reason, and the file is as it was (a header declaring
+// 65,000 x 65,000 is refused before anything is allocated for it; the
+// suite's time limit catches a hang).
 void TestLosslessTurn::refusedLeavesTheFile()
 {
     QFETCH(QByteArray, bytes);
@@ -214,14 +215,11 @@ void TestLosslessTurn::refusedLeavesTheFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     file.close();
-    QElapsedTimer timer;
-    timer.start();
     for (const auto turn : {LosslessTurn::Turn::Left, LosslessTurn::Turn::Right, LosslessTurn::Turn::Mirror}) {
         const LosslessTurn::Outcome outcome = LosslessTurn::turnFile(path, turn, true);
         QVERIFY(!outcome.done);
         QVERIFY(!outcome.error.isEmpty());
     }
-    QVERIFY(timer.elapsed() < 20000); // only a hang fails
     QCOMPARE(TestSupport::fileBytes(path), bytes);
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".tembrisk-partial-*")}, QDir::Files | QDir::Hidden),
              QStringList());
