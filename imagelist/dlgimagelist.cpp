@@ -5,6 +5,7 @@
 #include "imagelist/catalogue.h"
 #include "imagelist/comparison.h"
 #include "imagelist/fileactions.h"
+#include "imagelist/fullscreen.h"
 #include "imagelist/infopanel.h"
 #include "imagelist/listpane.h"
 #include "imagelist/pageturner.h"
@@ -24,7 +25,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QShowEvent>
 #include <QSplitter>
@@ -64,9 +64,7 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
         updateStatusLine();
     });
     slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);
-    // While it runs, the picture is on black and the status line says so.
     const auto slideshowChanged = [this] {
-        updatePictureBackground();
         statusLine->setSlideshow(slideshow->isRunning() ? slideshow->interval() : 0);
     };
     connect(slideshow, &Slideshow::sig_started, this, slideshowChanged);
@@ -88,8 +86,9 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     connect(ui->btnBefore, &QPushButton::clicked, pages, &PageTurner::goPrev);
     connect(ui->btnNext, &QPushButton::clicked, pages, &PageTurner::goNext);
     connect(ui->btnEnd, &QPushButton::clicked, pages, &PageTurner::goEnd);
-    setAcceptDrops(true);
-    layoutMargins = ui->verticalLayout->contentsMargins();
+    new PathDrop(this, [this](const QString &path) { openPath(path); });
+    fullScreen = new FullScreen({*this, *ui->verticalLayout, *listPane, *ui->frmComBtn, *statusLine, *infoPanel,
+                                 *view, *comparison, *slideshow, *menu, store});
     WindowGeometry::letShrink(ui->frmComBtn);
 
     // The view's keys act wherever the focus is in the window: the list and
@@ -141,15 +140,6 @@ QWidget *DlgImageList::buildViewPane()
     return pane;
 }
 
-// The strip and the status line show together, as the "View Button Frame"
-// entry says.
-void DlgImageList::showStripAndStatus()
-{
-    const bool shown = menu->stripShown() && !pictureAlone;
-    ui->frmComBtn->setVisible(shown);
-    statusLine->setVisible(shown);
-}
-
 // The view asks for its picture and turns input into requests: zoom steps
 // are its own, page turns the list's.
 void DlgImageList::connectView()
@@ -164,16 +154,12 @@ void DlgImageList::connectView()
     connect(view, &PictureView::sig_firstPage, pages, &PageTurner::goStart);
     connect(view, &PictureView::sig_lastPage, pages, &PageTurner::goEnd);
     connect(view, &PictureView::sig_pageWanted, feed, &PictureFeed::showPage);
-    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
-            &DlgImageList::toggleFullScreen);
-    connect(view, &PictureView::sig_menuWanted, this, [this](const QPoint &at) { menu->popup(at); });
 }
 
 void DlgImageList::buildMenu()
 {
     menu = new WindowMenu(this, {*choices, *files, *pages, *view, *slideshow});
     connect(menu, &WindowMenu::sig_openChosen, this, &DlgImageList::setImagePath);
-    connect(menu, &WindowMenu::sig_stripToggled, this, &DlgImageList::showStripAndStatus);
     // Kept with the other settings; every window shows it at once.
     connect(menu, &WindowMenu::sig_languageChosen, this, [this](const QString &code) {
         store.setString(LANG, code);
@@ -183,18 +169,6 @@ void DlgImageList::buildMenu()
     menu->fileActions().setSelection([this] { return listPane->selectedPaths(); });
     menu->fileActions().setInPlaceRename([this] { return listPane->editCurrentName(); });
     listPane->setRenamer([this](const QString &path, const QString &typed) { menu->fileActions().renameTo(path, typed); });
-}
-
-// Right clicks in the view belong to its mouse modes; in the Move modes the
-// view asks for the menu itself.
-void DlgImageList::contextMenuEvent(QContextMenuEvent *event)
-{
-    event->accept();
-    const QRect viewRect(view->mapTo(this, QPoint(0, 0)), view->size());
-    if (event->reason() != QContextMenuEvent::Mouse)
-        menu->popupAtFocus();
-    else if (!viewRect.contains(event->pos()))
-        menu->popup(event->globalPos());
 }
 
 void DlgImageList::setStandalone(bool standalone, const QString &path)
@@ -209,14 +183,6 @@ void DlgImageList::restoreWindowGeometry()
 {
     if (!isFullScreen()) // shown again in full screen: its geometry is the screen's
         WindowGeometry::restore(this, store, &defaultSizeGiven);
-}
-
-// Full screen keeps the geometry the window had before it, for the next start.
-void DlgImageList::toggleFullScreen()
-{
-    if (!isFullScreen())
-        WindowGeometry::save(this, store);
-    setWindowState(windowState() ^ Qt::WindowFullScreen);
 }
 
 void DlgImageList::saveWindowState()
@@ -236,7 +202,7 @@ void DlgImageList::loadWindowState()
     files->clear();
 
     menu->setStripShown(store.getBool(DLG_IL_VIEW_BUTTON_FRAME));
-    showStripAndStatus();
+    fullScreen->showStripAndStatus();
     view->loadSettings(store);
     splitter->setSizes({store.getInt(DLG_IL_SPLIT_SIZE0), store.getInt(DLG_IL_SPLIT_SIZE1)});
     // Every choice as stored; the rotation starts at 0 each time.
@@ -294,7 +260,7 @@ void DlgImageList::closeEvent(QCloseEvent *event)
 void DlgImageList::reject()
 {
     if (isFullScreen() && !closing) {
-        toggleFullScreen();
+        fullScreen->toggle();
         return;
     }
     if (comparison->isActive() && !closing) {
@@ -310,23 +276,6 @@ void DlgImageList::reject()
         writeSettingsFile(this, store, settingsPath);
     }
     QDialog::reject();
-}
-
-void DlgImageList::dragEnterEvent(QDragEnterEvent *event)
-{
-    answerPathDrag(event);
-}
-
-void DlgImageList::dragMoveEvent(QDragMoveEvent *event)
-{
-    answerPathDrag(event);
-}
-
-void DlgImageList::dropEvent(QDropEvent *event)
-{
-    const QString path = takeDroppedPath(event);
-    if (!path.isEmpty())
-        openPath(path);
 }
 
 void DlgImageList::showEvent(QShowEvent *event)
@@ -352,10 +301,8 @@ void DlgImageList::hideEvent(QHideEvent *event)
 void DlgImageList::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
+    if (event->type() == QEvent::WindowStateChange)
         view->setPaused(isMinimized());
-        showPictureAlone(isFullScreen());
-    }
     if (event->type() == QEvent::LanguageChange)
         retranslate();
 }
@@ -371,26 +318,4 @@ void DlgImageList::retranslate()
     retranslateEntries(this);
     choices->retranslate();
     listPane->showListingState();
-}
-
-// In full screen the picture is shown alone: no strip, list, status line or
-// margin; they come back as they were when it is left.
-void DlgImageList::showPictureAlone(bool alone)
-{
-    if (alone == pictureAlone)
-        return;
-    pictureAlone = alone;
-    splitter->widget(0)->setVisible(!alone);
-    infoPanel->setKeptAside(alone);
-    ui->verticalLayout->setContentsMargins(alone ? QMargins() : layoutMargins);
-    showStripAndStatus();
-    updatePictureBackground();
-}
-
-// The picture is shown on black while it is all that is looked at: in full
-// screen and during a slideshow.
-void DlgImageList::updatePictureBackground()
-{
-    view->setOnBlack(pictureAlone || slideshow->isRunning());
-    comparison->setOnBlack(pictureAlone || slideshow->isRunning());
 }

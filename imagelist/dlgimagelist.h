@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QMargins>
 #include <QStringList>
 
 #include "files/imagefilelist.h"
@@ -22,6 +21,7 @@ class Slideshow;
 class StatusLine;
 class QStackedWidget;
 class Comparison;
+class FullScreen;
 class InfoPanel;
 class WelcomePane;
 class WindowMenu;
@@ -96,10 +96,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -110,11 +106,7 @@ private:
     void buildMenu();
     QWidget *buildViewPane();
     void updateStatusLine();
-    void showStripAndStatus();
-    void showPictureAlone(bool alone);
-    void updatePictureBackground();
     void retranslate();
-    void toggleFullScreen();
     // Applies a choice of the strip or the menu.
     void applyChoice(Choice choice);
     void applyListChange(const ListChange &change);
@@ -143,9 +135,8 @@ private:
     Comparison *comparison = nullptr;
     InfoPanel *infoPanel = nullptr;
     WelcomePane *welcome = nullptr;
-    bool pictureAlone = false;      // full screen: the view area only
-    bool defaultSizeGiven = false;  // the first start's size, given once
-    QMargins layoutMargins;         // the window's own, outside full screen
+    FullScreen *fullScreen = nullptr;
+    bool defaultSizeGiven = false; // the first start's size, given once
 
     // Set while closeEvent runs, whose base handler rejects the dialog.
     bool closing = false;

@@ -5,10 +5,10 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QWidget>
 
 namespace {
 
-// The window's own rows, dragged back onto it, open nothing.
 bool opensPath(const QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
@@ -17,14 +17,42 @@ bool opensPath(const QDropEvent *event)
 
 } // namespace
 
-void answerPathDrag(QDropEvent *event)
+PathDrop::PathDrop(QWidget *target, std::function<void(const QString &path)> opener)
+    : QObject(target)
+    , open(std::move(opener))
+{
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
+}
+
+bool PathDrop::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        answerDrag(static_cast<QDropEvent *>(event));
+        return true;
+    case QEvent::Drop: {
+        const QString path = takePath(static_cast<QDropEvent *>(event));
+        if (!path.isEmpty())
+            open(path);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+void PathDrop::answerDrag(QDropEvent *event)
 {
     const Qt::DropAction action = event->proposedAction();
     if (opensPath(event) && (action == Qt::CopyAction || action == Qt::MoveAction))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
-QString takeDroppedPath(QDropEvent *event)
+QString PathDrop::takePath(QDropEvent *event)
 {
     if (!opensPath(event) || event->proposedAction() == Qt::LinkAction) {
         event->ignore();

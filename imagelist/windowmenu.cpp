@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QShortcut>
 
@@ -26,6 +27,7 @@ WindowMenu::WindowMenu(QWidget *owner, const Parts &parts)
     : QObject(owner)
     , window(owner)
     , files(parts.files)
+    , view(parts.view)
     , menu(new QMenu(owner))
 {
     openDirEntry = translatedEntry(menu->addAction(QString(), this, &WindowMenu::openDir),
@@ -51,13 +53,12 @@ WindowMenu::WindowMenu(QWidget *owner, const Parts &parts)
     addFileMenu(parts.pages);
     parts.slideshow.addActions(menu);
     menu->addSeparator();
-    PictureView &view = parts.view;
-    addZoomEntries(parts.choices.addMenu(Choice::Zoom, menu), view);
+    addZoomEntries(parts.choices.addMenu(Choice::Zoom, menu));
     parts.choices.addMenu(Choice::Rotation, menu);
     menu->addSeparator();
     parts.choices.addMenu(Choice::ClickMode, menu);
     parts.choices.addMenu(Choice::WheelMode, menu);
-    translatedEntry(menu->addAction(QString(), this, [this, &view] { askWheelSensitivity(view); }),
+    translatedEntry(menu->addAction(QString(), this, &WindowMenu::askWheelSensitivity),
                     QT_TRANSLATE_NOOP("DlgImageList", "Mouse Wheel Sensitive"),
                     QT_TRANSLATE_NOOP("DlgImageList", "Set Mouse Wheel Sensitive"));
 
@@ -65,6 +66,26 @@ WindowMenu::WindowMenu(QWidget *owner, const Parts &parts)
     // From the keyboard, wherever the focus is.
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)})
         connect(new QShortcut(key, window), &QShortcut::activated, this, &WindowMenu::popupAtFocus);
+    connect(&view, &PictureView::sig_menuWanted, this, &WindowMenu::popup);
+    window->installEventFilter(this);
+}
+
+// Right clicks in the view belong to its mouse modes; in the Move modes the
+// view asks for the menu itself (sig_menuWanted). Anywhere else in the window
+// a right click opens it, and the keyboard's menu request opens it at the
+// focus.
+bool WindowMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != window || event->type() != QEvent::ContextMenu)
+        return QObject::eventFilter(watched, event);
+    auto *asked = static_cast<QContextMenuEvent *>(event);
+    asked->accept();
+    const QRect viewRect(view.mapTo(window, QPoint(0, 0)), view.size());
+    if (asked->reason() != QContextMenuEvent::Mouse)
+        popupAtFocus();
+    else if (!viewRect.contains(asked->pos()))
+        popup(asked->globalPos());
+    return true;
 }
 
 // Paging and sorting. The entries show the keys that do the same anywhere
@@ -135,7 +156,7 @@ void WindowMenu::addFileMenu(PageTurner &pages)
 // Under the rates and fit modes: F's toggle, showing its key, whether the
 // fit modes enlarge small pictures, whether camera RAW files are developed
 // rather than shown by their previews, and whether paging keeps the place.
-void WindowMenu::addZoomEntries(QMenu *zoomMenu, PictureView &view)
+void WindowMenu::addZoomEntries(QMenu *zoomMenu)
 {
     zoomMenu->addSeparator();
     QAction *toggle = translatedEntry(zoomMenu->addAction(QString(), &view, &PictureView::toggleFit),
@@ -158,8 +179,8 @@ void WindowMenu::addZoomEntries(QMenu *zoomMenu, PictureView &view)
     QAction *keep = translatedEntry(zoomMenu->addAction(QString()), QT_TRANSLATE_NOOP("DlgImageList", "Keep Position"),
                                     QT_TRANSLATE_NOOP("DlgImageList", "Keep the place scrolled to when paging"));
     keep->setCheckable(true);
-    connect(zoomMenu, &QMenu::aboutToShow, keep, [keep, &view] { keep->setChecked(!view.scrollsToStart()); });
-    connect(keep, &QAction::triggered, &view, [&view](bool on) { view.setScrollToStart(!on); });
+    connect(zoomMenu, &QMenu::aboutToShow, keep, [this, keep] { keep->setChecked(!view.scrollsToStart()); });
+    connect(keep, &QAction::triggered, &view, [this](bool on) { view.setScrollToStart(!on); });
 }
 
 // Each language by its own name, so that a reader of either finds it; the
@@ -253,7 +274,7 @@ void WindowMenu::openFile()
         Q_EMIT sig_openChosen(parentDirPath(file), file);
 }
 
-void WindowMenu::askWheelSensitivity(PictureView &view)
+void WindowMenu::askWheelSensitivity()
 {
     bool ok = false;
     const double rate = QInputDialog::getDouble(window, QCoreApplication::translate("DlgImageList", "Mouse Wheel Sensitive"), QCoreApplication::translate("DlgImageList", "Rate="),

@@ -16,7 +16,8 @@ class Slideshow;
 // The window's context menu: opening (in a stand-alone window only), the
 // strip's switch, the strip's choices again (made by the choice table, which
 // keeps them in step with the combos), paging and sorting, the slideshow,
-// the view's wheel rate and acting on the shown file.
+// the view's wheel rate and acting on the shown file. It opens on a right
+// click outside the view, the Menu key or Shift+F10.
 class WindowMenu : public QObject
 {
     Q_OBJECT
@@ -46,6 +47,9 @@ public:
     void setStripShown(bool shown);
     FileActions &fileActions() const { return *actions; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     // A folder, or a file with its folder, chosen in an open dialog.
     void sig_openChosen(const QString &dir, const QString &file);
@@ -55,14 +59,15 @@ Q_SIGNALS:
 
 private:
     void addFileMenu(PageTurner &pages);
-    void addZoomEntries(QMenu *zoomMenu, PictureView &view);
+    void addZoomEntries(QMenu *zoomMenu);
     void addLanguageMenu();
     QString startFolder() const;
     QPoint focusPos() const;
-    void askWheelSensitivity(PictureView &view);
+    void askWheelSensitivity();
 
     QWidget *window;
     ImageFileList &files;
+    PictureView &view;
     QMenu *menu = nullptr;
     QAction *openDirEntry = nullptr;
     QAction *openFileEntry = nullptr;

@@ -110,6 +110,27 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 };
 
+namespace {
+
+// Delivered as a drag over the window is: the drop reaches only a widget
+// that accepted the drag's entry, after which the drag is over. Whether the
+// entry was accepted is returned.
+bool dragOnto(QWidget *window, const QMimeData *data, Qt::DropAction action, QDropEvent *drop = nullptr)
+{
+    QDragEnterEvent enter(QPoint(5, 5), action, data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(window, &enter);
+    if (drop) {
+        QCoreApplication::sendEvent(window, drop);
+    } else if (enter.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+    }
+    return enter.isAccepted();
+}
+
+} // namespace
+
 void TestDlgImageList::init()
 {
     TestSupport::failOnUnexpectedWarnings();
@@ -988,7 +1009,7 @@ void TestDlgImageList::dropOpensOnePath()
     QMimeData data;
     data.setUrls(urls);
     QDropEvent drop(QPointF(10, 10), action, &data, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject *>(w.get())->event(&drop); // a hidden window gets no routed drops
+    dragOnto(w.get(), &data, action, &drop);
     QCOMPARE(w->imageFiles().size(), files);
     QCOMPARE(drop.isAccepted(), action != Qt::LinkAction);
     if (files)
@@ -1014,12 +1035,8 @@ void TestDlgImageList::rowsDragOutTheirFiles()
     QCOMPARE(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(dir->filePath(QStringLiteral("a.png"))),
                                         QUrl::fromLocalFile(dir->filePath(QStringLiteral("c.png")))}));
     QVERIFY(p.list->model()->supportedDragActions() & Qt::MoveAction);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    enter.ignore();
-    static_cast<QObject *>(w.get())->event(&enter);
-    QVERIFY(!enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject *>(w.get())->event(&drop);
+    // Dropped back onto the window, its own rows open nothing.
+    QVERIFY(!dragOnto(w.get(), data.get(), Qt::CopyAction));
     QCOMPARE(w->imageFiles().size(), 3);
     QCOMPARE(p.currentName(), QStringLiteral("b.png"));
 }
@@ -1046,10 +1063,7 @@ void TestDlgImageList::dragAcceptance()
         data.setUrls({QUrl::fromLocalFile(dir->path())});
     else
         data.setText(QStringLiteral("text"));
-    QDragEnterEvent enter(QPoint(5, 5), action, &data, Qt::LeftButton, Qt::NoModifier);
-    enter.ignore();
-    static_cast<QObject *>(w.get())->event(&enter);
-    QCOMPARE(enter.isAccepted(), accepted);
+    QCOMPARE(dragOnto(w.get(), &data, action), accepted);
 }
 
 void TestDlgImageList::fixedRates_data()
