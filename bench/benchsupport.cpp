@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QListView>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -81,6 +82,23 @@ std::unique_ptr<DlgImageList> shownWindow(int listMode, int zoomType)
 QString ratio(double value)
 {
     return QString::number(value, 'f', 2);
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    look.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 StallMeter::StallMeter()

@@ -49,6 +49,12 @@ void setCurrentRow(QListView *list, int row);
 bool rowHasIcon(const QListView *list, int row);
 QString ratio(double value);
 
+// Runs the GUI thread's events until `done` holds (looked at every
+// millisecond) or `timeoutMs` has passed; whether it holds. Unlike
+// QTest::qWaitFor it never sleeps the thread, whose timers, stalls and
+// times the cases measure.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 600000);
+
 // The longest gap between the ticks of a 5 ms timer on the GUI thread; the
 // gaps that span a call the caller marks (opening a folder) are kept apart.
 class StallMeter : public QObject

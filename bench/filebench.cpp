@@ -19,6 +19,8 @@
 #include "image/zoom.h"
 #include "imagelist/dlgimagelist.h"
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int movedCount = 1000;
@@ -50,7 +52,7 @@ Move moveInWindow(const QString &from, const QString &target)
     if (!window)
         return move;
     window->setImagePath(from, QString());
-    if (!QTest::qWaitFor([&] { return !window->isBusy() && !window->imageFileList().isListing(); }, 600000))
+    if (!waitUntil([&] { return !window->isBusy() && !window->imageFileList().isListing(); }, 600000))
         return move;
     listOf(window.get())->selectAll();
     QAction *moveTo = nullptr;
@@ -76,7 +78,7 @@ Move moveInWindow(const QString &from, const QString &target)
     answer.start(5);
     StallMeter stalls;
     moveTo->trigger();
-    if (!QTest::qWaitFor([&] { return QDir(target).entryList(QDir::Files).size() >= movedCount && window->imageFileList().count() == 0; },
+    if (!waitUntil([&] { return window->imageFileList().count() == 0 && QDir(target).entryList(QDir::Files).size() >= movedCount; },
                          600000))
         return move;
     move.ms = double(timer.nsecsElapsed()) / 1e6;
@@ -103,7 +105,13 @@ int runFileCases(const QString &root)
     };
     for (const auto &move : cases) {
         const QString target = disk.filePath(QStringLiteral("to"));
-        const auto fresh = [&] { return fill(library, move.from) && QDir(target).removeRecursively() && QDir().mkpath(target); };
+        // Neither side pays for writes made before it (the fixtures, the
+        // other side's files): they are on the disk before each starts.
+        const auto fresh = [&] {
+            const bool filled = fill(library, move.from) && QDir(target).removeRecursively() && QDir().mkpath(target);
+            ::sync();
+            return filled;
+        };
         if (!memory.isValid() || !fresh())
             return 1;
         const Move ours = moveInWindow(move.from, target);

@@ -138,7 +138,7 @@ Sorting sortByDateTaken(const QString &folder)
         return sorting;
     window->setImagePath(folder, QString());
     ImageFileList &files = window->imageFileList();
-    if (!QTest::qWaitFor([&] { return !window->isBusy() && !files.isListing(); }, 600000))
+    if (!waitUntil([&] { return !window->isBusy() && !files.isListing(); }, 600000))
         return sorting;
     QAction *sort = actionNamed(window.get(), QStringLiteral("Sort Date Taken"));
     if (!sort)
@@ -147,7 +147,7 @@ Sorting sortByDateTaken(const QString &folder)
     QElapsedTimer timer;
     timer.start();
     sort->trigger();
-    if (!QTest::qWaitFor([&] { return !files.isSorting(); }, 600000))
+    if (!waitUntil([&] { return !files.isSorting(); }, 600000))
         return sorting;
     sorting.finalMs = double(timer.nsecsElapsed()) / 1e6;
     sorting.worstStall = stalls.worstOther;

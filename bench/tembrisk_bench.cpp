@@ -220,7 +220,7 @@ int measurePeakRss(const QString &root)
     SettingsStore::instance().setInt(DLG_IL_ICON_SIZE, 2);
     DlgImageList window;
     window.setImagePath(root + QStringLiteral("/photos"), QString());
-    if (!QTest::qWaitFor([&] { return !window.isBusy(); }, 600000))
+    if (!waitUntil([&] { return !window.isBusy(); }, 600000))
         return 1;
     const qint64 peakKb = peakResidentKb();
     if (peakKb < 0)
@@ -255,7 +255,7 @@ double windowIconsMs(const QString &folder)
     QElapsedTimer timer;
     timer.start();
     const QListView *list = listOf(&window);
-    if (!QTest::qWaitFor([&] { return listRows(list) > 0 && rowsHaveIcons(list, 0, listRows(list) - 1); }, 600000))
+    if (!waitUntil([&] { return listRows(list) > 0 && rowsHaveIcons(list, 0, listRows(list) - 1); }, 600000))
         return -1;
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     store.restoreDefaults();
@@ -315,7 +315,7 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     QElapsedTimer timer;
     timer.start();
     open(library);
-    if (!QTest::qWaitFor([&] { return !window.isBusy(); }, 600000))
+    if (!waitUntil([&] { return !window.isBusy(); }, 600000))
         return 1;
     const double allMs = double(timer.nsecsElapsed()) / 1e6;
 
@@ -332,14 +332,14 @@ int measureLibrary(const QString &root, const QString &libraryFolder, int count)
     QTest::qWait(50);
     const int middle = count / 2;
     // A tree that is still being listed has its middle row soon.
-    if (!QTest::qWaitFor([&] { return listRows(list) > middle + 4; }, 600000))
+    if (!waitUntil([&] { return listRows(list) > middle + 4; }, 600000))
         return 1;
     timer.restart();
     list->scrollTo(list->model()->index(middle, 0), QAbstractItemView::PositionAtCenter);
-    if (!QTest::qWaitFor([&] { return rowsHaveIcons(list, middle - 4, middle + 4); }, 600000))
+    if (!waitUntil([&] { return rowsHaveIcons(list, middle - 4, middle + 4); }, 600000))
         return 1;
     const double jumpMs = double(timer.nsecsElapsed()) / 1e6;
-    if (!QTest::qWaitFor([&] { return !window.isBusy() && window.thumbnails().stoppingPipelines() == 0; }, 600000))
+    if (!waitUntil([&] { return !window.isBusy() && window.thumbnails().stoppingPipelines() == 0; }, 600000))
         return 1;
 
     const qint64 peak = peakResidentKb();
