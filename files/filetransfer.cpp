@@ -16,8 +16,10 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #endif
 
@@ -244,20 +246,51 @@ QString FileTransfer::freeName(const QString &folder, const QString &name)
 namespace {
 
 // Why a file cannot be moved or copied at all; empty when it can.
-QString sourceProblem(const QFileInfo &source)
+QString sourceProblem(const QString &path)
 {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(native(path).constData(), &info) != 0)
+        return reasonFor(errno);
+    const bool plain = S_ISREG(info.st_mode);
+#else
+    const QFileInfo source(path);
     if (!source.exists())
         return reasonFor(ENOENT);
-    if (!source.isFile())
-        return FileTransfer::tr("it is not a plain file");
-    return QString();
+    const bool plain = source.isFile();
+#endif
+    return plain ? QString() : FileTransfer::tr("it is not a plain file");
+}
+
+QString missingFolder(const QString &folder)
+{
+    return FileTransfer::tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder));
 }
 
 // A staging of so many files, or so many bytes, is settled.
-constexpr int mostStaged = 256;
+constexpr int mostStaged = 1024;
 constexpr qint64 mostStagedBytes = 256LL * 1024 * 1024;
 // Fewer copies than this are flushed one by one.
 constexpr size_t syncedFrom = 8;
+
+// Whether a sync of a file system reports the writes to it that failed since
+// the descriptor it is given was opened (Linux from 5.8). Otherwise only a
+// flush of each file says whether writing it failed.
+bool syncReportsFailedWrites()
+{
+#ifdef Q_OS_LINUX
+    static const bool reports = [] {
+        struct utsname system;
+        int major = 0;
+        int minor = 0;
+        return ::uname(&system) == 0 && std::sscanf(system.release, "%d.%d", &major, &minor) == 2
+            && (major > 5 || (major == 5 && minor >= 8));
+    }();
+    return reports;
+#else
+    return false;
+#endif
+}
 
 } // namespace
 
@@ -279,7 +312,32 @@ FileTransfer::Staging::~Staging()
 #ifdef Q_OS_UNIX
     for (const Staged &file : staged)
         ::unlink(native(file.temporary).constData());
+    closeWatches();
 #endif
+}
+
+// A folder copies are written into is opened before the first of them, so
+// that the sync of its file system reports any of their writes that failed.
+void FileTransfer::Staging::watch(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    for (const Watch &known : watches)
+        if (known.folder == folder)
+            return;
+    watches.push_back({folder, ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)});
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+void FileTransfer::Staging::closeWatches()
+{
+#ifdef Q_OS_UNIX
+    for (const Watch &known : watches)
+        if (known.fd >= 0)
+            ::close(known.fd);
+#endif
+    watches.clear();
 }
 
 bool FileTransfer::Staging::isFull() const
@@ -290,23 +348,32 @@ bool FileTransfer::Staging::isFull() const
 FileTransfer::Outcome FileTransfer::Staging::stageInto(const QString &path, const QString &folder, Kind kind,
                                                        Clash clash, const Progress &progress)
 {
-    const QFileInfo source(path);
-    const QFileInfo into(folder);
-    const QString problem = sourceProblem(source);
+    const QString problem = sourceProblem(path);
     if (!problem.isEmpty())
         return failed(problem);
-    if (!into.isDir())
-        return failed(FileTransfer::tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
+    const QString into = canonicalFolder(folder);
+    if (into.isEmpty())
+        return failed(missingFolder(folder));
     // Moved into its own folder, a file is where it is to be.
-    if (kind == Kind::Move && source.absoluteDir().canonicalPath() == into.canonicalFilePath())
+    if (kind == Kind::Move && canonicalFolder(parentDirPath(path)) == into)
         return skipped();
-    return stage({path, QString(), folder, source.fileName(), false, kind, clash}, progress);
+    return stage({path, QString(), folder, QFileInfo(path).fileName(), false, kind, clash}, progress);
+}
+
+// Most files of a staging come from one folder and go to another: each
+// folder's canonical path (empty when it is no folder) is resolved once.
+QString FileTransfer::Staging::canonicalFolder(const QString &folder)
+{
+    auto known = canonicalFolders.constFind(folder);
+    if (known == canonicalFolders.cend())
+        known = canonicalFolders.insert(folder, QFileInfo(folder).isDir() ? QFileInfo(folder).canonicalFilePath() : QString());
+    return *known;
 }
 
 FileTransfer::Outcome FileTransfer::Staging::stageAs(const QString &path, const QString &target, Kind kind,
                                                      const Progress &progress)
 {
-    const QString problem = sourceProblem(QFileInfo(path));
+    const QString problem = sourceProblem(path);
     if (!problem.isEmpty())
         return failed(problem);
     return stage({path, QString(), parentDirPath(target), QFileInfo(target).fileName(), true, kind, Clash::Skip},
@@ -314,22 +381,28 @@ FileTransfer::Outcome FileTransfer::Staging::stageAs(const QString &path, const 
 }
 
 // A move within one file system is one rename, done at once: the file has
-// one name or the other whatever happens. Anything else is copied to a
-// temporary name and checked.
+// one name or the other whatever happens. The name is tried as it is (the
+// rename says whether it is taken), then numbered. Anything else is copied to
+// a temporary name and checked.
 FileTransfer::Outcome FileTransfer::Staging::stage(Staged file, const Progress &progress)
 {
 #ifdef Q_OS_UNIX
     if (file.kind == Kind::Move) {
+        QString name = file.name;
         for (int attempt = 0; attempt < nameTries; ++attempt) {
-            if (!file.exact && file.clash == Clash::Skip && taken(pathIn(file.folder, file.name)))
-                return skipped();
-            const QString target = pathIn(file.folder, file.exact ? file.name : freeName(file.folder, file.name));
+            const QString target = pathIn(file.folder, name);
             if (renameNoReplace(file.source, target))
                 return done(target);
             if (errno == EEXIST && file.exact)
                 return failed(FileTransfer::tr("another file has taken its place"));
-            if (errno == EEXIST)
-                continue; // taken meanwhile
+            if (errno == EEXIST && file.clash == Clash::Skip)
+                return skipped();
+            if (errno == EEXIST) {
+                name = freeName(file.folder, file.name); // or taken meanwhile: the next free one
+                continue;
+            }
+            if (errno == ENOENT && !QFileInfo(file.folder).isDir())
+                return failed(missingFolder(file.folder));
             if (errno != EXDEV)
                 return failed(reasonFor(errno));
             break;
@@ -345,6 +418,7 @@ FileTransfer::Outcome FileTransfer::Staging::stage(Staged file, const Progress &
     if (!S_ISREG(info.st_mode))
         return failed(FileTransfer::tr("it is not a plain file"));
     file.temporary = temporaryIn(file.folder);
+    watch(file.folder);
     if (!copyTo(in.get(), info, file.temporary, progress)) {
         const int error = errno;
         ::unlink(native(file.temporary).constData());
@@ -367,9 +441,10 @@ FileTransfer::Outcome FileTransfer::Staging::stage(Staged file, const Progress &
 }
 
 // The copies staged are flushed to the disk with one sync of each file
-// system they lie on, then given their names, their folders flushed; only
-// then do the sources of moves go. A source that cannot go takes its copy
-// back, so that each file is in one place.
+// system they lie on (where the sync reports failed writes; otherwise, and
+// for a few files, each copy is flushed), then given their names, their
+// folders flushed; only then do the sources of moves go. A source that
+// cannot go takes its copy back, so that each file is in one place.
 std::vector<FileTransfer::Outcome> FileTransfer::Staging::settle()
 {
     std::vector<Outcome> outcomes;
@@ -379,22 +454,19 @@ std::vector<FileTransfer::Outcome> FileTransfer::Staging::settle()
         if (!folders.contains(file.folder))
             folders.append(file.folder);
     // A sync flushes what other programs wrote as well: it pays for many
-    // files, not for a few.
-    bool synced = staged.size() >= syncedFrom;
-    for (const QString &folder : std::as_const(folders)) {
+    // files, not for a few. Where it fails, each copy is flushed, which says
+    // which of them failed.
+    bool synced = staged.size() >= syncedFrom && syncReportsFailedWrites() && !watches.empty();
+    for (const Watch &folder : watches) {
         if (!synced)
             break;
-        Descriptor dir(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 #ifdef Q_OS_LINUX
-        synced = dir.get() >= 0 && ::syncfs(dir.get()) == 0;
-#else
-        synced = false;
+        synced = folder.fd >= 0 && ::syncfs(folder.fd) == 0;
 #endif
     }
+    closeWatches();
     for (const Staged &file : staged) {
-        // Each copy is flushed: after a sync there is nothing left to write,
-        // but only this says whether writing it failed.
-        {
+        if (!synced) {
             Descriptor copy(::open(native(file.temporary).constData(), O_RDONLY | O_CLOEXEC));
             if (copy.get() < 0 || ::fsync(copy.get()) != 0) {
                 const int error = errno;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -75,8 +76,18 @@ public:
     private:
         struct Staged;
         Outcome stage(Staged file, const Progress &progress);
+        QString canonicalFolder(const QString &folder);
+        void watch(const QString &folder);
+        void closeWatches();
         std::vector<Staged> staged;
         qint64 bytes = 0;
+        QHash<QString, QString> canonicalFolders;
+        struct Watch
+        {
+            QString folder;
+            int fd = -1;
+        };
+        std::vector<Watch> watches; // the folders copied into since the last settling
     };
 
     // Moves or copies the file `path` to the path `target` itself, by the

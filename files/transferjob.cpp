@@ -7,7 +7,7 @@ namespace {
 // How often the GUI thread looks at the progress, and so how soon it sees
 // the end. Nothing is posted to it from the job's thread: Qt's event queue
 // orders that post where ThreadSanitizer cannot see it.
-constexpr int pollMs = 20;
+constexpr int pollMs = 5;
 
 } // namespace
 
@@ -51,7 +51,6 @@ void TransferJob::run()
             taken[size_t(staged[i])] = std::move(outcomes[i]);
         if (!outcomes.empty())
             staged.clear();
-        settled = int(taken.size()) - int(staged.size());
     };
     for (int index = 0; index < count && !stopRequested; ++index) {
         FileTransfer::Outcome outcome = step(index);
@@ -74,12 +73,15 @@ void TransferJob::look()
     int done = 0;
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        done = settled;
+        done = int(taken.size());
         finished = ended;
         if (finished)
             results = taken;
     }
-    Q_EMIT sig_progress(done, count);
+    if (done != reported) {
+        reported = done;
+        Q_EMIT sig_progress(done, count);
+    }
     if (finished) {
         poll->stop();
         thread.join();

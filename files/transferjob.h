@@ -17,8 +17,8 @@ class QTimer;
 // BackgroundThread), so that the window stays responsive however long the
 // files take: each step is one file, given as a function of its index that
 // the thread calls in turn. The GUI thread learns of the progress through
-// sig_progress() and of the end through sig_finished(), with every step's
-// outcome. Steps may leave files Staged, to be settled in batches (see
+// sig_progress() (the steps taken, a copy staged counting as taken) and of
+// the end through sig_finished(), with every step's outcome. Steps may leave files Staged, to be settled in batches (see
 // FileTransfer::Staging).
 //
 // What crosses threads: the outcomes and how many steps are done, under one
@@ -57,11 +57,11 @@ private:
     const Step step;
     const Settle settle;
     std::atomic<bool> stopRequested{false};
-    std::mutex mutex; // guards the three below
+    std::mutex mutex; // guards the two below
     std::vector<FileTransfer::Outcome> taken; // by index, of the steps taken
-    int settled = 0; // the steps whose outcomes are final
     bool ended = false;
     std::vector<FileTransfer::Outcome> results; // the GUI thread's copy
+    int reported = 0; // the steps sig_progress() last said were taken
     QTimer *poll = nullptr;
     BackgroundThread thread; // last: joined before the rest goes
 };

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void refusals();
     void acrossFileSystems();
     void stagedManyAtOnce();
+    void movedIntoItsOwnFolderStays();
     void interruptedCopyLeavesTheSourceWhole();
     void fullTargetLeavesNothing();
 
@@ -228,6 +229,24 @@ void TestFileTransfer::stagedManyAtOnce()
         QCOMPARE(namesIn(other).size(), 1); // its temporary file
     }
     QVERIFY(namesIn(other).isEmpty());
+}
+
+// A file moved into the folder it is in, however the folder is spelled,
+// stays as it is (no "a (2).jpg"), while the same staging moves the files
+// of another folder into it.
+void TestFileTransfer::movedIntoItsOwnFolderStays()
+{
+    const QString a = write(from + "/a.jpg", "a");
+    const QString b = write(into + "/b.jpg", "b");
+    QVERIFY(QFile::link(from, dir->filePath("link")));
+    FileTransfer::Staging staging;
+    for (const QString &spelled : {from, from + "/.", dir->filePath("link"), from + "/../from"})
+        QCOMPARE(staging.stageInto(a, spelled, FileTransfer::Kind::Move, FileTransfer::Clash::Number).status,
+                 FileTransfer::Outcome::Skipped);
+    const FileTransfer::Outcome moved = staging.stageInto(b, from + "/.", FileTransfer::Kind::Move, FileTransfer::Clash::Number);
+    QCOMPARE(moved.status, FileTransfer::Outcome::Done);
+    QCOMPARE(namesIn(from), (QStringList{"a.jpg", "b.jpg"}));
+    QVERIFY(namesIn(into).isEmpty());
 }
 
 // A process killed in the middle of a copy leaves the source whole and no

@@ -126,12 +126,16 @@ void ThumbnailCache::followMove(const QString &from, const QString &to)
     const QString oldUri = thumbnailUri(QFileInfo(from).absoluteFilePath());
     const QString oldName =
         QString::fromLatin1(QCryptographicHash::hash(oldUri.toUtf8(), QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
+    const QString base = folder() + QLatin1Char('/');
     for (const bool big : {false, true}) {
+        const QString place = big ? QStringLiteral("large") : QStringLiteral("normal");
+        const QString old = base + place + QLatin1Char('/') + oldName;
+        // Most files moved have no thumbnail of a size: that costs one look.
+        if (!QFileInfo(old).isFile())
+            continue;
         const ThumbnailCache moved(to, big ? QSize(256, 256) : QSize(128, 128));
         if (!moved.usable || moved.name == oldName)
             return;
-        const QString place = big ? QStringLiteral("large") : QStringLiteral("normal");
-        const QString old = folder() + QLatin1Char('/') + place + QLatin1Char('/') + oldName;
         const QImage image = readThumbnail(old, oldUri);
         if (image.isNull() || image.text(QStringLiteral("Thumb::URI")) != oldUri
             || image.text(QStringLiteral("Thumb::MTime")) != moved.mtimeText())
