@@ -154,6 +154,7 @@ void DlgImageList::connectView()
     connect(view, &PictureView::sig_firstPage, pages, &PageTurner::goStart);
     connect(view, &PictureView::sig_lastPage, pages, &PageTurner::goEnd);
     connect(view, &PictureView::sig_pageWanted, feed, &PictureFeed::showPage);
+    connect(view, &PictureView::sig_dragOutWanted, listPane, &ListPane::dragCurrentOut);
 }
 
 void DlgImageList::buildMenu()

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -168,6 +169,19 @@ void ListPane::applyChange(const ListChange &change)
     feeder->rowsChanged(change);
     for (const int row : change.rewritten)
         feeder->remake(row);
+}
+
+void ListPane::dragCurrentOut()
+{
+    const QModelIndex current = model->index(files->current());
+    if (!current.isValid())
+        return;
+    auto *drag = new QDrag(list);
+    drag->setMimeData(model->mimeData({current}));
+    const QIcon icon = current.data(Qt::DecorationRole).value<QIcon>();
+    if (!icon.isNull())
+        drag->setPixmap(icon.pixmap(list->iconSize()));
+    drag->exec(model->supportedDragActions(), Qt::CopyAction);
 }
 
 // A row that is current already keeps the rows selected with it; another

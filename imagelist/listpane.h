@@ -54,6 +54,9 @@ public:
     void setRenamer(std::function<void(const QString &path, const QString &typed)> renamer);
     // The files of the rows selected, in list order.
     QStringList selectedPaths() const;
+    // Offers the current row's file to other programs, as its row dragged
+    // out does.
+    void dragCurrentOut();
     // Says whether the tree is being listed, or holds no images.
     void showListingState();
 

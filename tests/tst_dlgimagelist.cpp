@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QMimeData>
+#include <QDrag>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QTemporaryFile>
 #include <QTextBrowser>
 #include <QTimer>
@@ -78,6 +81,7 @@ private Q_SLOTS:
     void dropOpensOnePath_data();
     void dropOpensOnePath();
     void rowsDragOutTheirFiles();
+    void pictureDragsOutItsFile();
     void dragAcceptance_data();
     void dragAcceptance();
 
@@ -1039,6 +1043,47 @@ void TestDlgImageList::rowsDragOutTheirFiles()
     QVERIFY(!dragOnto(w.get(), data.get(), Qt::CopyAction));
     QCOMPARE(w->imageFiles().size(), 3);
     QCOMPARE(p.currentName(), QStringLiteral("b.png"));
+}
+
+// The picture dragged with Ctrl held offers the current file, as its row
+// would, and does not page (the click mode is Page).
+void TestDlgImageList::pictureDragsOutItsFile()
+{
+    TestSupport::makeImages(dir->path(), {"a.png", "b.png"});
+    auto w = makeWindow();
+    w->resize(600, 400);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->setImagePath(dir->path(), dir->filePath(QStringLiteral("b.png")));
+    QWidget *area = w->findChild<QScrollArea *>(QStringLiteral("ScrollAreaDIL"))->viewport();
+    // What the drag offers, read while it runs (where the platform runs one)
+    // or once it has returned, before it is deleted.
+    QList<QUrl> offered;
+    const auto readDrag = [&] {
+        if (auto *drag = w->findChild<QDrag *>(); drag && offered.isEmpty())
+            offered = drag->mimeData()->urls();
+    };
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        readDrag();
+        if (!offered.isEmpty())
+            QDrag::cancel();
+    });
+    look.start(5);
+    const QPoint from = area->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier);
+    QApplication::sendEvent(area, &press);
+    const QPoint to = from + QPoint(40, 0);
+    QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::ControlModifier);
+    QApplication::sendEvent(area, &move);
+    readDrag();
+    QCOMPARE(offered, QList<QUrl>{QUrl::fromLocalFile(dir->filePath(QStringLiteral("b.png")))});
+    QMouseEvent release(QEvent::MouseButtonRelease, to, area->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::ControlModifier);
+    QApplication::sendEvent(area, &release);
+    QCOMPARE(w->currentImageIndex(), 1);
 }
 
 void TestDlgImageList::dragAcceptance_data()

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void clicks();
     void dragScrolls_data();
     void dragScrolls();
+    void dragTakesTheFileOut_data();
+    void dragTakesTheFileOut();
     void wheel_data();
     void wheel();
     void wheelSequence_data();
@@ -35,7 +37,8 @@ private Q_SLOTS:
 
 private:
     void sendWheel(QPoint angle);
-    void sendMouse(QEvent::Type type, Qt::MouseButton button, QPoint pos);
+    void sendMouse(QEvent::Type type, Qt::MouseButton button, QPoint pos,
+                   Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void click(Qt::MouseButton button, QPoint pos);
     void pressAndMove(Qt::MouseButton button, QPoint from, QPoint to);
 
@@ -82,7 +85,8 @@ void TestScrollAreaDIL::sendWheel(QPoint angle)
 
 // Sent directly: the view area leaves releases to the base class, which
 // QTest's own helpers would report as unaccepted.
-void TestScrollAreaDIL::sendMouse(QEvent::Type type, Qt::MouseButton button, QPoint pos)
+void TestScrollAreaDIL::sendMouse(QEvent::Type type, Qt::MouseButton button, QPoint pos,
+                                  Qt::KeyboardModifiers modifiers)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
         : type == QEvent::MouseMove                                  ? Qt::MouseButtons(lastButton)
@@ -90,7 +94,7 @@ void TestScrollAreaDIL::sendMouse(QEvent::Type type, Qt::MouseButton button, QPo
     if (type != QEvent::MouseMove)
         lastButton = button;
     QMouseEvent event(type, pos, area->viewport()->mapToGlobal(pos),
-                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
     QApplication::sendEvent(area->viewport(), &event);
 }
 
@@ -182,6 +186,62 @@ void TestScrollAreaDIL::dragScrolls()
     pressAndMove(button, QPoint(100, 100), QPoint(70, 90));
     QCOMPARE(QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()),
              scroll);
+}
+
+// A drag with the left button takes the file out with Ctrl held, and in Move
+// where there is nothing to scroll; once, without scrolling, zooming or
+// paging. A Ctrl click of Zoom or Page that does not drag acts at its
+// release.
+void TestScrollAreaDIL::dragTakesTheFileOut_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("steps"); // zoom and page signals
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("fitted picture dragged") << 0 << true << Qt::LeftButton << none << 30 << true << 0;
+    QTest::newRow("fitted, Move-R") << 3 << true << Qt::LeftButton << none << 30 << true << 0;
+    QTest::newRow("fitted, moved less than a drag") << 0 << true << Qt::LeftButton << none << 2 << false << 0;
+    QTest::newRow("fitted, right button") << 0 << true << Qt::RightButton << none << 30 << false << 0;
+    QTest::newRow("larger picture scrolls") << 0 << false << Qt::LeftButton << none << 30 << false << 0;
+    QTest::newRow("larger picture with Ctrl") << 0 << false << Qt::LeftButton << ctrl << 30 << true << 0;
+    QTest::newRow("Zoom: the press zooms") << 1 << true << Qt::LeftButton << none << 30 << false << 1;
+    QTest::newRow("Page with Ctrl: taken, no page") << 2 << false << Qt::LeftButton << ctrl << 30 << true << 0;
+    QTest::newRow("Page with Ctrl, no drag: pages") << 2 << false << Qt::LeftButton << ctrl << 2 << false << 1;
+    QTest::newRow("Zoom, right button with Ctrl: zooms") << 1 << true << Qt::RightButton << ctrl << 30 << false << 1;
+}
+
+void TestScrollAreaDIL::dragTakesTheFileOut()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, fits);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, moved);
+    QFETCH(bool, taken);
+    QFETCH(int, steps);
+    if (fits) {
+        area->widget()->setFixedSize(100, 100);
+        QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
+    }
+    area->setMouseClickMode(mode);
+    QSignalSpy out(area.get(), &ScrollAreaDIL::sig_dragOutWanted);
+    const QPoint scrolled(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+    sendMouse(QEvent::MouseButtonPress, button, QPoint(100, 100), modifiers);
+    sendMouse(QEvent::MouseMove, button, QPoint(100 - moved, 100), modifiers);
+    sendMouse(QEvent::MouseMove, button, QPoint(100 - 2 * moved, 100), modifiers);
+    sendMouse(QEvent::MouseButtonRelease, button, QPoint(100 - 2 * moved, 100), modifiers);
+    QCOMPARE(out.count(), taken ? 1 : 0);
+    QCOMPARE(zoomIn->count() + zoomOut->count() + nextPage->count() + prevPage->count(), steps);
+    const QPoint now(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+    if (fits || taken || mode != 0)
+        QCOMPARE(now, scrolled);
+    else
+        QCOMPARE(now, scrolled + QPoint(2 * moved, 0));
 }
 
 // One wheel event: the vertical scroll bar's change, or which signal it emits.

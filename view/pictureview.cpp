@@ -49,6 +49,7 @@ PictureView::PictureView(QWidget *parent)
     connect(scrollArea, &ScrollAreaDIL::sig_firstPage, this, &PictureView::sig_firstPage);
     connect(scrollArea, &ScrollAreaDIL::sig_lastPage, this, &PictureView::sig_lastPage);
     connect(scrollArea, &ScrollAreaDIL::sig_menuWanted, this, &PictureView::sig_menuWanted);
+    connect(scrollArea, &ScrollAreaDIL::sig_dragOutWanted, this, &PictureView::sig_dragOutWanted);
 
     frameTimer = new QTimer(this);
     frameTimer->setSingleShot(true);

@@ -144,6 +144,8 @@ Q_SIGNALS:
     void sig_pageWanted(int page);
     // A right click in the Move modes asks for the context menu there.
     void sig_menuWanted(const QPoint &globalPos);
+    // The user drags the picture out of the window: its file is offered.
+    void sig_dragOutWanted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -72,13 +72,22 @@ void ScrollAreaDIL::mousePressEvent(QMouseEvent *event)
     reactivated.invalidate();
     pressButton = event->button();
     pressWhileInactive = !isActiveWindow();
+    pressPos = event->position().toPoint();
+    const bool left = event->button() == Qt::LeftButton;
+    const bool withCtrl = event->modifiers().testFlag(Qt::ControlModifier);
     if (clickAction_ == Move) {
-        pressPos = event->position().toPoint();
         pressScrollH = horizontalScrollBar()->value();
         pressScrollV = verticalScrollBar()->value();
+        const bool nothingToScroll = horizontalScrollBar()->maximum() == horizontalScrollBar()->minimum()
+            && verticalScrollBar()->maximum() == verticalScrollBar()->minimum();
+        pressDrag = left && (nothingToScroll || withCtrl) ? PressDrag::TakesFile : PressDrag::Scrolls;
         return;
     }
-    if (!focusing && !pressWhileInactive)
+    // With Ctrl the click waits for its release: the press may take the file.
+    pressDrag = left && withCtrl ? PressDrag::TakesFile : PressDrag::Scrolls;
+    if (pressDrag == PressDrag::TakesFile)
+        stepAtRelease = !focusing && !pressWhileInactive;
+    else if (!focusing && !pressWhileInactive)
         stepForButton(event->button());
 }
 
@@ -95,6 +104,16 @@ void ScrollAreaDIL::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool ofThePress = event->button() == pressButton;
     pressButton = Qt::NoButton;
+    const PressDrag dragged = ofThePress ? std::exchange(pressDrag, PressDrag::Scrolls) : PressDrag::Scrolls;
+    const bool stepNow = ofThePress && std::exchange(stepAtRelease, false);
+    if (dragged == PressDrag::Done) {
+        pressWhileInactive = false; // the press took the file: it is no click
+        return;
+    }
+    if (stepNow) {
+        stepForButton(event->button());
+        return;
+    }
     if (ofThePress && std::exchange(pressWhileInactive, false) && clickAction_ != Move) {
         stepForButton(event->button());
         return;
@@ -125,7 +144,12 @@ void ScrollAreaDIL::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ScrollAreaDIL::mouseMoveEvent(QMouseEvent *event)
 {
-    if (clickAction_ != Move)
+    if (pressDrag == PressDrag::TakesFile
+        && (event->position().toPoint() - pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        pressDrag = PressDrag::Done;
+        Q_EMIT sig_dragOutWanted();
+    }
+    if (clickAction_ != Move || pressDrag != PressDrag::Scrolls)
         return;
     QPoint delta = pressPos - event->position().toPoint();
     if (clickReverse_)

@@ -24,6 +24,10 @@
 // right button, clicked without dragging, asks for the context menu
 // (sig_menuWanted); in Zoom and Page it is theirs. The wheel in Move mode
 // pages, as in Page mode, while the picture has nothing to scroll up or down.
+// A drag with the left button takes the picture's file out of the window
+// (sig_dragOutWanted) when Ctrl is held at the press, in every mode (Zoom's
+// and Page's click then acts at the release, when it did not drag), and in
+// the Move modes also while the picture has nothing to scroll either way.
 // sig_resized tells the window that the area's size changed, so that a
 // fitted image can follow it.
 //
@@ -64,6 +68,7 @@ Q_SIGNALS:
     void sig_firstPage();
     void sig_lastPage();
     void sig_menuWanted(const QPoint &globalPos);
+    void sig_dragOutWanted();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -97,6 +102,11 @@ private:
     bool wheelReverse_ = false;
     bool repeatingKey = false;
     bool focusedByClick = false; // the press being delivered brought the focus
+    // What moving the mouse with the button of the press held does: scroll,
+    // take the file out of the window, or nothing (the file was taken).
+    enum class PressDrag { Scrolls, TakesFile, Done };
+    PressDrag pressDrag = PressDrag::Scrolls;
+    bool stepAtRelease = false; // a Ctrl click of Zoom or Page that did not drag
     // Runs from the moment the window came back to the front until the
     // first press after it; invalid otherwise, and before the first time.
     QElapsedTimer reactivated;
