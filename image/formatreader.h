@@ -8,9 +8,10 @@
 #include <atomic>
 #include <memory>
 
-// What a read gave of a camera RAW file: the preview the camera made, or
-// the raw data developed; of every other file, the picture it holds.
-enum class Rendition { Picture, Preview, Developed };
+// What a read gave of a camera RAW file: the preview the camera made, the
+// raw data developed, or developed at half size as a draft that stands in
+// while the whole is developed; of every other file, the picture it holds.
+enum class Rendition { Picture, Preview, Developed, Draft };
 
 // A decoder of a format that Qt has no sound reader for, or none that keeps
 // to the size shown (HEIF and AVIF through libheif, JPEG XL through libjxl,
@@ -64,6 +65,9 @@ public:
     // raw data even where its preview would serve.
     virtual Rendition rendition() const { return Rendition::Picture; }
     virtual void setDevelopWanted(bool) {}
+    // Whether a read that would take long may give a quick draft instead
+    // (Rendition::Draft), to be read again without.
+    virtual void setDraftAllowed(bool) {}
 
     // A flag that, once set, ends a read that checks it between rows (the
     // picture is no longer wanted); what was read so far is given.

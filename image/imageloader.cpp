@@ -346,6 +346,12 @@ void ImageDecoder::setDevelopWanted(bool wanted)
         library->setDevelopWanted(wanted);
 }
 
+void ImageDecoder::setDraftAllowed(bool allowed)
+{
+    if (library)
+        library->setDraftAllowed(allowed);
+}
+
 void ImageDecoder::setStop(const std::atomic<bool> *flag)
 {
     stop = flag;

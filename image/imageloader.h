@@ -104,6 +104,7 @@ public:
     // The file's bytes as read (empty when it could not be).
     const QByteArray &fileBytes() const { return bytes; }
     void setDevelopWanted(bool wanted);
+    void setDraftAllowed(bool allowed);
 
     // Why the file gives no picture: known from the start for a file that
     // cannot be read or is refused, and after read() for one that fails to

@@ -14,7 +14,7 @@
 // modes fill the area's device pixels, and a fixed rate counts image pixels
 // against device pixels, so nothing is stretched.
 ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, const std::atomic<bool> *stop,
-                            int page)
+                            int page, bool draftAllowed)
 {
     ViewPicture made;
     made.stamp = fileStamp(path);
@@ -41,6 +41,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     ImageDecoder decoder(path, page);
     decoder.setStop(stop);
     decoder.setDevelopWanted(settings.developRaw);
+    decoder.setDraftAllowed(draftAllowed);
     // As tagged: a CMYK picture's profile is used up by its conversion.
     const QByteArray taggedProfile = settings.wantInfo ? decoder.profile() : QByteArray();
     made.pages = decoder.pageCount();
@@ -85,6 +86,9 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
         }
     } else if (picture.isNull() && !upright.isEmpty()) {
         picture = fitsImageBudget(size) ? decoder.read() : reducedToBudget(size);
+        // A draft stands in at the size of the picture it is a draft of.
+        if (!picture.isNull() && decoder.rendition() == Rendition::Draft && picture.size() != upright)
+            picture = scalePicture(picture, upright);
         if (picture.isNull())
             size = QSize(0, 0);
     }

@@ -58,7 +58,8 @@ struct ViewPicture
     // The page shown (from 0) of the file's pages (a TIFF's; 1 otherwise).
     int page = 0;
     int pages = 1;
-    // Of a camera RAW, whether its preview or its developed raw is shown.
+    // Of a camera RAW, whether its preview, its developed raw or a draft of
+    // that is shown.
     Rendition rendition = Rendition::Picture;
     // What the file says of the picture, when the settings asked for it.
     PictureInfo info;
@@ -74,9 +75,11 @@ struct ViewPicture
 // of pages, page `page`. A result beyond the image budget is not made at
 // all. Any thread may call it. Once
 // `stop` is set, a decode that can end early does (see ImageDecoder), and
-// the picture is to be thrown away.
+// the picture is to be thrown away. With `draftAllowed`, a picture that
+// takes long to make (a camera RAW developed whole) may come as a quick
+// draft (Rendition::Draft), to be made again without.
 ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings,
-                            const std::atomic<bool> *stop = nullptr, int page = 0);
+                            const std::atomic<bool> *stop = nullptr, int page = 0, bool draftAllowed = false);
 
 // `image` turned clockwise by `degrees` (90, 180 or 270; others leave it).
 QImage rotatedPicture(const QImage &image, int degrees);

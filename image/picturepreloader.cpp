@@ -28,9 +28,32 @@ PicturePreloader::~PicturePreloader()
 
 void PicturePreloader::setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture)
 {
+    if (picture.rendition == Rendition::Draft)
+        startWorker();
     const std::lock_guard<std::mutex> lock(mutex);
     for (Entry &entry : entries)
         entry.shown = false;
+    if (picture.rendition == Rendition::Draft) {
+        // Kept, and made again in full before anything else.
+        const auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
+            return entry.path == path && entry.settings == settings;
+        });
+        if (same != entries.end()) {
+            same->shown = true;
+            if (same->state == State::Queued && !same->draftMade) {
+                same->picture = picture;
+                same->stamp = picture.stamp;
+                same->draftMade = true;
+                same->tooLarge = false;
+            }
+        } else {
+            Entry draft{path, settings, State::Queued, picture.stamp, picture, true};
+            draft.draftMade = true;
+            entries.insert(entries.begin(), std::move(draft));
+        }
+        changed.notify_all();
+        return;
+    }
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const Entry &entry) {
                                      return entry.path == path && entry.settings == settings
@@ -42,10 +65,8 @@ void PicturePreloader::setShown(const QString &path, const ViewSettings &setting
 
 void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &settings, bool shownNext)
 {
-    // The worker starts with the first picture wanted: a window that shows
-    // none runs no thread.
-    if (!worker.isStarted() && !paths.isEmpty())
-        worker.start([this] { run(); }, "PicturePreloader");
+    if (!paths.isEmpty())
+        startWorker();
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const QStringList wanted = paths.mid(0, maxPrepared);
@@ -73,14 +94,24 @@ void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &set
                 entry.tooLarge = false;
             }
         }
-        // The most wanted first, for the worker.
-        std::stable_sort(entries.begin(), entries.end(), [&wanted](const Entry &a, const Entry &b) {
-            const qsizetype rankA = wanted.indexOf(a.path);
-            const qsizetype rankB = wanted.indexOf(b.path);
-            return (rankA < 0 ? maxPrepared : rankA) < (rankB < 0 ? maxPrepared : rankB);
-        });
+        // The shown picture still to be made in full first, then the most
+        // wanted, for the worker.
+        const auto rank = [&wanted](const Entry &entry) {
+            const qsizetype wantedRank = wanted.indexOf(entry.path);
+            return entry.shown ? -1 : wantedRank < 0 ? maxPrepared : wantedRank;
+        };
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&rank](const Entry &a, const Entry &b) { return rank(a) < rank(b); });
     }
     changed.notify_all();
+}
+
+// The worker starts with the first picture to make: a window that shows none
+// runs no thread.
+void PicturePreloader::startWorker()
+{
+    if (!worker.isStarted())
+        worker.start([this] { run(); }, "PicturePreloader");
 }
 
 bool PicturePreloader::take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait)
@@ -92,13 +123,14 @@ bool PicturePreloader::take(const QString &path, const ViewSettings &settings, V
         });
     };
     auto it = find();
-    if (it != entries.end() && it->state == State::Making && wait) {
+    // A draft is handed out at once, while the full picture is made.
+    if (it != entries.end() && it->state == State::Making && wait && !it->holdsDraft()) {
         changed.wait(lock, [&] {
             it = find();
-            return it == entries.end() || it->state != State::Making;
+            return it == entries.end() || it->state != State::Making || it->holdsDraft();
         });
     }
-    if (it == entries.end() || it->state != State::Ready || it->tooLarge)
+    if (it == entries.end() || it->tooLarge || (it->state != State::Ready && !it->holdsDraft()))
         return false;
     const Entry found = *it;
     lock.unlock();
@@ -121,6 +153,8 @@ qint64 PicturePreloader::preparedBytes() const
 void PicturePreloader::clear()
 {
     const std::lock_guard<std::mutex> lock(mutex);
+    for (Entry &entry : entries)
+        entry.shown = false;
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const Entry &entry) { return entry.state != State::Making; }),
                   entries.end());
@@ -156,7 +190,7 @@ void PicturePreloader::reconsiderMaking(const QStringList &wanted, const ViewSet
     for (Entry &entry : entries) {
         if (entry.state != State::Making)
             continue;
-        entry.abandoned = entry.settings != settings || !wanted.contains(entry.path);
+        entry.abandoned = entry.settings != settings || (!entry.shown && !wanted.contains(entry.path));
         if (entry.abandoned)
             abandonMaking = true;
     }
@@ -178,6 +212,7 @@ void PicturePreloader::run()
         const QString path = it->path;
         const ViewSettings settings = it->settings;
         const bool shownNext = it->shownNext;
+        const bool draftAllowed = !it->draftMade;
         it->abandoned = false;
         abandonMaking = false;
         lock.unlock();
@@ -187,7 +222,7 @@ void PicturePreloader::run()
             // Only the picture the view waits for holds the thumbnails back;
             // one made ahead takes its turn with them.
             const DecodePriority::ViewDecode first(shownNext ? priority : nullptr);
-            picture = makeViewPicture(path, settings, &abandonMaking);
+            picture = makeViewPicture(path, settings, &abandonMaking, 0, draftAllowed);
         }
         ++madeCount;
 
@@ -202,11 +237,13 @@ void PicturePreloader::run()
             else
                 it->state = State::Queued;
         } else if (it != entries.end()) {
-            it->state = State::Ready;
+            // A draft is held until the full picture replaces it.
+            const bool draft = picture.rendition == Rendition::Draft;
+            it->state = draft ? State::Queued : State::Ready;
+            it->draftMade = draft;
             it->stamp = picture.stamp;
             it->tooLarge = !makeRoomFor(*it, picture.image.sizeInBytes());
-            if (!it->tooLarge)
-                it->picture = std::move(picture);
+            it->picture = it->tooLarge ? ViewPicture() : std::move(picture);
         }
         changed.notify_all();
         lock.unlock();

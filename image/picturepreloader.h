@@ -31,6 +31,11 @@
 // picture is thrown away (made again if it is wanted again by then). The
 // destructor stops the worker and waits for it; it abandons the picture in
 // hand first.
+//
+// A picture that takes long to make (a camera RAW developed whole) is made
+// as a quick draft first (Rendition::Draft), handed out and shown while the
+// worker makes it again in full, the shown one before those made ahead;
+// sig_prepared() says so each time.
 class PicturePreloader : public QObject
 {
     Q_OBJECT
@@ -78,6 +83,9 @@ private:
         bool tooLarge = false; // made, but not kept: see makeRoomFor()
         bool shownNext = false; // the view waits for it
         bool abandoned = false; // in the making, and no longer wanted
+        bool draftMade = false; // the next making is the full picture
+        // A draft to hand out until the full picture is made.
+        bool holdsDraft() const { return draftMade && !tooLarge && !picture.image.isNull(); }
     };
     // Abandons the entry in the making when it is not among `wanted` for
     // `settings`, or takes it back when it is. Called with the mutex held.
@@ -86,6 +94,7 @@ private:
     // image budget, making room when the view waits for it. Called with the
     // mutex held.
     bool makeRoomFor(const Entry &made, qint64 bytes);
+    void startWorker();
     void run();
 
     DecodePriority *const priority;

@@ -120,7 +120,6 @@ QImage RawReader::readShrunk(const QSize &size)
 // `atLeast`, decoded at the smallest eighth that still does.
 QImage RawReader::preview(const QSize &atLeast)
 {
-    gavePreview = false;
     if (previewSize.isEmpty() || previewSize.width() < atLeast.width() || previewSize.height() < atLeast.height())
         return QImage();
     const bool sameShape = qAbs(qint64(previewSize.width()) * developedSize.height()
@@ -148,17 +147,18 @@ QImage RawReader::preview(const QSize &atLeast)
     }
     if (image.isNull())
         return QImage();
-    gavePreview = true;
+    given = Rendition::Preview;
     return upright(image);
 }
 
-// The raw data developed: at half size when that covers `atLeast`, with the
-// camera's white balance, in sRGB at 8 bits.
+// The raw data developed: at half size when that covers `atLeast` or a
+// draft will do, with the camera's white balance, in sRGB at 8 bits.
 QImage RawReader::develop(const QSize &atLeast)
 {
-    gavePreview = false;
     const QSize half((developedSize.width() + 1) / 2, (developedSize.height() + 1) / 2);
-    const bool halfServes = atLeast.isValid() && atLeast.width() <= half.width() && atLeast.height() <= half.height();
+    const bool covers = atLeast.isValid() && atLeast.width() <= half.width() && atLeast.height() <= half.height();
+    const bool halfServes = covers || draftAllowed;
+    given = covers || !draftAllowed ? Rendition::Developed : Rendition::Draft;
     // At half size LibRaw still holds the raw data whole (2 bytes a pixel),
     // beside a quarter of its channels.
     if (!fitsImageBudget(developedSize, halfServes ? 5 : bytesPerPixel())) {

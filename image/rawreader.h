@@ -11,7 +11,8 @@ class LibRaw;
 // what is shown, decoded as any JPEG is (reduced by eighths on the way) and
 // turned by the RAW's own orientation, in the preview's colours (sRGB).
 // Otherwise the raw data is developed: at half size when that covers the
-// size asked, whole otherwise, with the camera's white balance, into sRGB.
+// size asked, whole otherwise (at half size as a draft first, where drafts
+// are allowed), with the camera's white balance, into sRGB.
 //
 // The picture's size is the developed one. Developing is bounded: LibRaw may
 // take no more memory than the image budget, and gives up when the read is
@@ -37,8 +38,9 @@ public:
     QImage readShrunk(const QSize &size) override;
     bool passedBudget() const override { return refused; }
 
-    Rendition rendition() const override { return gavePreview ? Rendition::Preview : Rendition::Developed; }
+    Rendition rendition() const override { return given; }
     void setDevelopWanted(bool wanted) override { developWanted = wanted; }
+    void setDraftAllowed(bool allowed) override { draftAllowed = allowed; }
 
 private:
     RawReader();
@@ -51,6 +53,7 @@ private:
     QSize previewSize;   // upright; invalid when there is no preview to show
     int flip = 0;        // LibRaw's: 0, 3 (180), 5 (90 counter-clockwise), 6 (90 clockwise)
     bool refused = false;
-    bool gavePreview = false;
+    Rendition given = Rendition::Developed;
     bool developWanted = false;
+    bool draftAllowed = false;
 };

@@ -46,13 +46,16 @@ void PictureFeed::show()
         const DecodePriority::ViewDecode first(priority);
         if (wantedPage > 0 || !preloader->take(path, settings, &made, true)) {
             BusyCursor busy;
-            made = makeViewPicture(path, settings, nullptr, wantedPage);
+            // A draft is made in full by the preloader, which keeps first pages.
+            made = makeViewPicture(path, settings, nullptr, wantedPage, preparingAhead && wantedPage == 0);
             ++decodeCount;
         }
     }
+    const bool replacesDraft = shownDraft && path == pagedPath && made.page == page;
     pagedPath = path;
     page = made.page;
-    view->showPicture(made);
+    shownDraft = made.rendition == Rendition::Draft;
+    view->showPicture(made, replacesDraft);
     Q_EMIT sig_shown(path, made);
     // A later page is no first page to keep.
     if (preparingAhead && made.page == 0)
@@ -86,11 +89,16 @@ void PictureFeed::showSoon()
     Q_EMIT sig_waiting(path);
 }
 
+// The picture awaited, or the full picture of a draft shown.
 void PictureFeed::showPrepared(const QString &path)
 {
-    if (path.isEmpty() || path != awaitedPath || path != files->currentPath())
+    if (path.isEmpty() || path != files->currentPath())
         return;
-    show();
+    ViewPicture made;
+    if (path == awaitedPath
+        || (shownDraft && path == pagedPath && page == 0 && preloader->take(path, view->settings(), &made, false)
+            && made.rendition != Rendition::Draft))
+        show();
 }
 
 // The next picture, the previous one, and one more in the direction the user

@@ -69,6 +69,7 @@ private:
     QString pagedPath;
     int page = 0;
     int pagingDirection = 1;
+    bool shownDraft = false; // the picture shown is a draft, made in full next
     bool preparingAhead = true;
     int decodeCount = 0;
 };

@@ -61,6 +61,8 @@ QString statusText(const StatusFacts &facts, const QLocale &locale)
         parts.append(QCoreApplication::translate("DlgImageList", "RAW preview"));
     else if (facts.rendition == Rendition::Developed)
         parts.append(QCoreApplication::translate("DlgImageList", "RAW developed"));
+    else if (facts.rendition == Rendition::Draft)
+        parts.append(QCoreApplication::translate("DlgImageList", "RAW draft, developing"));
     if (facts.rotation != 0)
         parts.append(QStringLiteral("%1°").arg(facts.rotation));
     if (facts.frame > 0)

@@ -783,6 +783,10 @@
         <source>Choose...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>RAW draft, developing</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -784,6 +784,10 @@
         <source>Choose...</source>
         <translation>選ぶ...</translation>
     </message>
+    <message>
+        <source>RAW draft, developing</source>
+        <translation>RAW 仮現像、現像中</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

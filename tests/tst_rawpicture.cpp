@@ -5,6 +5,7 @@
 #include "files/imagefiles.h"
 #include "image/imageloader.h"
 #include "image/picturemaker.h"
+#include "image/picturepreloader.h"
 #include "image/zoom.h"
 #include "testsupport.h"
 #include "tests/dngwriter.h"
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void previewOrDeveloped();
     void hostileFilesBounded_data();
     void hostileFilesBounded();
+    void draftsMadeWholeAhead();
 
 private:
     QTemporaryDir dir;
@@ -57,15 +59,34 @@ void TestRawPicture::previewOrDeveloped_data()
     QTest::addColumn<QSize>("shownSize");
     QTest::addColumn<bool>("developed");
     QTest::addColumn<bool>("developWanted");
+    QTest::addColumn<bool>("draftAllowed");
+    QTest::addColumn<Rendition>("rendition");
     const QSize raw(640, 480);
-    QTest::newRow("fitted: the preview covers") << 1 << QSize(320, 240) << int(WITHIN_WH) << QSize(197, 148) << false << false;
-    QTest::newRow("100 %: developed") << 1 << QSize(320, 240) << int(R100) << raw << true << false;
-    QTest::newRow("50 %: the preview, whole") << 1 << QSize(320, 240) << int(R050) << QSize(320, 240) << false << false;
-    QTest::newRow("turned: the preview upright") << 6 << QSize(320, 240) << int(WITHIN_WH) << QSize(110, 146) << false << false;
-    QTest::newRow("turned: developed upright") << 6 << QSize(320, 240) << int(R100) << raw.transposed() << true << false;
+    const Rendition preview = Rendition::Preview;
+    const Rendition developed = Rendition::Developed;
+    QTest::newRow("fitted: the preview covers") << 1 << QSize(320, 240) << int(WITHIN_WH) << QSize(197, 148) << false
+                                                << false << false << preview;
+    QTest::newRow("100 %: developed") << 1 << QSize(320, 240) << int(R100) << raw << true << false << false << developed;
+    QTest::newRow("50 %: the preview, whole") << 1 << QSize(320, 240) << int(R050) << QSize(320, 240) << false
+                                              << false << false << preview;
+    QTest::newRow("turned: the preview upright") << 6 << QSize(320, 240) << int(WITHIN_WH) << QSize(110, 146)
+                                                 << false << false << false << preview;
+    QTest::newRow("turned: developed upright") << 6 << QSize(320, 240) << int(R100) << raw.transposed() << true
+                                               << false << false << developed;
     QTest::newRow("fitted, developing wanted") << 1 << QSize(320, 240) << int(WITHIN_WH) << QSize(197, 148) << true
-                                               << true;
-    QTest::newRow("no preview: developed at half size") << 1 << QSize() << int(WITHIN_WH) << QSize(197, 148) << true << false;
+                                               << true << false << developed;
+    QTest::newRow("no preview: developed at half size") << 1 << QSize() << int(WITHIN_WH) << QSize(197, 148) << true
+                                                        << false << false << developed;
+    // A draft only where the whole raw is to be developed: at half size,
+    // enlarged to the size shown.
+    QTest::newRow("100 %, drafts allowed: a draft") << 1 << QSize(320, 240) << int(R100) << raw << true << false
+                                                    << true << Rendition::Draft;
+    QTest::newRow("turned, 100 %, drafts allowed: a draft upright") << 6 << QSize() << int(R100) << raw.transposed()
+                                                                   << true << false << true << Rendition::Draft;
+    QTest::newRow("half size serves, drafts allowed") << 1 << QSize() << int(WITHIN_WH) << QSize(197, 148) << true
+                                                      << false << true << developed;
+    QTest::newRow("the preview serves, drafts allowed") << 1 << QSize(320, 240) << int(WITHIN_WH) << QSize(197, 148)
+                                                        << false << false << true << preview;
 }
 
 void TestRawPicture::previewOrDeveloped()
@@ -76,13 +97,15 @@ void TestRawPicture::previewOrDeveloped()
     QFETCH(QSize, shownSize);
     QFETCH(bool, developed);
     QFETCH(bool, developWanted);
+    QFETCH(bool, draftAllowed);
+    QFETCH(Rendition, rendition);
     const QString path = dir.filePath(QStringLiteral("shot.dng"));
     QVERIFY(DngWriter::write(path, QSize(640, 480), preview, orientation));
     ViewSettings settings;
     settings.zoomType = zoomType;
     settings.viewSize = QSize(200, 150);
     settings.developRaw = developWanted;
-    const ViewPicture made = makeViewPicture(path, settings);
+    const ViewPicture made = makeViewPicture(path, settings, nullptr, 0, draftAllowed);
     QVERIFY2(!made.image.isNull(), qPrintable(QStringLiteral("fault %1").arg(int(made.fault))));
     QCOMPARE(made.image.size(), shownSize);
     QCOMPARE(made.pictureSize, orientation == 6 ? QSize(480, 640) : QSize(640, 480));
@@ -91,7 +114,44 @@ void TestRawPicture::previewOrDeveloped()
     const QPoint topRight = orientation == 6 ? QPoint(image.width() * 3 / 4, image.height() * 3 / 4)
                                              : QPoint(image.width() * 3 / 4, image.height() / 4);
     QCOMPARE(shownAt(image, topRight), developed ? Shown::Developed : Shown::Preview);
-    QCOMPARE(made.rendition, developed ? Rendition::Developed : Rendition::Preview);
+    QCOMPARE(made.rendition, rendition);
+}
+
+// A raw developed whole is prepared as a draft first, handed out while the
+// whole is made, and then the whole; a draft the view made and shows is made
+// whole ahead of anything else. Each is made once.
+void TestRawPicture::draftsMadeWholeAhead()
+{
+    const QString path = dir.filePath(QStringLiteral("undeveloped.dng"));
+    QVERIFY(DngWriter::write(path, QSize(640, 480), QSize(), 1));
+    ViewSettings settings;
+    settings.zoomType = R100;
+    settings.viewSize = QSize(200, 150);
+    {
+        PicturePreloader preloader;
+        QList<Rendition> handedOut;
+        connect(&preloader, &PicturePreloader::sig_prepared, this, [&] {
+            ViewPicture made;
+            if (preloader.take(path, settings, &made, false))
+                handedOut.append(made.rendition);
+        });
+        preloader.prepare({path}, settings, true);
+        QTRY_VERIFY(!handedOut.isEmpty() && handedOut.last() == Rendition::Developed);
+        // The draft, when it was taken before the whole was made, came first.
+        QVERIFY(handedOut.size() <= 2 && handedOut.count(Rendition::Developed) == 1);
+        QCOMPARE(preloader.made(), 2);
+        ViewPicture whole;
+        QVERIFY(preloader.take(path, settings, &whole, true));
+        QCOMPARE(whole.image.size(), QSize(640, 480));
+    }
+    PicturePreloader preloader;
+    const ViewPicture draft = makeViewPicture(path, settings, nullptr, 0, true);
+    QCOMPARE(draft.rendition, Rendition::Draft);
+    preloader.setShown(path, settings, draft);
+    ViewPicture shown;
+    QVERIFY(preloader.take(path, settings, &shown, false));
+    QTRY_VERIFY(preloader.take(path, settings, &shown, false) && shown.rendition == Rendition::Developed);
+    QCOMPARE(preloader.made(), 1);
 }
 
 // Each refused, or shown no larger than the data it holds: a truncated raw

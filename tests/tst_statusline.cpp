@@ -194,7 +194,8 @@ void TestStatusLine::fittedToTheWindow()
     QTRY_VERIFY2(status->text().startsWith(folder + "/b.png"), qPrintable(status->text()));
 }
 
-// A camera RAW says whether its preview or its developed raw is shown.
+// A camera RAW says whether its preview, its developed raw or a draft of
+// that is shown.
 void TestStatusLine::rawSaysWhatIsShown()
 {
     StatusFacts facts;
@@ -206,6 +207,9 @@ void TestStatusLine::rawSaysWhatIsShown()
     QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("IMG_0001.CR3  ·  50 %  ·  RAW preview  ·  90°"));
     facts.rendition = Rendition::Developed;
     QCOMPARE(statusText(facts, QLocale::c()), QStringLiteral("IMG_0001.CR3  ·  50 %  ·  RAW developed  ·  90°"));
+    facts.rendition = Rendition::Draft;
+    QCOMPARE(statusText(facts, QLocale::c()),
+             QStringLiteral("IMG_0001.CR3  ·  50 %  ·  RAW draft, developing  ·  90°"));
 }
 
 // More than one row selected: the line says how many.

@@ -271,8 +271,9 @@ void PictureView::forgetPicture()
     Q_EMIT sig_frameShown(0, false);
 }
 
-void PictureView::showPicture(const ViewPicture &made)
+void PictureView::showPicture(const ViewPicture &made, bool keepPosition)
 {
+    const QPoint scrolled(scrollArea->horizontalScrollBar()->value(), scrollArea->verticalScrollBar()->value());
     stopWaiting();
     forgetPicture();
     drawnSize = scrollArea->size();
@@ -289,10 +290,9 @@ void PictureView::showPicture(const ViewPicture &made)
         setImage(made.image);
         startAnimation(made.animation);
     }
-    if (scrollToStart) {
-        scrollArea->horizontalScrollBar()->setValue(0);
-        scrollArea->verticalScrollBar()->setValue(0);
-    }
+    const QPoint start = keepPosition ? scrolled : scrollToStart ? QPoint(0, 0) : scrolled;
+    scrollArea->horizontalScrollBar()->setValue(start.x());
+    scrollArea->verticalScrollBar()->setValue(start.y());
 }
 
 void PictureView::clear()

@@ -96,8 +96,10 @@ public:
     bool isRepeatingKey() const;
 
     // Shows a picture made for settings(): its image, or why there is none,
-    // and plays it when it is animated and the window is shown.
-    void showPicture(const ViewPicture &made);
+    // and plays it when it is animated and the window is shown. With
+    // `keepPosition` (the full picture of a draft shown) it stays scrolled
+    // where it is.
+    void showPicture(const ViewPicture &made, bool keepPosition = false);
     void clear();
     // Neither a picture nor why there is none is shown.
     bool isEmpty() const;
