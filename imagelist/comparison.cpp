@@ -2,6 +2,7 @@
 
 #include "files/imagefilelist.h"
 #include "image/picturemaker.h"
+#include "image/picturepreloader.h"
 #include "imagelist/translatedentry.h"
 #include "view/pictureview.h"
 #include "view/scrollareadil.h"
@@ -15,6 +16,7 @@ Comparison::Comparison(PictureView *pagedView, const ImageFileList *fileList, QW
     : QObject(window)
     , views(new QSplitter(Qt::Horizontal, window))
     , pinned(new PictureView(views))
+    , pinnedPictures(new PicturePreloader(nullptr, this))
     , paged(pagedView)
     , files(fileList)
     , toggle(translatedEntry(new QAction(window), QT_TRANSLATE_NOOP("DlgImageList", "Compare"),
@@ -36,6 +38,7 @@ Comparison::Comparison(PictureView *pagedView, const ImageFileList *fileList, QW
         toggle->setChecked(isActive());
     });
     connect(pinned, &PictureView::sig_pictureWanted, this, &Comparison::showPinned);
+    connect(pinnedPictures, &PicturePreloader::sig_prepared, this, &Comparison::showPrepared);
     // The paged view asks for its picture whenever its zoom, rotation or
     // size changes: the pinned one takes the same zoom and rotation.
     connect(paged, &PictureView::sig_pictureWanted, this, &Comparison::followPaged);
@@ -76,6 +79,7 @@ void Comparison::stop()
     if (!isActive())
         return;
     pinnedPath.clear();
+    pinnedPictures->clear();
     pinned->hide();
     pinned->clear();
     toggle->setChecked(false);
@@ -94,8 +98,27 @@ void Comparison::followPaged()
 
 void Comparison::showPinned()
 {
-    if (isActive())
-        pinned->showPicture(makeViewPicture(pinnedPath, pinned->settings()));
+    if (!isActive())
+        return;
+    ViewPicture made;
+    if (pinnedPictures->take(pinnedPath, pinned->settings(), &made, false)) {
+        pinned->showPicture(made);
+        return;
+    }
+    pinnedPictures->prepare({pinnedPath}, pinned->settings(), true);
+    pinned->showWaiting();
+}
+
+// A picture made for settings the view no longer has is passed over: the
+// one for the settings it has is on its way.
+void Comparison::showPrepared(const QString &path)
+{
+    ViewPicture made;
+    if (!isActive() || path != pinnedPath || !pinnedPictures->take(path, pinned->settings(), &made, false))
+        return;
+    pinned->showPicture(made);
+    // Kept for the next time it is asked for; a draft is made whole.
+    pinnedPictures->setShown(path, pinned->settings(), made);
 }
 
 // Each bar follows the other at the same fraction of its range: pictures of

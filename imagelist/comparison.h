@@ -4,11 +4,13 @@
 #include <QString>
 
 class ImageFileList;
+class PicturePreloader;
 class PictureView;
 class QAction;
 class QScrollBar;
 class QSplitter;
 class QWidget;
+struct ViewPicture;
 
 // Two pictures side by side for culling: the one current when the
 // comparison began stays pinned in the left view, and paging moves the
@@ -16,8 +18,9 @@ class QWidget;
 // rotation, and the same place, as fractions of each picture, when either
 // is scrolled or dragged; a zoom step in either zooms both.
 //
-// The pinned picture is made here, on the GUI thread, whenever the left
-// view asks (its zoom or size changed): one picture, already shown once.
+// The pinned picture is made on a thread of its own (a PicturePreloader)
+// whenever the left view asks (its zoom or size changed); the view is
+// dimmed meanwhile, as the paged one is while it waits.
 //
 // C, or the window's entry(), pins the file list's current picture; C
 // again ends it (and so may the window: Escape, another folder).
@@ -46,10 +49,12 @@ Q_SIGNALS:
 private:
     void followPaged();
     void showPinned();
+    void showPrepared(const QString &path);
     void lockScrolling(QScrollBar *a, QScrollBar *b);
 
     QSplitter *views;
     PictureView *pinned;
+    PicturePreloader *pinnedPictures;
     PictureView *paged;
     const ImageFileList *files;
     QAction *toggle;

@@ -1613,7 +1613,9 @@ void TestDlgImageList::compareKeepsOnePinned()
     };
     QTest::keyClick(p.list, Qt::Key_C);
     QVERIFY(pinned->isVisible());
-    QCOMPARE(pinnedSize(), QSize(900, 700));
+    // Made in the background: not by the key's handler.
+    QVERIFY(pinnedSize().isEmpty());
+    QTRY_COMPARE(pinnedSize(), QSize(900, 700));
     QTest::keyClick(p.list, Qt::Key_Space);
     QTRY_COMPARE(p.pixmapSize(), QSize(1800, 1400));
     QCOMPARE(pinnedSize(), QSize(900, 700)); // pinned
