@@ -555,22 +555,33 @@ QString FileTransfer::replaceFile(const QString &path, const QByteArray &bytes)
 #endif
 }
 
+bool FileTransfer::leftByEndedProcess(const QString &name, QLatin1String prefix)
+{
+#ifdef Q_OS_UNIX
+    if (!name.startsWith(prefix))
+        return false;
+    const QStringView rest = QStringView(name).mid(prefix.size());
+    bool number = false;
+    const qint64 pid = rest.left(rest.indexOf(QLatin1Char('-'))).toLongLong(&number);
+    if (!number || pid <= 0 || pid == ::getpid() || pid != qint64(pid_t(pid)))
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; // not running, and so not ours to keep
+#else
+    Q_UNUSED(name);
+    Q_UNUSED(prefix);
+    return false;
+#endif
+}
+
 int FileTransfer::removeLeftovers(const QString &folder)
 {
     int removed = 0;
 #ifdef Q_OS_UNIX
     const QStringList names = QDir(folder).entryList({QString::fromLatin1(partialPrefix) + QLatin1Char('*')},
                                                      QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        const QStringView rest = QStringView(name).mid(qsizetype(std::strlen(partialPrefix)));
-        bool number = false;
-        const qint64 pid = rest.left(rest.indexOf(QLatin1Char('-'))).toLongLong(&number);
-        if (!number || pid <= 0 || pid == ::getpid() || pid != qint64(pid_t(pid)))
-            continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue; // still running, or not ours to ask
-        removed += ::unlink(native(pathIn(folder, name)).constData()) == 0;
-    }
+    for (const QString &name : names)
+        if (leftByEndedProcess(name, QLatin1String(partialPrefix)))
+            removed += ::unlink(native(pathIn(folder, name)).constData()) == 0;
 #else
     Q_UNUSED(folder);
 #endif

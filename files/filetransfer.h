@@ -106,6 +106,9 @@ public:
     // Removes the temporary files that transfers into `folder` left behind
     // when their processes ended before them; returns how many.
     static int removeLeftovers(const QString &folder);
+    // Whether `name` is `prefix`, a process number and "-…", of a process of
+    // this machine no longer running.
+    static bool leftByEndedProcess(const QString &name, QLatin1String prefix);
 
     static constexpr const char *partialPrefix = ".tembrisk-partial-";
     // Files up to this size are compared byte for byte after the copy.

@@ -50,13 +50,25 @@ void PictureTurns::run(const QStringList &paths, LosslessTurn::Turn turn, bool t
 {
     // What each step leaves, written by the job's thread and read once the
     // job has ended.
-    auto originals = std::make_shared<std::vector<QByteArray>>(size_t(paths.size()));
-    const auto step = [paths, turn, trim, originals](int index) {
-        const LosslessTurn::Outcome turned =
-            LosslessTurn::turnFile(paths.at(index), turn, trim, &(*originals)[size_t(index)]);
+    auto originals = std::make_shared<std::vector<std::shared_ptr<const KeptOriginal>>>(size_t(paths.size()));
+    const QString keptIn = kept.path();
+    const auto step = [paths, turn, trim, originals, keptIn](int index) {
+        const QString &path = paths.at(index);
+        QByteArray original;
+        const LosslessTurn::Outcome turned = LosslessTurn::turnFile(path, turn, trim, &original);
         FileTransfer::Outcome outcome;
         outcome.status = turned.done ? FileTransfer::Outcome::Done : FileTransfer::Outcome::Failed;
         outcome.error = turned.error;
+        if (!turned.done)
+            return outcome;
+        // Not undoable, not done: the file gets its bytes back (where even
+        // that fails it stays turned, and its undo says why it cannot be).
+        QString error;
+        (*originals)[size_t(index)] = KeptOriginal::keep(keptIn, original, &error);
+        if (!(*originals)[size_t(index)] && FileTransfer::replaceFile(path, original).isEmpty()) {
+            outcome.status = FileTransfer::Outcome::Failed;
+            outcome.error = error;
+        }
         return outcome;
     };
     jobs->run(int(paths.size()), step, translated(QT_TRANSLATE_NOOP("DlgImageList", "Turning pictures...")),
@@ -88,10 +100,13 @@ void PictureTurns::undo(const Done &done, const std::function<void(const Done &)
     const auto step = [turned](int index) {
         const Turned &file = turned[size_t(index)];
         FileTransfer::Outcome outcome;
+        QByteArray original;
         if (fileStamp(file.path) != file.stamp)
             outcome.error = translated(QT_TRANSLATE_NOOP("DlgImageList", "it has changed since"));
+        else if (!file.original || !file.original->read(&original))
+            outcome.error = translated(QT_TRANSLATE_NOOP("DlgImageList", "its original is no longer kept"));
         else
-            outcome.error = FileTransfer::replaceFile(file.path, file.original);
+            outcome.error = FileTransfer::replaceFile(file.path, original);
         outcome.status = outcome.error.isEmpty() ? FileTransfer::Outcome::Done : FileTransfer::Outcome::Failed;
         return outcome;
     };
@@ -102,7 +117,7 @@ void PictureTurns::undo(const Done &done, const std::function<void(const Done &)
                   for (size_t i = 0; i < outcomes.size(); ++i) {
                       const Turned &file = done.files[i];
                       if (outcomes[i].status == FileTransfer::Outcome::Done) {
-                          back.files.push_back({file.path, QByteArray(), fileStamp(file.path)});
+                          back.files.push_back({file.path, nullptr, fileStamp(file.path)});
                           rewritten.append(file.path);
                           continue;
                       }

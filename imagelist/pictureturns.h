@@ -1,13 +1,14 @@
 #pragma once
 
+#include "files/keptoriginal.h"
 #include "files/losslessturn.h"
 #include "image/filestamp.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class FileJobs;
@@ -18,7 +19,9 @@ class QWidget;
 // job of FileJobs, and taking the turns back. Whether a JPEG's edge may be
 // trimmed is asked once an action, when one would be. The list is told of
 // the files rewritten: their icons and the picture shown are made again.
-// What could not be done is said with sig_notice().
+// What each file held before is kept on the disk (see KeptOriginal), and a
+// file whose original cannot be kept is put back as it was. What could not
+// be done is said with sig_notice().
 class PictureTurns : public QObject
 {
     Q_OBJECT
@@ -29,7 +32,7 @@ public:
     struct Turned
     {
         QString path;
-        QByteArray original;
+        std::shared_ptr<const KeptOriginal> original; // null once it is put back
         FileStamp stamp;
     };
     struct Done
@@ -57,4 +60,5 @@ private:
     QWidget *window;
     ImageFileList *files;
     FileJobs *jobs;
+    KeptOriginal::Folder kept;
 };

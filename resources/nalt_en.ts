@@ -787,6 +787,10 @@
         <source>RAW draft, developing</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>its original is no longer kept</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -990,6 +994,21 @@
     <name>PatternRename</name>
     <message>
         <source>New names (# is a counter, ### counts 001, 002, ...):</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>KeptOriginal</name>
+    <message>
+        <source>its original could not be kept for an undo: the folder %1 cannot be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its original could not be kept for an undo: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its original could not be kept for an undo: the user's cache folder cannot be written</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

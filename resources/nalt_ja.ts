@@ -788,6 +788,10 @@
         <source>RAW draft, developing</source>
         <translation>RAW 仮現像、現像中</translation>
     </message>
+    <message>
+        <source>its original is no longer kept</source>
+        <translation>元の内容はもう保存されていません</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -992,6 +996,21 @@
     <message>
         <source>New names (# is a counter, ### counts 001, 002, ...):</source>
         <translation>新しい名前 (# は連番、### は 001、002、... と数えます):</translation>
+    </message>
+</context>
+<context>
+    <name>KeptOriginal</name>
+    <message>
+        <source>its original could not be kept for an undo: the folder %1 cannot be written</source>
+        <translation>取り消しのために元の内容を保存できませんでした: フォルダ %1 に書き込めません</translation>
+    </message>
+    <message>
+        <source>its original could not be kept for an undo: %1</source>
+        <translation>取り消しのために元の内容を保存できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>its original could not be kept for an undo: the user's cache folder cannot be written</source>
+        <translation>取り消しのために元の内容を保存できませんでした: ユーザーのキャッシュフォルダに書き込めません</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,9 @@
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "imagelist/imagelistmodel.h"
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void severalRenamedByPattern();
     void movedAndCopiedToAFolderAndBack();
     void turnedAndSavedAndBack();
+    void turnRefusedWhereTheOriginalCannotBeKept();
     void pinnedFolderKeys();
 
 private:
@@ -551,15 +555,55 @@ void TestFileActions::turnedAndSavedAndBack()
     // The disk followed: the rewritten file drawn again.
     QTRY_VERIFY2_WITH_TIMEOUT(status->text().contains(QStringLiteral("48 × 64")), qPrintable(status->text()), 20000);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    // The original is kept on the disk, in a folder of the user's cache
+    // only the user may enter, while the turn may be taken back.
+    const auto keptFiles = [] {
+        QStringList kept;
+        QDirIterator it(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                            + QStringLiteral("/tembrisk"),
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            kept.append(it.next());
+        return kept;
+    };
+    QTRY_COMPARE(keptFiles().size(), 1);
+    QCOMPARE(TestSupport::fileBytes(keptFiles().first()), original);
+    QCOMPARE(QFileInfo(QFileInfo(keptFiles().first()).path()).permissions() & 0x0077, QFileDevice::Permissions());
 
     QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Undo"))->isEnabled());
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier);
     QTRY_COMPARE(TestSupport::fileBytes(path), original);
+    QTRY_VERIFY(keptFiles().isEmpty()); // given back, no longer needed
     QTRY_VERIFY2_WITH_TIMEOUT(status->text().contains(QStringLiteral("64 × 48")), qPrintable(status->text()), 20000);
     QTRY_VERIFY(TestSupport::findAction(w.get(), QStringLiteral("Redo"))->isEnabled());
     QTest::keyClick(p.list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_COMPARE(QImageReader(path).size(), QSize(48, 64));
     QVERIFY(noticeText(w.get()).isEmpty());
+}
+
+// Where the original cannot be kept for an undo (the user's cache cannot be
+// written), the picture is not turned, and a notice says why.
+void TestFileActions::turnRefusedWhereTheOriginalCannotBeKept()
+{
+    const QString path = dir->filePath(QStringLiteral("4.jpg"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    QVERIFY(picture.save(path, "JPEG", 90));
+    const QByteArray original = TestSupport::fileBytes(path);
+    const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheHome); });
+    const QString blocked = dataHome->filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(blocked));
+    auto w = openWindow(QStringLiteral("4.jpg"));
+    QVERIFY(w);
+    WindowParts p(w.get());
+    QTest::keyClick(p.list, Qt::Key_R, Qt::ControlModifier);
+    QTRY_VERIFY2(noticeText(w.get()).contains(QStringLiteral("could not be kept")), qPrintable(noticeText(w.get())));
+    QCOMPARE(TestSupport::fileBytes(path), original);
+    QVERIFY(!TestSupport::findAction(w.get(), QStringLiteral("Undo"))->isEnabled());
 }
 
 // Ctrl+2 moves the shown file to pinned folder 2 without a question,
