@@ -47,14 +47,20 @@ const std::array<Matrix, 8> operations = {{
 constexpr int uprightBy[9] = {TJXOP_NONE, TJXOP_NONE, TJXOP_HFLIP, TJXOP_ROT180, TJXOP_VFLIP,
                               TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
 
-// The one transform that makes a file of `orientation` upright and then
-// turns it.
-int turnOperation(int orientation, LosslessTurn::Turn turn)
+// What makes a file of `orientation` upright, then turns it.
+Matrix turnedFrom(int orientation, LosslessTurn::Turn turn)
 {
     const int asked = turn == LosslessTurn::Turn::Right  ? TJXOP_ROT90
                       : turn == LosslessTurn::Turn::Left ? TJXOP_ROT270
                                                          : TJXOP_HFLIP;
-    const Matrix whole = times(operations[size_t(asked)], operations[size_t(uprightBy[orientation])]);
+    return times(operations[size_t(asked)], operations[size_t(uprightBy[orientation >= 1 && orientation <= 8 ? orientation : 1])]);
+}
+
+// The one transform that makes a file of `orientation` upright and then
+// turns it.
+int turnOperation(int orientation, LosslessTurn::Turn turn)
+{
+    const Matrix whole = turnedFrom(orientation, turn);
     for (size_t op = 0; op < operations.size(); ++op)
         if (operations[op] == whole)
             return int(op);
@@ -176,6 +182,15 @@ int LosslessTurn::jpegOrientation(const QByteArray &jpeg, qsizetype *at, bool *b
     return 0;
 }
 
+int LosslessTurn::orientationAfter(int orientation, Turn turn)
+{
+    const Matrix whole = turnedFrom(orientation, turn);
+    for (int after = 1; after <= 8; ++after)
+        if (operations[size_t(uprightBy[after])] == whole)
+            return after;
+    return 1;
+}
+
 QByteArray LosslessTurn::turned(const QByteArray &bytes, Turn turn, bool allowTrim, Outcome *outcome)
 {
     *outcome = Outcome();
@@ -223,6 +238,12 @@ QByteArray LosslessTurn::turned(const QByteArray &bytes, Turn turn, bool allowTr
         return result;
     }
 
+    if (bytes.startsWith("II*\0") || bytes.startsWith("MM\0*") || bytes.startsWith("II+\0")
+        || bytes.startsWith("MM\0+"))
+        return turnedTiff(bytes, turn, outcome);
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return turnedWebp(bytes, turn, outcome);
+
     // Lossless formats are encoded again; a lossy one never is.
     QBuffer buffer;
     buffer.setData(bytes);
@@ -231,7 +252,7 @@ QByteArray LosslessTurn::turned(const QByteArray &bytes, Turn turn, bool allowTr
     reader.setAutoTransform(false);
     const QByteArray format = reader.format();
     if (format != "png" && format != "bmp") {
-        outcome->error = tr("only JPEG, PNG and BMP pictures are turned and saved, never encoded again with a loss");
+        outcome->error = tr("only JPEG, TIFF, PNG, BMP and lossless WebP pictures are turned and saved, never encoded again with a loss");
         return QByteArray();
     }
     if (!fitsImageBudget(reader.size())) {

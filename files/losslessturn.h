@@ -12,9 +12,13 @@
 //   reset to upright; every other marker (EXIF, ICC profile, XMP) is kept.
 //   A picture whose size is not a whole number of blocks is refused unless
 //   trimming its right or bottom edge (less than one block) is allowed.
+// - A TIFF of one page keeps its pixels as they are: its orientation tag
+//   says how it is turned.
+// - A lossless WebP is encoded again losslessly (every pixel kept, under
+//   transparency too), its profile, EXIF and XMP kept.
 // - A PNG or BMP is encoded again, which loses nothing of its pixels.
-// - Anything else (lossy formats that would be encoded again, files of
-//   several pages) is refused.
+// - Anything else (lossy formats that would be encoded again, animations,
+//   files of several pages) is refused.
 //
 // The new file takes the old one's place as FileTransfer::replaceFile puts
 // it: whole, old or new, whatever happens. Any thread may call it.
@@ -46,4 +50,10 @@ public:
     // value lies in the bytes (-1 when it records none) and in which byte
     // order.
     static int jpegOrientation(const QByteArray &jpeg, qsizetype *at = nullptr, bool *bigEndian = nullptr);
+    // The orientation (1 to 8) a file of `orientation` has once turned.
+    static int orientationAfter(int orientation, Turn turn);
+
+private:
+    static QByteArray turnedTiff(const QByteArray &bytes, Turn turn, Outcome *outcome);
+    static QByteArray turnedWebp(const QByteArray &bytes, Turn turn, Outcome *outcome);
 };

@@ -978,7 +978,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>only JPEG, PNG and BMP pictures are turned and saved, never encoded again with a loss</source>
+        <source>only JPEG, TIFF, PNG, BMP and lossless WebP pictures are turned and saved, never encoded again with a loss</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -987,6 +987,22 @@
     </message>
     <message>
         <source>it cannot be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a file of several pages is not turned</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a TIFF picture that can be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a WebP picture that can be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>an animation is not turned</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

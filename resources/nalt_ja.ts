@@ -979,8 +979,8 @@
         <translation>サイズがブロックの整数倍ではないため、回転すると端が切り詰められます</translation>
     </message>
     <message>
-        <source>only JPEG, PNG and BMP pictures are turned and saved, never encoded again with a loss</source>
-        <translation>回転して保存できるのは JPEG、PNG、BMP 画像だけです (劣化する再エンコードは行いません)</translation>
+        <source>only JPEG, TIFF, PNG, BMP and lossless WebP pictures are turned and saved, never encoded again with a loss</source>
+        <translation>回転して保存できるのは JPEG、TIFF、PNG、BMP、可逆 WebP 画像だけです (劣化する再エンコードは行いません)</translation>
     </message>
     <message>
         <source>it cannot be read</source>
@@ -989,6 +989,22 @@
     <message>
         <source>it cannot be written</source>
         <translation>書き込めません</translation>
+    </message>
+    <message>
+        <source>a file of several pages is not turned</source>
+        <translation>複数ページのファイルは回転しません</translation>
+    </message>
+    <message>
+        <source>it is not a TIFF picture that can be read</source>
+        <translation>読み込める TIFF 画像ではありません</translation>
+    </message>
+    <message>
+        <source>it is not a WebP picture that can be read</source>
+        <translation>読み込める WebP 画像ではありません</translation>
+    </message>
+    <message>
+        <source>an animation is not turned</source>
+        <translation>アニメーションは回転しません</translation>
     </message>
 </context>
 <context>

@@ -10,7 +10,11 @@
 #include "files/losslessturn.h"
 #include "testsupport.h"
 
+#include <tiffio.h>
 #include <turbojpeg.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <vector>
 
@@ -30,6 +34,9 @@ private Q_SLOTS:
     void turnedAsShown();
     void edgeTrimmedOnlyWhenAllowed();
     void pngTurnedExactly();
+    void tiffTurnedByItsTag_data();
+    void tiffTurnedByItsTag();
+    void losslessWebpTurnedExactly();
     void refusedLeavesTheFile_data();
     void refusedLeavesTheFile();
 
@@ -183,6 +190,141 @@ void TestLosslessTurn::pngTurnedExactly()
             QCOMPARE(result.pixelColor(1 - y, x).rgba64(), image.pixelColor(x, y).rgba64());
 }
 
+namespace {
+
+// A TIFF of 8-bit RGB with `pages` pages of `image` (RGB888), the first
+// recording `orientation`.
+QByteArray tiffOf(const QImage &image, int orientation, int pages = 1)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("t.tif"));
+    TIFF *file = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    for (int page = 0; page < pages && file; ++page) {
+        TIFFSetField(file, TIFFTAG_IMAGEWIDTH, quint32(image.width()));
+        TIFFSetField(file, TIFFTAG_IMAGELENGTH, quint32(image.height()));
+        TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, quint16(3));
+        TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, quint16(8));
+        TIFFSetField(file, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, quint32(image.height()));
+        TIFFSetField(file, TIFFTAG_ORIENTATION, quint16(orientation));
+        for (int y = 0; y < image.height(); ++y)
+            TIFFWriteScanline(file, const_cast<uchar *>(image.constScanLine(y)), quint32(y), 0);
+        TIFFWriteDirectory(file);
+    }
+    if (file)
+        TIFFClose(file);
+    return TestSupport::fileBytes(path);
+}
+
+QImage shown(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read().convertToFormat(QImage::Format_RGB888);
+}
+
+QImage turnedAsAsked(const QImage &image, LosslessTurn::Turn turn)
+{
+    return turn == LosslessTurn::Turn::Mirror
+        ? image.mirrored(true, false)
+        : image.transformed(QTransform().rotate(turn == LosslessTurn::Turn::Right ? 90 : -90));
+}
+
+} // namespace
+
+// A TIFF is turned as it is shown, by its orientation tag alone: its pixels
+// stay as they were stored.
+void TestLosslessTurn::tiffTurnedByItsTag_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("turn");
+    using T = LosslessTurn::Turn;
+    for (const int orientation : {1, 3, 6, 5, 8})
+        for (const T turn : {T::Right, T::Left, T::Mirror})
+            QTest::addRow("orientation %d, turn %d", orientation, int(turn)) << orientation << int(turn);
+}
+
+void TestLosslessTurn::tiffTurnedByItsTag()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, turn);
+    QImage stored(5, 3, QImage::Format_RGB888);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            stored.setPixelColor(x, y, QColor(x * 50, y * 100, 30 + x * y * 10));
+    const QByteArray before = tiffOf(stored, orientation);
+    LosslessTurn::Outcome outcome;
+    const QByteArray after = LosslessTurn::turned(before, LosslessTurn::Turn(turn), false, &outcome);
+    QVERIFY2(outcome.done, qPrintable(outcome.error));
+    QCOMPARE(shown(after), turnedAsAsked(shown(before), LosslessTurn::Turn(turn)));
+    QBuffer buffer;
+    buffer.setData(after);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader asStored(&buffer);
+    asStored.setAutoTransform(false);
+    QCOMPARE(asStored.read().convertToFormat(QImage::Format_RGB888), stored);
+}
+
+// A lossless WebP is encoded again: every pixel where the turn puts it, the
+// colour under a transparent one too, and its profile chunk kept.
+void TestLosslessTurn::losslessWebpTurnedExactly()
+{
+    QImage image(3, 2, QImage::Format_RGBA8888);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            image.setPixelColor(x, y, QColor(x * 80 + 1, y * 120 + 7, 99, x == 2 && y == 1 ? 0 : 255));
+    WebPConfig config;
+    WebPPicture picture;
+    QVERIFY(WebPConfigInit(&config) && WebPPictureInit(&picture));
+    config.lossless = 1;
+    config.exact = 1;
+    picture.use_argb = 1;
+    picture.width = 3;
+    picture.height = 2;
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    QVERIFY(WebPPictureImportRGBA(&picture, image.constBits(), int(image.bytesPerLine())) && WebPEncode(&config, &picture));
+    WebPPictureFree(&picture);
+    WebPMux *mux = WebPMuxNew();
+    const WebPData encoded{writer.mem, writer.size};
+    const QByteArray profile("a colour profile's bytes");
+    const WebPData chunk{reinterpret_cast<const uint8_t *>(profile.constData()), size_t(profile.size())};
+    WebPData assembled{nullptr, 0};
+    QVERIFY(WebPMuxSetImage(mux, &encoded, 1) == WEBP_MUX_OK && WebPMuxSetChunk(mux, "ICCP", &chunk, 1) == WEBP_MUX_OK
+            && WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK);
+    WebPMuxDelete(mux);
+    WebPMemoryWriterClear(&writer);
+    const QByteArray webp(reinterpret_cast<const char *>(assembled.bytes), qsizetype(assembled.size));
+    WebPDataClear(&assembled);
+
+    LosslessTurn::Outcome outcome;
+    const QByteArray turned = LosslessTurn::turned(webp, LosslessTurn::Turn::Right, false, &outcome);
+    QVERIFY2(outcome.done, qPrintable(outcome.error));
+    int width = 0, height = 0;
+    uint8_t *pixels = WebPDecodeRGBA(reinterpret_cast<const uint8_t *>(turned.constData()), size_t(turned.size()),
+                                     &width, &height);
+    QVERIFY(pixels);
+    const QImage result = QImage(pixels, width, height, width * 4, QImage::Format_RGBA8888).copy();
+    WebPFree(pixels);
+    QCOMPARE(result.size(), QSize(2, 3));
+    // A quarter turn clockwise: the bottom left comes to the top left.
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            QCOMPARE(result.pixel(1 - y, x), image.pixel(x, y));
+    const WebPData turnedData{reinterpret_cast<const uint8_t *>(turned.constData()), size_t(turned.size())};
+    WebPMux *read = WebPMuxCreate(&turnedData, 0);
+    WebPData kept{nullptr, 0};
+    QVERIFY(read && WebPMuxGetChunk(read, "ICCP", &kept) == WEBP_MUX_OK);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(kept.bytes), qsizetype(kept.size)), profile);
+    WebPMuxDelete(read);
+}
+
 void TestLosslessTurn::refusedLeavesTheFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -203,6 +345,9 @@ void TestLosslessTurn::refusedLeavesTheFile_data()
     huge[sof + 8] = char(0xE8);
     QTest::newRow("a JPEG declaring 65000 x 65000") << huge;
     QTest::newRow("not a picture") << QByteArray("plain text");
+    QImage page(4, 4, QImage::Format_RGB888);
+    page.fill(Qt::darkGreen);
+    QTest::newRow("a TIFF of two pages") << tiffOf(page, 1, 2);
 }
 
 // Refused with a reason, and the file is as it was (a header declaring
