@@ -2,6 +2,7 @@
 
 #include "image/bandscaler.h"
 #include "image/colorprofile.h"
+#include "image/imageloader.h"
 
 #include <tiffio.h>
 
@@ -94,18 +95,19 @@ TiffStrips::~TiffStrips()
 bool TiffStrips::readHeader()
 {
     quint32 w = 0, h = 0;
-    quint16 depth = 0, spp = 0, photo = 0, planar = 0, orientation = 0, format = 0;
+    quint16 depth = 0, spp = 0, photo = 0, planar = 0, orient = 0, format = 0;
     if (TIFFIsTiled(file) || !TIFFGetField(file, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(file, TIFFTAG_IMAGELENGTH, &h)
         || !TIFFGetField(file, TIFFTAG_PHOTOMETRIC, &photo))
         return false;
     TIFFGetFieldDefaulted(file, TIFFTAG_BITSPERSAMPLE, &depth);
     TIFFGetFieldDefaulted(file, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(file, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(file, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(file, TIFFTAG_ORIENTATION, &orient);
     TIFFGetFieldDefaulted(file, TIFFTAG_SAMPLEFORMAT, &format);
-    if (w == 0 || h == 0 || w > maxSide || h > maxSide || orientation != ORIENTATION_TOPLEFT
-        || format != SAMPLEFORMAT_UINT || (spp > 1 && planar != PLANARCONFIG_CONTIG))
+    if (w == 0 || h == 0 || w > maxSide || h > maxSide || orient < ORIENTATION_TOPLEFT
+        || orient > ORIENTATION_LEFTBOT || format != SAMPLEFORMAT_UINT || (spp > 1 && planar != PLANARCONFIG_CONTIG))
         return false;
+    orientation = orient;
     width = int(w);
     height = int(h);
     bits = depth;
@@ -160,12 +162,23 @@ bool TiffStrips::readHeader()
 
 QImage TiffStrips::read(const QSize &)
 {
-    return decode(QSize(width, height));
+    return decodeUpright(size());
 }
 
 QImage TiffStrips::readShrunk(const QSize &size)
 {
-    return decode(size);
+    return decodeUpright(size);
+}
+
+QImage TiffStrips::decodeUpright(const QSize &size)
+{
+    // The tag's eight values, as Qt's readers name what they do.
+    using T = QImageIOHandler::Transformation;
+    static constexpr QImageIOHandler::Transformation upright[9] = {
+        T::TransformationNone, T::TransformationNone, T::TransformationMirror, T::TransformationRotate180,
+        T::TransformationFlip, T::TransformationFlipAndRotate90, T::TransformationRotate90,
+        T::TransformationMirrorAndRotate90, T::TransformationRotate270};
+    return transformedPicture(decode(quarterTurned() ? size.transposed() : size), upright[orientation]);
 }
 
 // One row of 8 or 16 bits a sample as straight colours.

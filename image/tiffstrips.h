@@ -10,13 +10,13 @@ struct tiff;
 // TIFF stored in strips, read with libtiff a row at a time into BandScaler,
 // so that a picture shown smaller is shrunk as it is read and never held
 // whole: a few hundred kilobytes of compressed strips declaring a gigabyte
-// cost what is shown. It takes a page (a directory) when it is upright (no
-// orientation, or top left) and in one of the layouts most files have:
+// cost what is shown, turned upright as its orientation tag says. It takes
+// a page (a directory) in one of the layouts most files have:
 // grey (1, 8 or 16 bits, black or white as zero), palette (1 to 8 bits),
 // RGB (8 or 16 bits), each with or without alpha, and CMYK of 8 bits, drawn
 // through its CMYK profile (by the plain formula without one), samples
-// interleaved. Other TIFFs (tiles, planes stored apart, YCbCr, other
-// orientations) are left to Qt's reader: open() gives null for them.
+// interleaved. Other TIFFs (tiles, planes stored apart, YCbCr, orientations
+// outside the eight) are left to Qt's reader: open() gives null for them.
 //
 // Worst case per input byte: what the file's compression makes of it (some
 // 1,000 bytes of rows for Deflate, more for the run-length codings of
@@ -30,7 +30,8 @@ public:
     static std::unique_ptr<FormatReader> open(QByteArrayView data, int page = 0);
     ~TiffStrips() override;
 
-    QSize size() const override { return QSize(width, height); }
+    // Upright.
+    QSize size() const override { return quarterTurned() ? QSize(height, width) : QSize(width, height); }
     // CMYK comes out in sRGB already.
     QByteArray iccProfile() const override { return cmyk ? QByteArray() : profile; }
     int bytesPerPixel() const override { return 4; }
@@ -42,6 +43,9 @@ public:
 private:
     explicit TiffStrips(QByteArrayView data) : bytes(data) {}
     bool readHeader();
+    bool quarterTurned() const { return orientation >= 5; }
+    // `size` as stored: decoded there, then turned upright.
+    QImage decodeUpright(const QSize &size);
     QImage decode(const QSize &size);
     void expandRow(const uchar *data, QRgb *row) const;
 
@@ -54,6 +58,7 @@ private:
     int samples = 0;
     int photometric = 0;
     int pages = 1;
+    int orientation = 1; // 1 to 8, as EXIF numbers them
     bool alpha = false;
     bool associatedAlpha = false;
     bool cmyk = false;

@@ -52,6 +52,7 @@ private Q_SLOTS:
 
     void cameraOrientation_data();
     void cameraOrientation();
+    void tiffOrientation_data();
     void tiffOrientation();
     void formats_data();
     void formats();
@@ -372,18 +373,44 @@ void TestPicture::cameraOrientation()
     QCOMPARE(quarterColours(icon), expected);
 }
 
-// Qt's readers report the orientation of the formats that carry one (TIFF).
+// A TIFF is shown as its orientation tag says, whole and shrunk as it is
+// read, in each of the tag's eight values.
+void TestPicture::tiffOrientation_data()
+{
+    QTest::addColumn<int>("transformation");
+    QTest::addColumn<bool>("shrunk");
+    using T = QImageIOHandler::Transformation;
+    const struct {
+        const char *name;
+        T transformation;
+    } tags[] = {{"top left", T::TransformationNone},
+                {"top right", T::TransformationMirror},
+                {"bottom right", T::TransformationRotate180},
+                {"bottom left", T::TransformationFlip},
+                {"left top", T::TransformationFlipAndRotate90},
+                {"right top", T::TransformationRotate90},
+                {"right bottom", T::TransformationMirrorAndRotate90},
+                {"left bottom", T::TransformationRotate270}};
+    for (const auto &tag : tags)
+        for (const bool shrunk : {false, true})
+            QTest::addRow("%s%s", tag.name, shrunk ? ", shrunk" : "") << int(tag.transformation) << shrunk;
+}
+
 void TestPicture::tiffOrientation()
 {
-    const QImage seen = quarters(60, 30);
+    QFETCH(int, transformation);
+    QFETCH(bool, shrunk);
+    const auto t = QImageIOHandler::Transformations(transformation);
+    const QImage stored = quarters(60, 30);
+    const QImage seen = transformedPicture(stored, t);
     const QString path = dir.filePath(QStringLiteral("turned.tiff"));
     QImageWriter writer(path, "tiff");
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);
-    QVERIFY(writer.write(seen.transformed(QTransform().rotate(-90))));
+    writer.setTransformation(t);
+    QVERIFY(writer.write(stored));
     ImageDecoder decoder(path);
-    QCOMPARE(decoder.size(), QSize(60, 30));
-    const QImage image = decoder.read();
-    QCOMPARE(image.size(), QSize(60, 30));
+    QCOMPARE(decoder.size(), seen.size());
+    const QImage image = shrunk ? decoder.readScaled(seen.size() / 2) : decoder.read();
+    QCOMPARE(image.size(), shrunk ? seen.size() / 2 : seen.size());
     QCOMPARE(quarterColours(image), quarterColours(seen));
 }
 
