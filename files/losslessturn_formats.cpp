@@ -4,6 +4,7 @@
 #include "files/losslessturn.h"
 
 #include "image/imageloader.h"
+#include "image/tiffmemory.h"
 
 #include <QImage>
 #include <QTransform>
@@ -13,58 +14,9 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
 #include <memory>
 
 namespace {
-
-int quiet(TIFF *, void *, const char *, const char *, va_list)
-{
-    return 1; // handled: libtiff prints nothing
-}
-
-// The file's bytes, which libtiff reads and writes in memory through these.
-struct TiffBuffer
-{
-    QByteArray bytes;
-    qint64 position = 0;
-
-    static TiffBuffer *of(thandle_t handle) { return static_cast<TiffBuffer *>(handle); }
-    static tmsize_t read(thandle_t handle, void *into, tmsize_t length)
-    {
-        TiffBuffer *b = of(handle);
-        const qint64 n = std::clamp<qint64>(b->bytes.size() - b->position, 0, length);
-        std::memcpy(into, b->bytes.constData() + b->position, size_t(n));
-        b->position += n;
-        return tmsize_t(n);
-    }
-    static tmsize_t write(thandle_t handle, void *from, tmsize_t length)
-    {
-        TiffBuffer *b = of(handle);
-        if (length < 0 || b->position > std::numeric_limits<qsizetype>::max() - length)
-            return 0;
-        if (b->position + length > b->bytes.size())
-            b->bytes.resize(qsizetype(b->position + length));
-        std::memcpy(b->bytes.data() + b->position, from, size_t(length));
-        b->position += length;
-        return length;
-    }
-    static toff_t seek(thandle_t handle, toff_t offset, int whence)
-    {
-        TiffBuffer *b = of(handle);
-        const qint64 base = whence == SEEK_CUR ? b->position : whence == SEEK_END ? b->bytes.size() : 0;
-        if (offset > toff_t(std::numeric_limits<qint64>::max() - base))
-            return toff_t(-1);
-        b->position = base + qint64(offset);
-        return toff_t(b->position);
-    }
-    static int close(thandle_t) { return 0; }
-    static toff_t size(thandle_t handle) { return toff_t(of(handle)->bytes.size()); }
-    static int map(thandle_t, void **, toff_t *) { return 0; }
-    static void unmap(thandle_t, void *, toff_t) {}
-};
 
 struct TiffClose
 {
@@ -83,16 +35,8 @@ struct MuxDelete
 // other tag stay where they were.
 QByteArray LosslessTurn::turnedTiff(const QByteArray &bytes, Turn turn, Outcome *outcome)
 {
-    TiffBuffer buffer{bytes, 0};
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, 64 * 1024 * 1024);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
-    std::unique_ptr<TIFF, TiffClose> file(TIFFClientOpenExt("picture", "r+m", &buffer, TiffBuffer::read,
-                                                            TiffBuffer::write, TiffBuffer::seek, TiffBuffer::close,
-                                                            TiffBuffer::size, TiffBuffer::map, TiffBuffer::unmap,
-                                                            options));
-    TIFFOpenOptionsFree(options);
+    TiffMemory memory(bytes);
+    std::unique_ptr<TIFF, TiffClose> file(memory.open("r+m", 64 * 1024 * 1024));
     if (!file) {
         outcome->error = tr("it is not a TIFF picture that can be read");
         return QByteArray();
@@ -110,7 +54,7 @@ QByteArray LosslessTurn::turnedTiff(const QByteArray &bytes, Turn turn, Outcome 
     }
     file.reset();
     outcome->done = true;
-    return buffer.bytes;
+    return memory.bytes;
 }
 
 // Encoded again exactly (the colours under transparent pixels too), in

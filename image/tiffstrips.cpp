@@ -3,6 +3,7 @@
 #include "image/bandscaler.h"
 #include "image/colorprofile.h"
 #include "image/imageloader.h"
+#include "image/tiffmemory.h"
 
 #include <tiffio.h>
 
@@ -21,39 +22,7 @@ constexpr tmsize_t maxAllocation = 256 * 1024 * 1024;
 // The largest strip decoded whole.
 constexpr quint64 maxStripBuffer = 64 * 1024 * 1024;
 
-int quiet(TIFF *, void *, const char *, const char *, va_list)
-{
-    return 1; // handled: libtiff prints nothing
-}
-
 } // namespace
-
-// libtiff reads the bytes in memory through these.
-struct TiffSource {
-    static TiffStrips *of(thandle_t handle) { return static_cast<TiffStrips *>(handle); }
-    static tmsize_t read(thandle_t handle, void *into, tmsize_t length)
-    {
-        TiffStrips *r = of(handle);
-        const qint64 n = std::clamp<qint64>(r->bytes.size() - r->position, 0, length);
-        std::memcpy(into, r->bytes.data() + r->position, size_t(n));
-        r->position += n;
-        return tmsize_t(n);
-    }
-    static tmsize_t write(thandle_t, void *, tmsize_t) { return 0; }
-    static toff_t seek(thandle_t handle, toff_t offset, int whence)
-    {
-        TiffStrips *r = of(handle);
-        const qint64 base = whence == SEEK_CUR ? r->position : whence == SEEK_END ? r->bytes.size() : 0;
-        if (offset > toff_t(std::numeric_limits<qint64>::max() - base))
-            return toff_t(-1);
-        r->position = base + qint64(offset);
-        return toff_t(r->position);
-    }
-    static int close(thandle_t) { return 0; }
-    static toff_t size(thandle_t handle) { return toff_t(of(handle)->bytes.size()); }
-    static int map(thandle_t, void **, toff_t *) { return 0; }
-    static void unmap(thandle_t, void *, toff_t) {}
-};
 
 bool TiffStrips::recognises(QByteArrayView head)
 {
@@ -66,15 +35,7 @@ std::unique_ptr<FormatReader> TiffStrips::open(QByteArrayView data, int page)
     if (!recognises(data))
         return nullptr;
     std::unique_ptr<TiffStrips> reader(new TiffStrips(data));
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, maxAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
-    // "m": the bytes are in memory already, nothing to map.
-    reader->file = TIFFClientOpenExt("picture", "rm", reader.get(), TiffSource::read, TiffSource::write,
-                                     TiffSource::seek, TiffSource::close, TiffSource::size, TiffSource::map,
-                                     TiffSource::unmap, options);
-    TIFFOpenOptionsFree(options);
+    reader->file = reader->memory.open("rm", maxAllocation);
     if (!reader->file)
         return nullptr;
     // libtiff walks the chain of directories, stopping at a loop.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/formatreader.h"
+#include "image/tiffmemory.h"
 
 #include <QList>
 #include <QRgb>
@@ -41,7 +42,7 @@ public:
     int pageCount() const override { return pages; }
 
 private:
-    explicit TiffStrips(QByteArrayView data) : bytes(data) {}
+    explicit TiffStrips(QByteArrayView data) : memory(QByteArray::fromRawData(data.data(), data.size())) {}
     bool readHeader();
     bool quarterTurned() const { return orientation >= 5; }
     // `size` as stored: decoded there, then turned upright.
@@ -49,8 +50,7 @@ private:
     QImage decode(const QSize &size);
     void expandRow(const uchar *data, QRgb *row) const;
 
-    QByteArrayView bytes;
-    qint64 position = 0;
+    TiffMemory memory; // before the file libtiff reads from it
     tiff *file = nullptr;
     int width = 0;
     int height = 0;
@@ -64,6 +64,4 @@ private:
     bool cmyk = false;
     QList<QRgb> palette;
     QByteArray profile;
-
-    friend struct TiffSource;
 };

@@ -63,6 +63,8 @@ private:
     // The path the status line names (its text may be cut to its width).
     QString statusPath(DlgImageList *w) const;
     QString noticeText(DlgImageList *w) const;
+    // A 64 x 48 JPEG at `path`; its bytes, empty when it cannot be written.
+    static QByteArray writeJpeg(const QString &path);
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QTemporaryDir> dataHome;
@@ -77,6 +79,13 @@ void TestFileActions::init()
     // Each test has a home trash of its own.
     dataHome = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome->path()));
+}
+
+QByteArray TestFileActions::writeJpeg(const QString &path)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    return picture.save(path, "JPEG", 90) ? TestSupport::fileBytes(path) : QByteArray();
 }
 
 QString TestFileActions::statusPath(DlgImageList *w) const
@@ -540,10 +549,8 @@ void TestFileActions::movedAndCopiedToAFolderAndBack()
 void TestFileActions::turnedAndSavedAndBack()
 {
     const QString path = dir->filePath(QStringLiteral("4.jpg"));
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(Qt::darkYellow);
-    QVERIFY(picture.save(path, "JPEG", 90));
-    const QByteArray original = TestSupport::fileBytes(path);
+    const QByteArray original = writeJpeg(path);
+    QVERIFY(!original.isEmpty());
     auto w = openWindow(QStringLiteral("4.jpg"));
     QVERIFY(w);
     WindowParts p(w.get());
@@ -586,10 +593,8 @@ void TestFileActions::turnedAndSavedAndBack()
 void TestFileActions::turnRefusedWhereTheOriginalCannotBeKept()
 {
     const QString path = dir->filePath(QStringLiteral("4.jpg"));
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(Qt::darkYellow);
-    QVERIFY(picture.save(path, "JPEG", 90));
-    const QByteArray original = TestSupport::fileBytes(path);
+    const QByteArray original = writeJpeg(path);
+    QVERIFY(!original.isEmpty());
     const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
     const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheHome); });
     const QString blocked = dataHome->filePath(QStringLiteral("not-a-folder"));
