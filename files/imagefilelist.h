@@ -72,6 +72,7 @@ public:
     // The bound of the next opens, and how many rows a batch brings at most
     // (for tests).
     void setListingBound(int ms) { listingBoundMs = ms; }
+    int listingBound() const { return listingBoundMs; }
     void setBatchLimit(int rows) { batchLimit = rows; }
     // How many files and folders one turn of following the disk looks at,
     // about (for tests).

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 
 PicturePreloader::PicturePreloader(DecodePriority *viewFirst, QObject *parent)
     : QObject(parent)
@@ -116,20 +117,32 @@ void PicturePreloader::startWorker()
 
 bool PicturePreloader::take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait)
 {
+    return takeWithin(path, settings, picture, wait ? -1 : 0);
+}
+
+bool PicturePreloader::takeWithin(const QString &path, const ViewSettings &settings, ViewPicture *picture,
+                                  int waitMs, bool *making)
+{
     std::unique_lock<std::mutex> lock(mutex);
     const auto find = [&] {
         return std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
             return entry.path == path && entry.settings == settings;
         });
     };
-    auto it = find();
-    // A draft is handed out at once, while the full picture is made.
-    if (it != entries.end() && it->state == State::Making && wait && !it->holdsDraft()) {
-        changed.wait(lock, [&] {
-            it = find();
-            return it == entries.end() || it->state != State::Making || it->holdsDraft();
-        });
-    }
+    // Still to come: being made (or, for a bounded wait, queued to be). A
+    // draft is handed out at once, while the full picture is made.
+    const auto pending = [&](bool queuedToo) {
+        const auto entry = find();
+        return entry != entries.end() && !entry->holdsDraft()
+            && (entry->state == State::Making || (queuedToo && entry->state == State::Queued));
+    };
+    if (waitMs < 0)
+        changed.wait(lock, [&] { return !pending(false); });
+    else if (waitMs > 0)
+        changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return !pending(true); });
+    if (making)
+        *making = pending(true);
+    const auto it = find();
     if (it == entries.end() || it->tooLarge || (it->state != State::Ready && !it->holdsDraft()))
         return false;
     const Entry found = *it;

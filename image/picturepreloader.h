@@ -59,6 +59,10 @@ public:
     // its file has not changed since. With `wait`, a picture the worker is
     // making is waited for.
     bool take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait);
+    // The same, waiting `waitMs` at most for one being made; `*making` says
+    // whether it is still to come when it is not handed out.
+    bool takeWithin(const QString &path, const ViewSettings &settings, ViewPicture *picture, int waitMs,
+                    bool *making = nullptr);
     // Drops every picture (a new folder).
     void clear();
 

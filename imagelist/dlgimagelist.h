@@ -62,9 +62,11 @@ public:
 
     // Opens folder `dir` (used as passed) with `file` current, or the first
     // image when `file` is empty or not listed. A folder without images
-    // changes nothing shown. A small tree is listed, shown and drawn when
-    // this returns; a larger one goes on listing in the background, its rows
-    // arriving in batches, with `file` drawn at once.
+    // changes nothing shown. The open holds the window for the listing
+    // bound at most: a tree listed within it is shown when this returns,
+    // its picture drawn if it is made within what is left of the bound, and
+    // drawn when it is made otherwise; a larger tree goes on listing in the
+    // background, its rows arriving in batches, with `file` drawn at once.
     void setImagePath(const QString &dir, const QString &file);
     // Opens an existing folder, or a file's folder with that file current.
     // False, with nothing changed, when `path` is neither.

@@ -16,15 +16,25 @@
 #include "view/pictureview.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QStackedWidget>
 
 void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
+    QElapsedTimer opening;
+    opening.start();
     comparison->stop();
     stopIconThread();
     clearNotices();
+    // The view takes the welcome's place first, laid out at once, so that
+    // the picture begun while the tree is listed is made for the size it is
+    // shown at. A folder without images brings the welcome back.
+    if (!file.isEmpty() && viewStack->currentWidget() == welcome) {
+        viewStack->setCurrentWidget(comparison->pane());
+        comparison->pane()->setGeometry(viewStack->contentsRect());
+    }
     feed->restart(file);
     // A tree listed in full is shown as one; the rows of a larger one arrive
     // through applyListChange, and the current row is drawn when it is chosen.
@@ -34,8 +44,10 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
     rebuildList();
     showListingState();
     if (complete) {
+        // Within what is left of the open's bound; a picture made later is
+        // drawn when it is.
         if (files->count() > 0)
-            showCurrentImage();
+            feed->showWithin(std::max(0, files->listingBound() - int(opening.elapsed())));
     } else if (files->current() < 0 && !files->pendingFile().isEmpty()) {
         // Made in the background, so that the open returns at once.
         feed->showSoon();

@@ -89,6 +89,19 @@ void PictureFeed::showSoon()
     Q_EMIT sig_waiting(path);
 }
 
+void PictureFeed::showWithin(int waitMs)
+{
+    const QString path = files->currentPath();
+    ViewPicture made;
+    bool making = false;
+    if (!path.isEmpty() && !(path == pagedPath && page > 0)
+        && !preloader->takeWithin(path, view->settings(), &made, waitMs, &making) && making) {
+        showSoon();
+        return;
+    }
+    show();
+}
+
 // The picture awaited, or the full picture of a draft shown.
 void PictureFeed::showPrepared(const QString &path)
 {

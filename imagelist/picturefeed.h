@@ -37,6 +37,9 @@ public:
     // moved on by then (no backlog of turns builds up, and a picture passed
     // is abandoned in the making). sig_waiting says the view waits.
     void showSoon();
+    // Shows the current picture when it is made within `waitMs`; one still
+    // being made then is shown as showSoon() shows it.
+    void showWithin(int waitMs);
     // +1 paging forward, -1 back: where the pictures made ahead lie.
     void setPagingDirection(int direction) { pagingDirection = direction; }
 

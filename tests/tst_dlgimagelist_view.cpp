@@ -29,6 +29,7 @@ private Q_SLOTS:
     void playbackStops();
     void hostileAnimationBounded();
     void pageTurnsUsePreparedPictures();
+    void namedFileMadeOnceForTheView();
     void preparationDroppedOnChange_data();
     void preparationDroppedOnChange();
     void heldKeyBuildsNoBacklog();
@@ -419,6 +420,27 @@ void TestDlgImageListView::pageTurnsUsePreparedPictures()
     QTest::mouseClick(p.button(QStringLiteral("btnBefore")), Qt::LeftButton);
     QCOMPARE(p.pixmapSize(), QSize(101, 80));
     QCOMPARE(w->pictures().decodes(), 1); // every turn found its picture made
+}
+
+// The first open of a window (its welcome shown) names a file: the picture
+// begun while the tree is listed is made for the view's size, and drawn; the
+// window makes no other.
+void TestDlgImageListView::namedFileMadeOnceForTheView()
+{
+    for (const char *name : {"a.png", "b.png"})
+        TestSupport::makeImage(dir->filePath(QString::fromLatin1(name)), 2000, 1000);
+    SettingsStore::instance().setInt(DLG_IL_ZOOM_TYPE, WITHIN_WH);
+    auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
+    w->resize(700, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    WindowParts p(w.get());
+    w->setImagePath(dir->path(), dir->filePath(QStringLiteral("b.png")));
+    QSize target;
+    Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
+    QVERIFY(zoomTarget(QSize(2000, 1000), WITHIN_WH, p.viewArea->size(), &target, &aspect));
+    QTRY_COMPARE(p.pixmapSize(), scaledResultSize(QSize(2000, 1000), target, aspect));
+    QCOMPARE(w->pictures().decodes(), 0);
 }
 
 void TestDlgImageListView::preparationDroppedOnChange_data()
