@@ -24,7 +24,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <QShowEvent>
 #include <QSplitter>
@@ -64,11 +63,6 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
         updateStatusLine();
     });
     slideshow = new Slideshow(QKeySequence(Qt::Key_F5), this);
-    const auto slideshowChanged = [this] {
-        statusLine->setSlideshow(slideshow->isRunning() ? slideshow->interval() : 0);
-    };
-    connect(slideshow, &Slideshow::sig_started, this, slideshowChanged);
-    connect(slideshow, &Slideshow::sig_stopped, this, slideshowChanged);
     pages = new PageTurner(*files, *listPane, *feed, *view, *slideshow, this);
     connectView();
     buildMenu();
@@ -82,10 +76,7 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     splitter->setSizes({50, 100});
 
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    connect(ui->btnStart, &QPushButton::clicked, pages, &PageTurner::goStart);
-    connect(ui->btnBefore, &QPushButton::clicked, pages, &PageTurner::goPrev);
-    connect(ui->btnNext, &QPushButton::clicked, pages, &PageTurner::goNext);
-    connect(ui->btnEnd, &QPushButton::clicked, pages, &PageTurner::goEnd);
+    pages->takeButtons(ui->btnStart, ui->btnBefore, ui->btnNext, ui->btnEnd);
     new PathDrop(this, [this](const QString &path) { openPath(path); });
     fullScreen = new FullScreen({*this, *ui->verticalLayout, *listPane, *ui->frmComBtn, *statusLine, *infoPanel,
                                  *view, *comparison, *slideshow, *menu, store});
@@ -134,6 +125,7 @@ QWidget *DlgImageList::buildViewPane()
     viewStack->setCurrentWidget(welcome);
     statusLine = new StatusLine(pane);
     statusLine->setObjectName(QStringLiteral("lblStatus"));
+    statusLine->followSlideshow(*slideshow);
     layout->addWidget(statusLine);
     connect(view, &PictureView::sig_frameShown, statusLine, &StatusLine::setFrame);
     connect(listPane, &ListPane::sig_selectedCount, statusLine, &StatusLine::setSelected);

@@ -87,8 +87,8 @@ public:
     // pipeline is deleted when it has ended.
     void stopIconThread();
 
-    const QStringList &imageFiles() const;
-    int currentImageIndex() const;
+    const QStringList &imageFiles() const { return files->paths(); }
+    int currentImageIndex() const { return files->current(); }
     // The list is still being listed, or its thumbnails made.
     bool isBusy() const;
     // The parts, for tests and benchmarks that look into them.

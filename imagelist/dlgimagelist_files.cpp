@@ -66,16 +66,6 @@ bool DlgImageList::openPath(const QString &path)
     return true;
 }
 
-const QStringList &DlgImageList::imageFiles() const
-{
-    return files->paths();
-}
-
-int DlgImageList::currentImageIndex() const
-{
-    return files->current();
-}
-
 bool DlgImageList::isBusy() const
 {
     return files->isListing() || listPane->icons()->isWorking();

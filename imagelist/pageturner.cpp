@@ -5,6 +5,8 @@
 #include "imagelist/slideshow.h"
 #include "view/pictureview.h"
 
+#include <QAbstractButton>
+
 PageTurner::PageTurner(ImageFileList &fileList, ListPane &listPane, PictureFeed &pictures,
                        const PictureView &pictureView, Slideshow &show, QObject *parent)
     : QObject(parent)
@@ -15,6 +17,15 @@ PageTurner::PageTurner(ImageFileList &fileList, ListPane &listPane, PictureFeed 
     , slideshow(show)
 {
     connect(&slideshow, &Slideshow::sig_advance, this, &PageTurner::showNextSlide);
+}
+
+void PageTurner::takeButtons(QAbstractButton *start, QAbstractButton *prev, QAbstractButton *next,
+                             QAbstractButton *end)
+{
+    connect(start, &QAbstractButton::clicked, this, &PageTurner::goStart);
+    connect(prev, &QAbstractButton::clicked, this, &PageTurner::goPrev);
+    connect(next, &QAbstractButton::clicked, this, &PageTurner::goNext);
+    connect(end, &QAbstractButton::clicked, this, &PageTurner::goEnd);
 }
 
 void PageTurner::goStart()

@@ -5,6 +5,7 @@
 #include <QObject>
 
 class ListPane;
+class QAbstractButton;
 class PictureFeed;
 class PictureView;
 class Slideshow;
@@ -27,6 +28,8 @@ public:
     void goPrev();
     void goNext();
     void sort(ImageFileList::Order order);
+    // The strip's paging buttons turn pages as their keys do.
+    void takeButtons(QAbstractButton *start, QAbstractButton *prev, QAbstractButton *next, QAbstractButton *end);
 
 private:
     void turn(bool moved, int direction);

@@ -2,6 +2,7 @@
 
 #include "files/imagefiles.h"
 #include "image/picturemaker.h"
+#include "imagelist/slideshow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,6 +154,13 @@ void StatusLine::setSlideshow(int intervalMs)
     StatusFacts facts = shown;
     facts.slideshowMs = intervalMs;
     setFacts(facts);
+}
+
+void StatusLine::followSlideshow(const Slideshow &slideshow)
+{
+    const auto changed = [this, &slideshow] { setSlideshow(slideshow.isRunning() ? slideshow.interval() : 0); };
+    connect(&slideshow, &Slideshow::sig_started, this, changed);
+    connect(&slideshow, &Slideshow::sig_stopped, this, changed);
 }
 
 void StatusLine::setSelected(int rows)

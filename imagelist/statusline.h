@@ -9,6 +9,8 @@
 
 #include "image/formatreader.h"
 
+class Slideshow;
+
 struct ViewPicture;
 
 // What the line under the view says about the picture shown: all of it is
@@ -72,6 +74,8 @@ public:
     void setFrame(int frame, bool held);
     // The slideshow's interval while it runs (0: none runs).
     void setSlideshow(int intervalMs);
+    // Says so whenever `slideshow` starts or stops.
+    void followSlideshow(const Slideshow &slideshow);
     void setSelected(int rows);
 
 protected:
