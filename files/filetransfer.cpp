@@ -365,8 +365,10 @@ FileTransfer::Outcome FileTransfer::Staging::stageInto(const QString &path, cons
 QString FileTransfer::Staging::canonicalFolder(const QString &folder)
 {
     auto known = canonicalFolders.constFind(folder);
-    if (known == canonicalFolders.cend())
-        known = canonicalFolders.insert(folder, QFileInfo(folder).isDir() ? QFileInfo(folder).canonicalFilePath() : QString());
+    if (known == canonicalFolders.cend()) {
+        const QFileInfo info(folder);
+        known = canonicalFolders.insert(folder, info.isDir() ? info.canonicalFilePath() : QString());
+    }
     return *known;
 }
 

@@ -2,6 +2,8 @@
 
 #include "files/filetransfer.h"
 #include "image/imageloader.h"
+#include "image/tiffstrips.h"
+#include "image/webpreader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -238,10 +240,9 @@ QByteArray LosslessTurn::turned(const QByteArray &bytes, Turn turn, bool allowTr
         return result;
     }
 
-    if (bytes.startsWith("II*\0") || bytes.startsWith("MM\0*") || bytes.startsWith("II+\0")
-        || bytes.startsWith("MM\0+"))
+    if (TiffStrips::recognises(bytes))
         return turnedTiff(bytes, turn, outcome);
-    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+    if (WebpReader::recognises(bytes))
         return turnedWebp(bytes, turn, outcome);
 
     // Lossless formats are encoded again; a lossy one never is.

@@ -15,6 +15,7 @@
 #include "imagelist/slideshow.h"
 #include "imagelist/statusline.h"
 #include "imagelist/translatedentry.h"
+#include "imagelist/viewstack.h"
 #include "imagelist/welcomepane.h"
 #include "imagelist/windowgeometry.h"
 #include "imagelist/windowmenu.h"
@@ -27,7 +28,6 @@
 #include <QVBoxLayout>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QStackedWidget>
 
 
 DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listingBoundMs)
@@ -111,18 +111,15 @@ QWidget *DlgImageList::buildViewPane()
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    viewStack = new QStackedWidget(pane);
     comparison = new Comparison(view, files, this);
     menu->addEntry(comparison->entry());
-    viewStack->addWidget(comparison->pane());
-    welcome = new WelcomePane(store, viewStack);
-    viewStack->addWidget(welcome);
+    welcome = new WelcomePane(store, nullptr);
+    viewStack = new ViewStack(comparison->pane(), welcome, pane);
     connect(welcome, &WelcomePane::sig_openFolderAsked, menu, &WindowMenu::openDir);
     connect(welcome, &WelcomePane::sig_openFileAsked, menu, &WindowMenu::openFile);
     connect(welcome, &WelcomePane::sig_folderChosen, this, [this](const QString &dir) { setImagePath(dir, QString()); });
     connect(welcome, &WelcomePane::sig_notice, this, &DlgImageList::addNotice);
     layout->addWidget(viewStack);
-    viewStack->setCurrentWidget(welcome);
     statusLine = new StatusLine(pane);
     statusLine->setObjectName(QStringLiteral("lblStatus"));
     statusLine->followSlideshow(*slideshow);

@@ -19,7 +19,7 @@ class PictureView;
 class PictureFeed;
 class Slideshow;
 class StatusLine;
-class QStackedWidget;
+class ViewStack;
 class Comparison;
 class FullScreen;
 class InfoPanel;
@@ -133,7 +133,7 @@ private:
     StatusLine *statusLine = nullptr;
     // The view (beside the pinned one of a comparison), or while nothing is
     // open the welcome in its place.
-    QStackedWidget *viewStack = nullptr;
+    ViewStack *viewStack = nullptr;
     Comparison *comparison = nullptr;
     InfoPanel *infoPanel = nullptr;
     WelcomePane *welcome = nullptr;

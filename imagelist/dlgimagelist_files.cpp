@@ -11,6 +11,7 @@
 #include "imagelist/listpane.h"
 #include "imagelist/picturefeed.h"
 #include "imagelist/statusline.h"
+#include "imagelist/viewstack.h"
 #include "imagelist/welcomepane.h"
 #include "imagelist/windowmenu.h"
 #include "view/pictureview.h"
@@ -19,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QStackedWidget>
 
 void DlgImageList::setImagePath(const QString &dir, const QString &file)
 {
@@ -28,13 +28,10 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
     comparison->stop();
     stopIconThread();
     clearNotices();
-    // The view takes the welcome's place first, laid out at once, so that
-    // the picture begun while the tree is listed is made for the size it is
-    // shown at. A folder without images brings the welcome back.
-    if (!file.isEmpty() && viewStack->currentWidget() == welcome) {
-        viewStack->setCurrentWidget(comparison->pane());
-        comparison->pane()->setGeometry(viewStack->contentsRect());
-    }
+    // Before the picture is begun; a folder without images brings the
+    // welcome back.
+    if (!file.isEmpty())
+        viewStack->showViews();
     feed->restart(file);
     // A tree listed in full is shown as one; the rows of a larger one arrive
     // through applyListChange, and the current row is drawn when it is chosen.
@@ -133,8 +130,7 @@ void DlgImageList::showListingState()
 // picture shown before where it is.
 void DlgImageList::showWelcomeWhenEmpty()
 {
-    const bool empty = files->count() == 0 && !files->isListing() && view->isEmpty();
-    viewStack->setCurrentWidget(empty ? static_cast<QWidget *>(welcome) : comparison->pane());
+    viewStack->showWelcome(files->count() == 0 && !files->isListing() && view->isEmpty());
 }
 
 // The row's place is read from the list as it stands: rows may have come or
