@@ -65,51 +65,120 @@ void BandScaler::setUp(QImage::Format made)
     if (result.isNull())
         return;
     result.fill(made == QImage::Format_RGB32 ? 0xff000000u : 0u);
-    const qint64 sw = source.width();
-    previous.resize(bits ? size_t((sw * bits + 7) / 8) : size_t(sw) * (channels == 1 ? 1 : 4));
-    if (identity)
-        return;
+    window = QRect(QPoint(0, 0), target);
+    rowsEnd = source.height();
+    setSpans(0, target.width());
+}
 
+// The spans of result columns [first, end), and the source columns they
+// need, counted from columnsFrom.
+void BandScaler::setSpans(int first, int end)
+{
+    const qint64 sw = source.width();
     const qint64 tw = target.width();
-    spans.resize(size_t(tw));
-    for (qint64 x = 0; x < tw; ++x) {
-        const qint64 begin = x * sw;
-        const qint64 end = begin + sw;
-        Span &span = spans[size_t(x)];
-        span.first = int(begin / tw);
-        span.last = int((end - 1) / tw);
-        if (span.first == span.last) {
-            span.firstWeight = quint32(sw);
-        } else {
-            span.firstWeight = quint32((span.first + 1) * tw - begin);
-            span.lastWeight = quint32(end - span.last * tw);
+    const int perByte = bits ? 8 / bits : 1;
+    spans.clear();
+    if (identity) {
+        columnsFrom = first - first % perByte;
+        columnCount = end - columnsFrom;
+    } else {
+        spans.resize(size_t(end - first));
+        for (qint64 x = first; x < end; ++x) {
+            const qint64 begin = x * sw;
+            const qint64 stop = begin + sw;
+            Span &span = spans[size_t(x - first)];
+            span.first = int(begin / tw);
+            span.last = int((stop - 1) / tw);
+            if (span.first == span.last) {
+                span.firstWeight = quint32(sw);
+            } else {
+                span.firstWeight = quint32((span.first + 1) * tw - begin);
+                span.lastWeight = quint32(stop - span.last * tw);
+            }
+        }
+        columnsFrom = spans.front().first - spans.front().first % perByte;
+        columnCount = spans.back().last + 1 - columnsFrom;
+        for (Span &span : spans) {
+            span.first -= columnsFrom;
+            span.last -= columnsFrom;
         }
     }
+    previous.resize(bits ? size_t((qint64(columnCount) * bits + 7) / 8)
+                         : size_t(columnCount) * (channels == 1 ? 1 : 4));
+    if (identity)
+        return;
     if (premultiply)
-        premultiplied.resize(size_t(sw));
-    rowSums.resize(size_t(tw * channels));
-    sums.assign(size_t(tw * channels), 0);
+        premultiplied.resize(size_t(columnCount));
+    rowSums.resize(spans.size() * size_t(channels));
+    sums.assign(spans.size() * size_t(channels), 0);
 }
 
-void BandScaler::addRow(const void *row)
+void BandScaler::setWindow(const QRect &wanted)
 {
-    addRows(row, 1);
+    if (!isValid() || added > 0)
+        return;
+    window = wanted & QRect(QPoint(0, 0), target);
+    if (window.isEmpty()) {
+        result = QImage();
+        return;
+    }
+    const QImage::Format made = result.format();
+    result = QImage(window.size(), made);
+    if (result.isNull())
+        return;
+    result.fill(made == QImage::Format_RGB32 ? 0xff000000u : 0u);
+    setSpans(window.left(), window.right() + 1);
+    // The window's rows counted in the order rows come, and the source rows
+    // they cover.
+    const qint64 th = target.height();
+    const qint64 sh = source.height();
+    const qint64 top = order == Order::TopDown ? window.top() : th - 1 - window.bottom();
+    const qint64 end = top + window.height();
+    rowsFrom = int(top * sh / th);
+    rowsEnd = int((end * sh + th - 1) / th);
 }
 
-void BandScaler::addRows(const void *row, qint64 count)
+void BandScaler::addRow(const void *row, int rowStart)
+{
+    addRows(row, 1, rowStart);
+}
+
+void BandScaler::addRows(const void *row, qint64 count, int rowStart)
 {
     count = qMin<qint64>(count, source.height() - added);
     if (!isValid() || count <= 0)
+        return;
+    row = static_cast<const uchar *>(row)
+        + (qint64(columnsFrom - rowStart) * (bits ? bits : channels == 1 ? 8 : 32)) / 8;
+    // Rows outside the window's are counted, not summed; the result row that
+    // the first row needed begins with it.
+    const qint64 th = target.height();
+    const qint64 sh = source.height();
+    if (added < rowsFrom) {
+        const qint64 skipped = qMin<qint64>(count, rowsFrom - added);
+        added += int(skipped);
+        count -= skipped;
+        targetRow = int(qint64(added) * th / sh);
+    }
+    if (added >= rowsEnd) {
+        added += int(count);
+        return;
+    }
+    if (count <= 0)
         return;
     if (identity) {
         // Copied, or expanded from packed indices.
         for (; count > 0; --count) {
             const int sourceRow = added++;
-            uchar *line = result.scanLine(order == Order::TopDown ? sourceRow : target.height() - 1 - sourceRow);
+            const int y = order == Order::TopDown ? sourceRow : target.height() - 1 - sourceRow;
+            if (y < window.top() || y > window.bottom())
+                continue;
+            uchar *line = result.scanLine(y - window.top());
             if (bits)
-                expandPackedRow(static_cast<const uchar *>(row), reinterpret_cast<QRgb *>(line));
+                expandPackedRow(static_cast<const uchar *>(row), reinterpret_cast<QRgb *>(line),
+                                window.left() - columnsFrom, window.right() + 1 - columnsFrom);
             else
-                std::memcpy(line, row, size_t(source.width()) * size_t(channels == 1 ? 1 : 4));
+                std::memcpy(line, row, size_t(columnCount) * size_t(channels == 1 ? 1 : 4));
         }
         return;
     }
@@ -117,14 +186,15 @@ void BandScaler::addRows(const void *row, qint64 count)
     // A row like the one before sums alike: flat areas, and the files of a
     // few bytes that declare gigabytes of them, cost a comparison a row.
     const size_t rowBytes = previous.size();
-    if (added == 0 || std::memcmp(row, previous.data(), rowBytes) != 0) {
+    if (!summed || std::memcmp(row, previous.data(), rowBytes) != 0) {
         std::memcpy(previous.data(), row, rowBytes);
+        summed = true;
         const auto *bytes = static_cast<const uchar *>(row);
         if (bits) {
             sumPackedRow(bytes);
         } else if (premultiply) {
             const auto *pixels = static_cast<const QRgb *>(row);
-            for (int i = 0; i < source.width(); ++i)
+            for (int i = 0; i < columnCount; ++i)
                 premultiplied[size_t(i)] = qPremultiply(pixels[i]);
             sumRow(reinterpret_cast<const uchar *>(premultiplied.data()));
         } else {
@@ -132,8 +202,6 @@ void BandScaler::addRows(const void *row, qint64 count)
         }
     }
 
-    const qint64 th = target.height();
-    const qint64 sh = source.height();
     while (count > 0) {
         // The rows that end inside the result row being summed are weighed
         // at once; the one that closes it, alone.
@@ -202,10 +270,11 @@ inline int indexAt(const uchar *row, qint64 i, int bits)
 
 } // namespace
 
-void BandScaler::expandPackedRow(const uchar *row, QRgb *out) const
+// Pixels [first, end) of a row of packed indices.
+void BandScaler::expandPackedRow(const uchar *row, QRgb *out, int first, int end) const
 {
-    for (int i = 0; i < source.width(); ++i)
-        out[i] = palette[size_t(indexAt(row, i, bits))];
+    for (int i = first; i < end; ++i)
+        out[i - first] = palette[size_t(indexAt(row, i, bits))];
 }
 
 // As sumRow, from packed indices, in time linear in the row's bytes and the
@@ -287,7 +356,9 @@ void BandScaler::addSums(quint64 weight)
 
 void BandScaler::emitRow(int row)
 {
-    const int y = order == Order::TopDown ? row : target.height() - 1 - row;
+    const int y = (order == Order::TopDown ? row : target.height() - 1 - row) - window.top();
+    if (y < 0 || y >= result.height())
+        return;
     const double scale = 1.0 / (double(source.width()) * double(source.height()));
     const auto value = [&](size_t i) { return quint32(double(sums[i]) * scale + 0.5); };
     if (channels == 1) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <vector>
@@ -19,6 +20,11 @@
 // that store the bottom row first, from the bottom. Rows never given (a file
 // cut short) leave their part of the result transparent, or black for an
 // opaque picture.
+//
+// A window makes only part of the result, exactly as it would be in the
+// whole: the tiles of a picture too large to make whole at the size shown.
+// Rows before the window's are counted and skipped, and the window's
+// rowsComplete() says when the rest are not needed.
 class BandScaler
 {
 public:
@@ -43,12 +49,28 @@ public:
     // empty or not a shrink).
     bool isValid() const { return !result.isNull(); }
 
-    // The next row of `source.width()` pixels; rows past the last are ignored.
-    void addRow(const void *row);
+    // Makes only `window` of the result (cut to it), before any row is
+    // given: image() is then of the window's size.
+    void setWindow(const QRect &window);
+    // The source columns the result needs from each row, from firstColumn():
+    // all of them without a window (for packed indices, from a whole byte).
+    int firstColumn() const { return columnsFrom; }
+    int columnsNeeded() const { return columnCount; }
+    // The first row the result needs, counted in the order rows come: rows
+    // before it may be given as anything.
+    int firstRowNeeded() const { return rowsFrom; }
+
+    // The next row of `source.width()` pixels, or of those from source
+    // column `rowStart` on (no further right than firstColumn()); rows past
+    // the last are ignored.
+    void addRow(const void *row, int rowStart = 0);
     // The next `count` rows, all like `row`: they cost what one row costs,
     // and a few operations for each row of the result they reach.
-    void addRows(const void *row, qint64 count);
+    void addRows(const void *row, qint64 count, int rowStart = 0);
     int rowsAdded() const { return added; }
+    // Whether the rows added are all the result needs: with a window, the
+    // rows after it are not read.
+    bool rowsComplete() const { return added >= rowsEnd; }
 
     // The result, once the rows are given: rows that never came count as
     // empty, and the result's row that rows before them began is made of
@@ -64,9 +86,10 @@ private:
     };
 
     void setUp(QImage::Format made);
+    void setSpans(int first, int end);
     void sumRow(const uchar *row);
     void sumPackedRow(const uchar *row);
-    void expandPackedRow(const uchar *row, QRgb *out) const;
+    void expandPackedRow(const uchar *row, QRgb *out, int first, int end) const;
     void storeSums(size_t x, QRgb first, QRgb last, const quint32 (&middle)[4]);
     void addSums(quint64 weight);
     void emitRow(int targetRow);
@@ -84,10 +107,16 @@ private:
     bool identity = false;
     Order order = Order::TopDown;
     QImage result;
+    QRect window; // of the result made, in the whole result
+    int columnsFrom = 0;
+    int columnCount = 0;
+    int rowsFrom = 0; // the source rows the window needs, counted in the order rows come
+    int rowsEnd = 0;
     int added = 0;
     int targetRow = 0; // the row of the result being summed, counted in the order rows come
     std::vector<Span> spans; // the source pixels each pixel of a result row covers
     std::vector<uchar> previous; // the source row before, as given
+    bool summed = false; // whether a row was summed, the one in `previous`
     std::vector<quint32> premultiplied; // one source row, premultiplied
     std::vector<quint32> rowSums; // one source row reduced to the result's width, per channel
     std::vector<quint64> sums; // the result row being summed, per channel

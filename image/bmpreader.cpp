@@ -126,6 +126,11 @@ QImage BmpReader::readShrunk(const QSize &size)
     return decode(size);
 }
 
+QImage BmpReader::readWindow(const QSize &size, const QRect &window)
+{
+    return window.isValid() ? decode(size, window) : QImage();
+}
+
 // One stored row of 8 bits or more a pixel as colours.
 void BmpReader::expandRow(const uchar *data, QRgb *row) const
 {
@@ -148,23 +153,29 @@ void BmpReader::expandRow(const uchar *data, QRgb *row) const
 }
 
 // The picture read a row at a time into `size` (see BandScaler).
-QImage BmpReader::decode(const QSize &size)
+QImage BmpReader::decode(const QSize &size, const QRect &window)
 {
     if (damaged)
         return QImage();
     if (compression == rle8 || compression == rle4)
-        return decodeRuns(size);
+        return decodeRuns(size, window);
     const auto order = topDown ? BandScaler::Order::TopDown : BandScaler::Order::BottomUp;
     const bool packed = bits < 8;
     BandScaler scaler = packed ? BandScaler(QSize(width, height), size, palette, bits)
                                : BandScaler(QSize(width, height), size,
                                             alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32, order);
+    // Packed rows are scaled as if the picture were stored from the top.
+    const bool flipped = packed && !topDown;
+    if (window.isValid())
+        scaler.setWindow(flipped ? QRect(window.x(), size.height() - 1 - window.bottom(), window.width(),
+                                         window.height())
+                                 : window);
     if (!scaler.isValid())
         return QImage();
     const qint64 stride = (qint64(width) * bits + 31) / 32 * 4;
     const qint64 rowBytes = (qint64(width) * bits + 7) / 8;
     std::vector<QRgb> row(packed ? 0 : size_t(width));
-    for (int y = 0; y < height && !stopped(); ++y) {
+    for (int y = 0; y < height && !stopped() && !scaler.rowsComplete(); ++y) {
         const qint64 offset = pixelsAt + y * stride;
         // Rows past the end of a file cut short stay empty.
         if (offset + rowBytes > bytes.size())
@@ -179,14 +190,14 @@ QImage BmpReader::decode(const QSize &size)
     }
     QImage image = scaler.image();
     // Packed rows come top-down from the scaler; BMP stores the bottom first.
-    return packed && !topDown ? image.mirrored(false, true) : image;
+    return flipped ? image.mirrored(false, true) : image;
 }
 
 // Run-length coded indices: pairs of a count and an index (or two, for
 // 4 bits), or an escape: the end of a row, the end of the picture, a jump
 // right and down, or a stretch of indices as they are. Pixels the data
 // jumps over, or never reaches, take the palette's first colour.
-QImage BmpReader::decodeRuns(const QSize &size)
+QImage BmpReader::decodeRuns(const QSize &size, const QRect &window)
 {
     // The data must be able to make the picture, at the format's best of
     // 255 pixels for every 2 bytes: a hundred bytes declaring a gigabyte
@@ -196,6 +207,8 @@ QImage BmpReader::decodeRuns(const QSize &size)
         return QImage();
     BandScaler scaler(QSize(width, height), size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
                       BandScaler::Order::BottomUp);
+    if (window.isValid())
+        scaler.setWindow(window);
     if (!scaler.isValid())
         return QImage();
     std::vector<uchar> indices(size_t(width), 0);
@@ -232,7 +245,7 @@ QImage BmpReader::decodeRuns(const QSize &size)
     const auto *data = reinterpret_cast<const uchar *>(bytes.data());
     qint64 at = pixelsAt;
     const qint64 end = bytes.size();
-    while (at + 1 < end && y < height && !stopped()) {
+    while (at + 1 < end && y < height && !stopped() && !scaler.rowsComplete()) {
         const int count = data[at];
         const int value = data[at + 1];
         at += 2;

@@ -35,12 +35,14 @@ public:
     QImage read(const QSize &atLeast) override;
     bool shrinksWhileReading() const override { return !damaged; }
     QImage readShrunk(const QSize &size) override;
+    bool readsWindows() const override { return shrinksWhileReading(); }
+    QImage readWindow(const QSize &size, const QRect &window) override;
 
 private:
     explicit BmpReader(QByteArrayView data) : bytes(data) {}
     bool readHeader();
-    QImage decode(const QSize &size);
-    QImage decodeRuns(const QSize &size);
+    QImage decode(const QSize &size, const QRect &window = QRect());
+    QImage decodeRuns(const QSize &size, const QRect &window);
     void expandRow(const uchar *data, QRgb *row) const;
 
     QByteArrayView bytes;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <atomic>
@@ -47,6 +48,13 @@ public:
     // size, where drawsAtAnySize()), as read() gives it otherwise. Call once,
     // instead of read().
     virtual QImage readShrunk(const QSize &) { return QImage(); }
+    // Whether readWindow() makes a part of the picture at a size readShrunk()
+    // takes, reading no more of the file than that part needs.
+    virtual bool readsWindows() const { return false; }
+    // Part `window` of the picture as readShrunk(size) would give it
+    // (without ever holding the whole); null where the reader cannot. Call
+    // once, instead of read().
+    virtual QImage readWindow(const QSize &, const QRect &) { return QImage(); }
     // Whether readShrunk() draws the picture at larger sizes as well: a
     // vector picture, drawn anew at each size.
     virtual bool drawsAtAnySize() const { return false; }

@@ -4,6 +4,7 @@
 #include "image/colorprofile.h"
 #include "image/filestructure.h"
 #include "image/imagemetadata.h"
+#include "image/jpegwindow.h"
 #include "image/formatreader.h"
 #include "image/pngrows.h"
 
@@ -163,8 +164,24 @@ constexpr qint64 headBytes = 64 * 1024;
 ImageDecoder::ImageDecoder(const QString &path, int pageWanted)
     : page(std::max(0, pageWanted))
 {
-    if (!readFile(path))
-        return;
+    if (readFile(path))
+        open();
+}
+
+ImageDecoder::ImageDecoder(const QByteArray &fileBytes, int pageWanted)
+    : bytes(fileBytes), page(std::max(0, pageWanted))
+{
+    if (bytes.isEmpty())
+        readFault = ReadFault::Empty;
+    else if (!recognised(bytes.first(std::min<qsizetype>(bytes.size(), headBytes)), bytes.size()))
+        readFault = ReadFault::NotAPicture;
+    else
+        open();
+}
+
+// Opens the reader of the file's format, which reads its header.
+void ImageDecoder::open()
+{
     library = openFormatReader(bytes, page);
     buffer.setBuffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -330,6 +347,33 @@ QImage ImageDecoder::decode(const QSize &atLeast, bool exactly)
     return image;
 }
 
+bool ImageDecoder::readsWindows() const
+{
+    return readsInRows || format == "jpeg" || (library && library->readsWindows());
+}
+
+QImage ImageDecoder::readWindow(const QSize &size, const QRect &window)
+{
+    const QSize stored = turnsQuarter(orientation) ? size.transposed() : size;
+    const QRect part = untransformedRect(window, stored, orientation);
+    if (format.isEmpty() || part.isEmpty() || !fitsImageBudget(part.size()) || stored.width() > declaredSize.width()
+        || stored.height() > declaredSize.height())
+        return QImage();
+    QImage image;
+    bool cmyk = false;
+    if (library)
+        image = library->readWindow(stored, part);
+    else if (readsInRows)
+        image = PngRows::read(bytes, stored, stop, part);
+    else if (format == "jpeg")
+        image = JpegWindow::read(bytes, stored, part, &cmyk, stop);
+    if (cmyk)
+        convertCmykToSrgb(&image, iccProfile, cmykInverted);
+    else
+        convertToSrgb(&image, iccProfile);
+    return transformedPicture(image, orientation);
+}
+
 bool ImageDecoder::shrinksWhileReading() const
 {
     return readsInRows || format == "jpeg" || (library && library->shrinksWhileReading());
@@ -458,6 +502,23 @@ QImage transformedPicture(const QImage &image, QImageIOHandler::Transformations 
     if (turnsQuarter(transformation))
         turned = turned.transformed(QTransform().rotate(90));
     return turned;
+}
+
+// Along each side a mirror takes x to side - x, and a quarter turn clockwise
+// takes (x, y) to (height - y, x); the mirrors come first, as in
+// transformedPicture().
+QRect untransformedRect(const QRect &rect, const QSize &stored, QImageIOHandler::Transformations transformation)
+{
+    const qreal w = stored.width();
+    const qreal h = stored.height();
+    QTransform forward;
+    if (transformation & QImageIOHandler::TransformationMirror)
+        forward *= QTransform(-1, 0, 0, 1, w, 0);
+    if (transformation & QImageIOHandler::TransformationFlip)
+        forward *= QTransform(1, 0, 0, -1, 0, h);
+    if (turnsQuarter(transformation))
+        forward *= QTransform(0, 1, -1, 0, h, 0);
+    return forward.inverted().mapRect(QRectF(rect)).toAlignedRect() & QRect(QPoint(0, 0), stored);
 }
 
 QImage loadImageFile(const QString &path)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageIOHandler>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -59,6 +60,9 @@ class ImageDecoder
 public:
     // Page `page` (from 0) of a file of pages (TIFF); other files have one.
     explicit ImageDecoder(const QString &path, int page = 0);
+    // The same, of a file's bytes already read (fileBytes() of another
+    // decoder): parts of one picture are read without reading the file again.
+    explicit ImageDecoder(const QByteArray &fileBytes, int page = 0);
     ~ImageDecoder();
 
     // The picture's full upright size from the file's header; invalid when
@@ -80,6 +84,16 @@ public:
     // scalePicture() does. Converting colour after shrinking costs a
     // fraction of converting the whole picture.
     QImage readScaled(const QSize &size);
+
+    // Whether readWindow() makes a part of the picture without holding the
+    // whole: JPEG, PNG read a row at a time, and the readers that shrink
+    // by rows (BMP, TGA, TIFF in strips).
+    bool readsWindows() const;
+    // Part `window` of the picture at `size` (upright, no larger than
+    // size()), as readScaled(size) would give it: only the rows down to the
+    // window's are read, and only the window is held. Null where the format
+    // cannot, or the data fails. Call it once, instead of read().
+    QImage readWindow(const QSize &size, const QRect &window);
 
     // What the frames of an animated GIF or WebP are read from, to play
     // after read() gave the first; null for a still picture.
@@ -113,6 +127,7 @@ public:
 
 private:
     bool readFile(const QString &path);
+    void open();
     void takeLibraryHeader();
     void takeHeader(const QByteArray &detected);
     QImage decode(const QSize &atLeast, bool exactly);
@@ -142,6 +157,9 @@ QImage scalePicture(const QImage &image, const QSize &size);
 
 // `image` turned and mirrored as `transformation` says.
 QImage transformedPicture(const QImage &image, QImageIOHandler::Transformations transformation);
+// The part of a picture of `stored` size that transformedPicture() turns
+// into `rect` of its result.
+QRect untransformedRect(const QRect &rect, const QSize &stored, QImageIOHandler::Transformations transformation);
 
 // Decodes the whole image; see ImageDecoder.
 QImage loadImageFile(const QString &path);

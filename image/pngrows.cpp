@@ -133,7 +133,7 @@ bool readHeader(png_structp png, png_infop info, Source *source, RowLayout *layo
 }
 
 // Reads every row into `row` and hands it to `scaler`, until the last, the
-// first fault or `stop`.
+// first fault or `stop`, or until the scaler has the rows it needs.
 void readRows(png_structp png, png_bytep row, int height, BandScaler *scaler, const std::atomic<bool> *stop)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -141,7 +141,7 @@ void readRows(png_structp png, png_bytep row, int height, BandScaler *scaler, co
     for (int y = 0; y < height; ++y) {
         png_read_row(png, row, nullptr);
         scaler->addRow(row);
-        if (stop && stop->load(std::memory_order_relaxed))
+        if (scaler->rowsComplete() || (stop && stop->load(std::memory_order_relaxed)))
             return;
     }
 }
@@ -157,7 +157,7 @@ bool readsInRows(QByteArrayView data)
     return data.size() > interlaceAt && data.sliced(12, 4) == "IHDR" && data[interlaceAt] == 0;
 }
 
-QImage read(QByteArrayView data, const QSize &size, const std::atomic<bool> *stop)
+QImage read(QByteArrayView data, const QSize &size, const std::atomic<bool> *stop, const QRect &window)
 {
     Reader reader;
     if (!reader.info)
@@ -176,6 +176,8 @@ QImage read(QByteArrayView data, const QSize &size, const std::atomic<bool> *sto
     BandScaler scaler = layout.packedBits
         ? BandScaler(full, size, QList<QRgb>(layout.entries, layout.entries + layout.entryCount), layout.packedBits)
         : BandScaler(full, size, layout.format);
+    if (window.isValid())
+        scaler.setWindow(window);
     if (!scaler.isValid())
         return QImage();
     std::vector<quint32> row((rowBytes + 3) / 4);

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <atomic>
@@ -33,7 +34,9 @@ bool readsInRows(QByteArrayView data);
 // the picture's own size, Format_ARGB32). A file cut short gives the rows
 // that arrived; null when no row could be read. (Pictures shown whole are
 // read by Qt's reader, which also gives their text.) Once `stop` is set,
-// the rows read so far are given.
-QImage read(QByteArrayView data, const QSize &size, const std::atomic<bool> *stop = nullptr);
+// the rows read so far are given. With a `window` (a part of the picture at
+// `size`), only that part is made, and the rows below it are not read.
+QImage read(QByteArrayView data, const QSize &size, const std::atomic<bool> *stop = nullptr,
+            const QRect &window = QRect());
 
 } // namespace PngRows

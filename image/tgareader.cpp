@@ -105,8 +105,13 @@ QImage TgaReader::readShrunk(const QSize &size)
     return decode(size);
 }
 
+QImage TgaReader::readWindow(const QSize &size, const QRect &window)
+{
+    return window.isValid() ? decode(size, window) : QImage();
+}
+
 // The picture read a row at a time into `size` (see BandScaler).
-QImage TgaReader::decode(const QSize &size)
+QImage TgaReader::decode(const QSize &size, const QRect &window)
 {
     // Run-length data must be able to make the picture: a packet of
     // 1 + stride bytes makes at most 128 pixels, so a file that could not
@@ -119,6 +124,8 @@ QImage TgaReader::decode(const QSize &size)
         return QImage();
     BandScaler scaler(QSize(width, height), size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
                       topToBottom ? BandScaler::Order::TopDown : BandScaler::Order::BottomUp);
+    if (window.isValid())
+        scaler.setWindow(window);
     if (!scaler.isValid())
         return QImage();
     const QRgb none = alpha ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0);
@@ -148,7 +155,7 @@ QImage TgaReader::decode(const QSize &size)
         if (++column == width) {
             scaler.addRow(row.data());
             column = 0;
-            ended = stopped();
+            ended = stopped() || scaler.rowsComplete();
         }
     };
 

@@ -25,13 +25,15 @@ public:
     QImage read(const QSize &atLeast) override;
     bool shrinksWhileReading() const override { return true; }
     QImage readShrunk(const QSize &size) override;
+    bool readsWindows() const override { return shrinksWhileReading(); }
+    QImage readWindow(const QSize &size, const QRect &window) override;
 
 private:
     explicit TgaReader(QByteArrayView data) : bytes(data) {}
     // The reader for a file of `fileSize` bytes from its header alone.
     static std::unique_ptr<TgaReader> fromHeader(QByteArrayView data, qint64 fileSize);
     quint32 pixelAt(qint64 offset) const;
-    QImage decode(const QSize &size);
+    QImage decode(const QSize &size, const QRect &window = QRect());
 
     QByteArrayView bytes;
     int type = 0;

@@ -131,7 +131,13 @@ QImage TiffStrips::readShrunk(const QSize &size)
     return decodeUpright(size);
 }
 
-QImage TiffStrips::decodeUpright(const QSize &size)
+QImage TiffStrips::readWindow(const QSize &size, const QRect &window)
+{
+    return window.isValid() ? decodeUpright(size, window) : QImage();
+}
+
+// The picture, or its part `window`, at `size`, upright.
+QImage TiffStrips::decodeUpright(const QSize &size, const QRect &window)
 {
     // The tag's eight values, as Qt's readers name what they do.
     using T = QImageIOHandler::Transformation;
@@ -139,7 +145,9 @@ QImage TiffStrips::decodeUpright(const QSize &size)
         T::TransformationNone, T::TransformationNone, T::TransformationMirror, T::TransformationRotate180,
         T::TransformationFlip, T::TransformationFlipAndRotate90, T::TransformationRotate90,
         T::TransformationMirrorAndRotate90, T::TransformationRotate270};
-    return transformedPicture(decode(quarterTurned() ? size.transposed() : size), upright[orientation]);
+    const QSize stored = quarterTurned() ? size.transposed() : size;
+    const QRect storedWindow = window.isValid() ? untransformedRect(window, stored, upright[orientation]) : QRect();
+    return transformedPicture(decode(stored, storedWindow), upright[orientation]);
 }
 
 // One row of 8 or 16 bits a sample as straight colours.
@@ -183,7 +191,7 @@ void TiffStrips::expandRow(const uchar *data, QRgb *row) const
 
 // The picture read a row at a time into `size` (see BandScaler). Rows that
 // do not decode, and the rows after them, stay empty.
-QImage TiffStrips::decode(const QSize &size)
+QImage TiffStrips::decode(const QSize &size, const QRect &window)
 {
     const bool packed = bits < 8;
     BandScaler scaler = packed ? BandScaler(QSize(width, height), size, palette, bits)
@@ -191,6 +199,8 @@ QImage TiffStrips::decode(const QSize &size)
                                             cmyk    ? QImage::Format_RGBA8888
                                             : alpha ? QImage::Format_ARGB32
                                                     : QImage::Format_RGB32);
+    if (window.isValid())
+        scaler.setWindow(window);
     if (!scaler.isValid())
         return QImage();
     const quint64 lineBytes = TIFFScanlineSize64(file);
@@ -207,12 +217,14 @@ QImage TiffStrips::decode(const QSize &size)
         repeats = 0;
     };
     int y = 0;
+    bool haveBefore = false; // `before` holds the row given last
     const auto take = [&](const uchar *line) {
-        if (y > 0 && std::memcmp(line, before.data(), size_t(lineBytes)) == 0) {
+        if (haveBefore && std::memcmp(line, before.data(), size_t(lineBytes)) == 0) {
             ++repeats;
         } else {
             flush();
             std::memcpy(before.data(), line, size_t(lineBytes));
+            haveBefore = true;
             if (!packed)
                 expandRow(before.data(), row.data());
             repeats = 1;
@@ -229,8 +241,16 @@ QImage TiffStrips::decode(const QSize &size)
     const quint64 stripBytes = quint64(rowsPerStrip) * lineBytes;
     if (stripBytes <= quint64(maxStripBuffer) && TIFFStripSize64(file) == stripBytes) {
         std::vector<uchar> strip(size_t(stripBytes), uchar(0));
-        for (quint32 s = 0; y < height && !stopped(); ++s) {
+        for (quint32 s = 0; y < height && !stopped() && !scaler.rowsComplete(); ++s) {
             const quint32 rows = std::min<quint32>(rowsPerStrip, quint32(height - y));
+            // Strips above the window are counted, not read.
+            if (y + qint64(rows) <= scaler.firstRowNeeded()) {
+                flush();
+                scaler.addRows(before.data(), rows);
+                y += int(rows);
+                haveBefore = false;
+                continue;
+            }
             const tmsize_t got = TIFFReadEncodedStrip(file, s, strip.data(), tmsize_t(rows * lineBytes));
             const qint64 whole = got < 0 ? 0 : qint64(got) / qint64(lineBytes);
             for (qint64 r = 0; r < whole && r < rows; ++r)
@@ -240,7 +260,8 @@ QImage TiffStrips::decode(const QSize &size)
         }
     } else {
         std::vector<uchar> line(size_t(lineBytes), uchar(0));
-        while (y < height && !stopped() && TIFFReadScanline(file, line.data(), quint32(y), 0) >= 0)
+        while (y < height && !stopped() && !scaler.rowsComplete()
+               && TIFFReadScanline(file, line.data(), quint32(y), 0) >= 0)
             take(line.data());
     }
     flush();

@@ -39,6 +39,8 @@ public:
     QImage read(const QSize &atLeast) override;
     bool shrinksWhileReading() const override { return true; }
     QImage readShrunk(const QSize &size) override;
+    bool readsWindows() const override { return true; }
+    QImage readWindow(const QSize &size, const QRect &window) override;
     int pageCount() const override { return pages; }
 
 private:
@@ -46,8 +48,8 @@ private:
     bool readHeader();
     bool quarterTurned() const { return orientation >= 5; }
     // `size` as stored: decoded there, then turned upright.
-    QImage decodeUpright(const QSize &size);
-    QImage decode(const QSize &size);
+    QImage decodeUpright(const QSize &size, const QRect &window = QRect());
+    QImage decode(const QSize &size, const QRect &window);
     void expandRow(const uchar *data, QRgb *row) const;
 
     TiffMemory memory; // before the file libtiff reads from it

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  qt6-image-formats-plugins libgl-dev libturbojpeg0-dev
+  qt6-image-formats-plugins libgl-dev libturbojpeg0-dev libjpeg62-turbo-dev
   liblcms2-dev zlib1g-dev libpng-dev libgif-dev libwebp-dev libtiff-dev libheif-dev libavif-dev libjxl-dev libraw-dev libexiv2-dev qt6-svg-dev
   xvfb xauth dpkg-dev desktop-file-utils appstream
   "$@"

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void cameraOrientation();
     void tiffOrientation_data();
     void tiffOrientation();
+    void partsAreThoseOfTheWhole_data();
+    void partsAreThoseOfTheWhole();
     void formats_data();
     void formats();
     void tgaLayouts_data();
@@ -412,6 +414,107 @@ void TestPicture::tiffOrientation()
     const QImage image = shrunk ? decoder.readScaled(seen.size() / 2) : decoder.read();
     QCOMPARE(image.size(), shrunk ? seen.size() / 2 : seen.size());
     QCOMPARE(quarterColours(image), quarterColours(seen));
+}
+
+// A picture of pixels unlike their neighbours, so that a part taken from
+// the wrong place or scaled from the wrong rows shows.
+QImage noise(int width, int height, bool alpha)
+{
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            // Smooth enough for JPEG to keep, with a sharp edge every 16 pixels.
+            const int v = (x * 3 + y * 5 + ((x / 16 + y / 16) % 2) * 90) % 256;
+            image.setPixel(x, y, qRgba(v, (v + int(state >> 28)) % 256, 255 - v, alpha ? int(state >> 24) : 255));
+        }
+    return image;
+}
+
+// An uncompressed TGA of 24 bits, stored from the bottom row up.
+QByteArray bottomUpTga(const QImage &image)
+{
+    QByteArray tga = QByteArray::fromHex("000002" "0000000000" "00000000") + char(image.width() & 0xff)
+        + char(image.width() >> 8) + char(image.height() & 0xff) + char(image.height() >> 8) + char(24) + char(0);
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            tga += char(qBlue(p));
+            tga += char(qGreen(p));
+            tga += char(qRed(p));
+        }
+    return tga;
+}
+
+QByteArray orientedTiff(const QImage &image, QImageIOHandler::Transformations t)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setTransformation(t);
+    writer.write(image);
+    return buffer.data();
+}
+
+// A part of a picture, read without the rest (the tiles of a picture too
+// large to make whole), is exactly that part of the whole picture at the
+// same size: in every format that reads parts, turned as its file says,
+// shrunk or not, at its edges and inside.
+void TestPicture::partsAreThoseOfTheWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    const QImage opaque = noise(203, 151, false);
+    const QImage clear = noise(203, 151, true);
+    const QImage bilevel = opaque.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    const QByteArray png = encoded(opaque, "png");
+    const QByteArray jpeg = encoded(opaque, "jpeg", 90);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
+        {"PNG", png},
+        {"PNG with alpha", encoded(clear, "png")},
+        {"PNG of 1-bit indices", encoded(bilevel, "png")},
+        {"BMP from the bottom up", encoded(opaque, "bmp")},
+        {"BMP of 1-bit indices", encoded(bilevel, "bmp")},
+        {"TGA from the bottom up", bottomUpTga(opaque)},
+        {"TIFF", orientedTiff(clear, QImageIOHandler::TransformationNone)},
+        {"TIFF turned by its tag", orientedTiff(opaque, QImageIOHandler::TransformationRotate90)},
+        {"TIFF mirrored and turned", orientedTiff(opaque, QImageIOHandler::TransformationMirrorAndRotate90)},
+        {"JPEG", jpeg},
+        {"JPEG turned by its EXIF", withSegment(jpeg, exifSegment(6, false))},
+        {"JPEG upside down by its EXIF", withSegment(jpeg, exifSegment(3, true))},
+    };
+    for (const auto &file : files) {
+        const QSize own = ImageDecoder(file.bytes).size();
+        QTest::addRow("%s, whole size", file.name) << file.bytes << own;
+        // JPEG's reduced decode is its own: halves give what its whole decode
+        // gives; the others shrink to any size.
+        const bool jpegFile = file.bytes.startsWith("\xff\xd8");
+        QTest::addRow("%s, shrunk", file.name) << file.bytes << (jpegFile ? (own + QSize(1, 1)) / 2 : QSize(97, 61));
+    }
+}
+
+void TestPicture::partsAreThoseOfTheWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    ImageDecoder wholeDecoder(bytes);
+    QVERIFY(wholeDecoder.readsWindows());
+    const QImage whole = wholeDecoder.readScaled(size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(whole.size(), size);
+    const QRect windows[] = {{0, 0, 40, 30},
+                             {size.width() / 3, size.height() / 3, size.width() / 3, size.height() / 4},
+                             {size.width() - 33, size.height() - 17, 33, 17},
+                             {0, size.height() / 2, size.width(), 1}};
+    for (const QRect &window : windows) {
+        const QImage part = ImageDecoder(bytes).readWindow(size, window);
+        QVERIFY2(!part.isNull(), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
+                                                .arg(window.width()).arg(window.height())));
+        QCOMPARE(part.convertToFormat(QImage::Format_ARGB32_Premultiplied), whole.copy(window));
+    }
 }
 
 // Every listed format that Qt cannot write comes from a small file made by
