@@ -61,10 +61,7 @@ void BandScaler::setUp(QImage::Format made)
         || target.width() > source.width() || target.height() > source.height())
         return;
     identity = source == target;
-    result = QImage(target, made);
-    if (result.isNull())
-        return;
-    result.fill(made == QImage::Format_RGB32 ? 0xff000000u : 0u);
+    madeFormat = made;
     window = QRect(QPoint(0, 0), target);
     rowsEnd = source.height();
     setSpans(0, target.width());
@@ -118,15 +115,8 @@ void BandScaler::setWindow(const QRect &wanted)
     if (!isValid() || added > 0)
         return;
     window = wanted & QRect(QPoint(0, 0), target);
-    if (window.isEmpty()) {
-        result = QImage();
+    if (window.isEmpty())
         return;
-    }
-    const QImage::Format made = result.format();
-    result = QImage(window.size(), made);
-    if (result.isNull())
-        return;
-    result.fill(made == QImage::Format_RGB32 ? 0xff000000u : 0u);
     setSpans(window.left(), window.right() + 1);
     // The window's rows counted in the order rows come, and the source rows
     // they cover.
@@ -146,7 +136,7 @@ void BandScaler::addRow(const void *row, int rowStart)
 void BandScaler::addRows(const void *row, qint64 count, int rowStart)
 {
     count = qMin<qint64>(count, source.height() - added);
-    if (!isValid() || count <= 0)
+    if (count <= 0 || !makeResult())
         return;
     row = static_cast<const uchar *>(row)
         + (qint64(columnsFrom - rowStart) * (bits ? bits : channels == 1 ? 8 : 32)) / 8;
@@ -324,9 +314,26 @@ void BandScaler::sumPackedRow(const uchar *row)
     }
 }
 
+// The result is made with the first row, once the window is known: a
+// window of a large picture never holds the whole.
+bool BandScaler::makeResult()
+{
+    if (!isValid())
+        return false;
+    if (!resultMade) {
+        resultMade = true;
+        result = QImage(window.size(), madeFormat);
+        if (!result.isNull())
+            result.fill(madeFormat == QImage::Format_RGB32 ? 0xff000000u : 0u);
+    }
+    return !result.isNull();
+}
+
 QImage BandScaler::image()
 {
-    if (isValid() && !identity && added < source.height() && targetRow < target.height()) {
+    if (!makeResult())
+        return QImage();
+    if (!identity && added < source.height() && targetRow < target.height()) {
         emitRow(targetRow++);
         added = source.height();
     }

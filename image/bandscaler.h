@@ -47,7 +47,10 @@ public:
 
     // False when the result could not be made (no memory, or sizes that are
     // empty or not a shrink).
-    bool isValid() const { return !result.isNull(); }
+    bool isValid() const
+    {
+        return madeFormat != QImage::Format_Invalid && !window.isEmpty() && !(resultMade && result.isNull());
+    }
 
     // Makes only `window` of the result (cut to it), before any row is
     // given: image() is then of the window's size.
@@ -86,6 +89,7 @@ private:
     };
 
     void setUp(QImage::Format made);
+    bool makeResult();
     void setSpans(int first, int end);
     void sumRow(const uchar *row);
     void sumPackedRow(const uchar *row);
@@ -106,7 +110,9 @@ private:
     bool premultiply = false;
     bool identity = false;
     Order order = Order::TopDown;
+    QImage::Format madeFormat = QImage::Format_Invalid; // of the result, once it can be made
     QImage result;
+    bool resultMade = false;
     QRect window; // of the result made, in the whole result
     int columnsFrom = 0;
     int columnCount = 0;

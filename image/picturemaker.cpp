@@ -55,7 +55,8 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     QSize size = quarterTurn ? upright.transposed() : upright;
     // A picture beyond the image budget at the size asked, up to 100 %, is
     // drawn at a size within it where the format shrinks it as it is read
-    // (the status line then says the rate it got); an enlargement beyond
+    // (the status line then says the rate it got, unless the view shows
+    // its parts at the rate asked); an enlargement beyond
     // it is not made at all: asking Qt for it would take minutes and
     // gigabytes before failing.
     const QSize own = size;
@@ -70,6 +71,10 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
                                         double(longestSide) / wanted.height()});
         const QSize reduced = (QSizeF(wanted) * factor).toSize().expandedTo(QSize(1, 1));
         made.frameSize = quarterTurn ? reduced.transposed() : reduced;
+        // Where the format reads parts, the view shows them at the rate asked
+        // over the reduced picture.
+        if (decoder.readsWindows())
+            made.tiles = {path, made.page, made.stamp, quarterTurn ? wanted.transposed() : wanted, settings.rotation};
         return decoder.readScaled(made.frameSize);
     };
     if (targetFor(size)) {
@@ -108,7 +113,8 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
         made.info.facts.prepend({QT_TRANSLATE_NOOP("DlgImageList", "Colour profile"),
                                  profile.isEmpty() ? QStringLiteral("sRGB") : profile});
     }
-    made.scale = upright.width() > 0 ? double(picture.width()) / upright.width() : 0;
+    const int shownWidth = made.tiles.isNull() ? picture.width() : made.tiles.size.width();
+    made.scale = upright.width() > 0 ? double(shownWidth) / upright.width() : 0;
     made.image = rotatedPicture(picture, settings.rotation);
     made.animation = decoder.animation();
     return made;

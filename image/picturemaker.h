@@ -10,6 +10,7 @@
 #include "image/filestamp.h"
 #include "image/imageloader.h"
 #include "image/pictureinfo.h"
+#include "image/picturetiles.h"
 
 
 // How the view shows pictures: the zoom type, the rotation in degrees, the
@@ -63,6 +64,9 @@ struct ViewPicture
     Rendition rendition = Rendition::Picture;
     // What the file says of the picture, when the settings asked for it.
     PictureInfo info;
+    // Of a picture too large to make whole at the rate asked: `image` is
+    // that picture reduced, and this what the view makes its parts from.
+    TileSource tiles;
     // The file as it was when the decode began: the picture shows the file
     // while the file still has this stamp (taken after the decode, it would
     // vouch for a rewrite made meanwhile).

@@ -1291,18 +1291,20 @@ void TestDlgImageList::bigJpegDrawnReduced_data()
 {
     QTest::addColumn<int>("zoomType");
     QTest::addColumn<QSize>("shown");
-    QTest::newRow("withinWxH") << int(WITHIN_WH) << QSize(298, 298);
-    QTest::newRow("10 %") << int(R010) << QSize(1700, 1700);
-    // Beyond the budget at 100 %: drawn at a size within it.
-    QTest::newRow("100 %") << int(R100) << QSize(4096, 4096);
+    QTest::addColumn<bool>("inParts");
+    QTest::newRow("withinWxH") << int(WITHIN_WH) << QSize(298, 298) << false;
+    QTest::newRow("10 %") << int(R010) << QSize(1700, 1700) << false;
+    // Beyond the budget at 100 %: shown in parts at that rate.
+    QTest::newRow("100 %") << int(R100) << QSize(17000, 17000) << true;
 }
 
 // A JPEG beyond the image budget is shown where a reduced decode fits it,
-// and at 100 % at the largest size within it.
+// and at 100 % in parts made as the view scrolls.
 void TestDlgImageList::bigJpegDrawnReduced()
 {
     QFETCH(int, zoomType);
     QFETCH(QSize, shown);
+    QFETCH(bool, inParts);
     const QString folder = dir->filePath(QStringLiteral("big"));
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/huge.jpg"));
@@ -1315,7 +1317,7 @@ void TestDlgImageList::bigJpegDrawnReduced()
     p.viewArea->resize(400, 300);
     p.cmbZoom->setCurrentIndex(zoomType - 1);
     w->setImagePath(folder, QString());
-    QCOMPARE(p.pixmapSize(), shown);
+    QCOMPARE(inParts ? p.partsSize() : p.pixmapSize(), shown);
     QCOMPARE(p.label->text(), QString());
 }
 

@@ -143,8 +143,10 @@ void TestHostileImages::drawEveryFile()
         }
         shown += p.label->pixmap().isNull() ? 0 : 1;
         const QSize size = p.pixmapSize();
-        outcomes.append(size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height())
-                                       : p.label->text());
+        const QSize parts = p.partsSize();
+        outcomes.append(size.isValid()    ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height())
+                            : parts.isValid() ? QStringLiteral("in parts %1x%2").arg(parts.width()).arg(parts.height())
+                                              : p.label->text());
     }
     // Compared as a whole, so that one run names every file that changed.
     QStringList differences;

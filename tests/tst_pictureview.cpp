@@ -10,6 +10,7 @@
 #include "testsupport.h"
 #include "view/pictureview.h"
 #include "view/scrollareadil.h"
+#include "view/tilecanvas.h"
 
 // The picture view on its own: it is given pictures, asks for them again
 // when what it shows changes, and keeps its zoom to itself.
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void fitKeys();
     void smallPicturesKeptAt100();
     void waitDimsThePictureAfterAMoment();
+    void widePictureShownInParts();
 
 private:
     // A view that makes its picture of `path` whenever it asks, counting.
@@ -333,4 +335,67 @@ void TestPictureView::waitDimsThePictureAfterAMoment()
     view.clear(); // before the moment is over: never dimmed
     QTest::qWait(300);
     QVERIFY(!view.isDimmed());
+}
+
+// A picture wider than any image can be is shown at 100 % in parts, made as
+// the view scrolls: what is in view comes at the rate asked, with the pixels
+// of that place, turned as the view turns; what is held follows the view.
+void TestPictureView::widePictureShownInParts()
+{
+    const QSize own(40000, 48);
+    QImage picture(own, QImage::Format_RGB32);
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, (x / 256) % 256, y * 5));
+    const QString path = dir->filePath(QStringLiteral("wide.png"));
+    QVERIFY(picture.save(path));
+    PictureView view;
+    Shown shown{&view, path};
+    feed(&shown);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.showPicture(makeViewPicture(path, view.settings())); // at 100 %, as it starts
+    QCOMPARE(view.shownScale(), 1.0);
+    QVERIFY(!shownSize(view).isValid()); // no pixmap of it
+    const PictureTiles *tiles = view.tileCanvas()->shownTiles();
+    QVERIFY(tiles);
+    QCOMPARE(view.tileCanvas()->size(), own);
+    const int side = PictureTiles::side;
+
+    // The tile of `cell` once it is made, and whether its pixels are those
+    // of the picture there; `upright` maps a pixel shown to the picture's.
+    const auto madeRight = [&](const QPoint &cell, const std::function<QPoint(QPoint)> &upright) {
+        QImage tile;
+        if (!QTest::qWaitFor([&] { return !(tile = view.tileCanvas()->shownTiles()->tile(cell)).isNull(); }, 60000))
+            return false;
+        for (const QPoint at : {QPoint(0, 0), QPoint(tile.width() - 1, tile.height() - 1), QPoint(37, 11)}) {
+            const QPoint in = upright(cell * side + at);
+            if (tile.pixel(at) != picture.pixel(in)) {
+                qWarning() << "tile" << cell << "at" << at << "is not the picture's" << in;
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto same = [](QPoint p) { return p; };
+    QVERIFY(madeRight(QPoint(0, 0), same));
+    QCOMPARE(tiles->reads(), 1);
+    // What is held follows the view (the two cells its width spans, one
+    // around them, one more kept), not the picture's 79 columns of cells.
+    const int bound = 6;
+    QVERIFY2(tiles->tilesHeld() <= bound, qPrintable(QString::number(tiles->tilesHeld())));
+
+    QScrollBar *bar = view.area()->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    const int last = (own.width() - 1) / side;
+    QVERIFY(madeRight(QPoint(last, 0), same));
+    QVERIFY(tiles->tile(QPoint(0, 0)).isNull()); // far from the view: dropped
+    QVERIFY2(tiles->tilesHeld() <= bound, qPrintable(QString::number(tiles->tilesHeld())));
+
+    view.setRotation(90);
+    QCOMPARE(shown.made, 1);
+    QCOMPARE(view.tileCanvas()->size(), own.transposed());
+    // Turned clockwise: the picture's left column is the top row shown.
+    QVERIFY(madeRight(QPoint(0, 0), [&](QPoint p) { return QPoint(p.y(), own.height() - 1 - p.x()); }));
 }

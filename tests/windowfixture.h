@@ -16,6 +16,7 @@
 #include "files/imagefilelist.h"
 #include "image/imageloader.h"
 #include "view/scrollareadil.h"
+#include "view/tilecanvas.h"
 #include "settings/settingsstore.h"
 #include "testsupport.h"
 
@@ -28,6 +29,7 @@ struct WindowParts
         : window(w)
         , list(w->findChild<QListView *>(QStringLiteral("list")))
         , label(w->findChild<QLabel *>(QStringLiteral("label")))
+        , canvas(label->parentWidget()->findChild<TileCanvas *>(QStringLiteral("tiles")))
         , viewArea(w->findChild<ScrollAreaDIL *>(QStringLiteral("ScrollAreaDIL")))
         , cmbList(combo(QStringLiteral("cmbList")))
         , cmbIconSize(combo(QStringLiteral("cmbIconSize")))
@@ -67,10 +69,13 @@ struct WindowParts
         return n;
     }
     QSize pixmapSize() const { return label->pixmap().isNull() ? QSize() : label->pixmap().size(); }
+    // The size of a picture shown in parts; invalid when it is not.
+    QSize partsSize() const { return canvas->isShowing() ? canvas->size() : QSize(); }
 
     DlgImageList *window;
     QListView *list;
     QLabel *label;
+    TileCanvas *canvas;
     ScrollAreaDIL *viewArea;
     QComboBox *cmbList;
     QComboBox *cmbIconSize;

@@ -4,6 +4,7 @@
 #include "image/zoom.h"
 #include "settings/settingkey.h"
 #include "view/scrollareadil.h"
+#include "view/tilecanvas.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -36,6 +37,10 @@ PictureView::PictureView(QWidget *parent)
     // A picture smaller than the area stands in its middle.
     label->setAlignment(Qt::AlignCenter);
     contentsLayout->addWidget(label);
+    canvas = new TileCanvas(contents);
+    canvas->setObjectName(QStringLiteral("tiles"));
+    canvas->hide();
+    contentsLayout->addWidget(canvas, 0, Qt::AlignCenter);
     scrollArea->setWidget(contents);
     layout->addWidget(scrollArea);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -72,9 +77,9 @@ PictureView::PictureView(QWidget *parent)
     waitTimer->setSingleShot(true);
     waitTimer->setInterval(150);
     connect(waitTimer, &QTimer::timeout, this, [this] {
-        auto *dim = new QGraphicsOpacityEffect(label);
+        auto *dim = new QGraphicsOpacityEffect(pictureWidget());
         dim->setOpacity(0.35);
-        label->setGraphicsEffect(dim);
+        pictureWidget()->setGraphicsEffect(dim);
         scrollArea->viewport()->setCursor(Qt::BusyCursor);
     });
 }
@@ -87,13 +92,20 @@ void PictureView::showWaiting()
 
 bool PictureView::isDimmed() const
 {
-    return label->graphicsEffect() != nullptr;
+    return pictureWidget()->graphicsEffect() != nullptr;
+}
+
+// The label, or the canvas while a picture is shown in parts.
+QWidget *PictureView::pictureWidget() const
+{
+    return canvas->isShowing() ? static_cast<QWidget *>(canvas) : label;
 }
 
 void PictureView::stopWaiting()
 {
     waitTimer->stop();
     label->setGraphicsEffect(nullptr);
+    canvas->setGraphicsEffect(nullptr);
     scrollArea->viewport()->unsetCursor();
 }
 
@@ -262,6 +274,9 @@ QString PictureView::missingPictureText(const ViewPicture &made)
 void PictureView::forgetPicture()
 {
     stopAnimation();
+    canvas->clear();
+    canvas->hide();
+    label->show();
     playing = AnimationSource();
     frameNumber = 0;
     framesInPass = 0;
@@ -286,6 +301,11 @@ void PictureView::showPicture(const ViewPicture &made, bool keepPosition)
         missing.fault = made.fault;
         missing.reportedSize = made.reportedSize;
         label->setText(missingPictureText(made));
+    } else if (!made.tiles.isNull()) {
+        label->clear();
+        label->hide();
+        canvas->showTiles(made.image, made.tiles, scrollArea->devicePixelRatioF());
+        canvas->show();
     } else {
         setImage(made.image);
         startAnimation(made.animation);
@@ -306,7 +326,7 @@ void PictureView::clear()
 
 bool PictureView::isEmpty() const
 {
-    return label->pixmap().isNull() && label->text().isEmpty();
+    return label->pixmap().isNull() && label->text().isEmpty() && !canvas->isShowing();
 }
 
 // Puts a picture, already at the size shown and turned, into the label.
@@ -324,25 +344,33 @@ void PictureView::refit()
         Q_EMIT sig_pictureWanted();
 }
 
+// Where the picture lies in the scroll area's contents: the canvas, or the
+// label's pixmap, which the label centres.
+QRect PictureView::pictureRect() const
+{
+    if (canvas->isShowing())
+        return canvas->geometry();
+    const QSize shown = label->pixmap().deviceIndependentSize().toSize();
+    return QRect(label->pos() + QPoint((label->width() - shown.width()) / 2, (label->height() - shown.height()) / 2),
+                 shown);
+}
+
 // The point of the picture at the centre of the area, as fractions of the
 // picture's width and height.
 QPointF PictureView::centreOfView() const
 {
-    const QSize shown = label->pixmap().deviceIndependentSize().toSize();
-    if (shown.isEmpty())
+    const QRect picture = pictureRect();
+    if (picture.isEmpty())
         return QPointF(0.5, 0.5);
-    // The label may be larger than its picture, which it centres.
-    const QPoint picture = label->pos()
-        + QPoint((label->width() - shown.width()) / 2, (label->height() - shown.height()) / 2);
     const QPoint centre(scrollArea->horizontalScrollBar()->value() + scrollArea->viewport()->width() / 2,
                         scrollArea->verticalScrollBar()->value() + scrollArea->viewport()->height() / 2);
-    return QPointF(std::clamp(double(centre.x() - picture.x()) / shown.width(), 0.0, 1.0),
-                   std::clamp(double(centre.y() - picture.y()) / shown.height(), 0.0, 1.0));
+    return QPointF(std::clamp(double(centre.x() - picture.x()) / picture.width(), 0.0, 1.0),
+                   std::clamp(double(centre.y() - picture.y()) / picture.height(), 0.0, 1.0));
 }
 
 void PictureView::centreViewOn(const QPointF &fraction)
 {
-    const QSize shown = label->pixmap().deviceIndependentSize().toSize();
+    const QSize shown = pictureRect().size();
     if (shown.isEmpty())
         return;
     // The scroll ranges follow the new picture once the contents are laid out.

@@ -15,6 +15,7 @@ class QLabel;
 class QTimer;
 class AnimationPlayer;
 class ScrollAreaDIL;
+class TileCanvas;
 
 // Shows one picture and owns everything about showing it: the zoom type (a
 // fixed rate or a fit mode), the rotation, zoom steps that keep the point at
@@ -32,7 +33,9 @@ class ScrollAreaDIL;
 // view's zoom).
 //
 // Several views may live in one window, each with its own picture and zoom.
-// The scroll area inside is named "ScrollAreaDIL", the label "label".
+// The scroll area inside is named "ScrollAreaDIL", the label "label". A
+// picture too large to make whole at the rate asked is shown in parts, made
+// as the view scrolls (see TileCanvas), over the picture reduced.
 class PictureView : public QWidget
 {
     Q_OBJECT
@@ -126,6 +129,8 @@ public:
     int pages() const { return pageCount; }
 
     ScrollAreaDIL *area() const { return scrollArea; }
+    // What shows a picture too large to make whole at its rate, in parts.
+    TileCanvas *tileCanvas() const { return canvas; }
 
     static QString missingPictureText(const ViewPicture &made);
 
@@ -160,6 +165,8 @@ private:
     bool takeZoomKey(const QKeyEvent *event);
     void forgetPicture();
     void setImage(const QImage &picture);
+    QWidget *pictureWidget() const;
+    QRect pictureRect() const;
     QPointF centreOfView() const;
     void centreViewOn(const QPointF &fraction);
     void refit();
@@ -171,6 +178,7 @@ private:
 
     ScrollAreaDIL *scrollArea = nullptr;
     QLabel *label = nullptr;
+    TileCanvas *canvas = nullptr;
     int zoomType_ = 5; // 100 %
     // What F returns to: the fit mode and the fixed rate last in force.
     int lastFit = 17;  // withinWxH
