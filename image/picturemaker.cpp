@@ -53,28 +53,43 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
         upright = picture.isNull() ? QSize(0, 0) : picture.size();
     }
     QSize size = quarterTurn ? upright.transposed() : upright;
-    // A picture beyond the image budget at the size asked, up to 100 %, is
-    // drawn at a size within it where the format shrinks it as it is read
-    // (the status line then says the rate it got, unless the view shows
-    // its parts at the rate asked); an enlargement beyond
-    // it is not made at all: asking Qt for it would take minutes and
-    // gigabytes before failing.
+    // A picture beyond the image budget at the size asked (or with a side
+    // beyond the largest image's) is shown in parts at that size where the
+    // format reads parts, or where the picture at its own size fits and is
+    // enlarged: the view shows a stand-in (the picture reduced within the
+    // budget, or at its own size) and makes the parts in view over it. A
+    // format that only shrinks as it reads is shown reduced within the budget
+    // (the status line then says the rate it got). Anything else is not made
+    // at all: asking Qt for it would take minutes and gigabytes before failing.
     const QSize own = size;
-    const auto reducedToBudget = [&](const QSize &wanted) {
-        if (wanted.isEmpty() || fitsImageBudget(wanted) || wanted.width() > own.width()
-            || wanted.height() > own.height() || !decoder.shrinksWhileReading() || !picture.isNull())
+    const auto inParts = [&](const QSize &wanted) {
+        if (wanted.isEmpty() || fitsImageBudget(wanted))
+            return QImage();
+        const bool enlarged = wanted.width() > own.width() || wanted.height() > own.height();
+        const TileSource tiles{path,     made.page, made.stamp, quarterTurn ? wanted.transposed() : wanted,
+                               settings.rotation, upright, QImage()};
+        if (enlarged && fitsImageBudget(upright)) {
+            QImage whole = picture.isNull() ? decoder.read() : picture;
+            // A draft stands in at the size of the picture it is a draft of.
+            whole = scalePicture(whole, upright);
+            if (!whole.isNull()) {
+                made.tiles = tiles;
+                made.tiles.whole = whole;
+            }
+            return whole;
+        }
+        if (!decoder.shrinksWhileReading() || !picture.isNull() || (enlarged && !decoder.readsWindows()))
             return QImage();
         constexpr qint64 reducedBytes = imageBudgetBytes / 16;
         constexpr int longestSide = 16384;
-        const double area = double(wanted.width()) * double(wanted.height()) * 4;
-        const double factor = std::min({std::sqrt(double(reducedBytes) / area), double(longestSide) / wanted.width(),
-                                        double(longestSide) / wanted.height()});
-        const QSize reduced = (QSizeF(wanted) * factor).toSize().expandedTo(QSize(1, 1));
+        const QSize base = enlarged ? own : wanted;
+        const double area = double(base.width()) * double(base.height()) * 4;
+        const double factor = std::min({std::sqrt(double(reducedBytes) / area), double(longestSide) / base.width(),
+                                        double(longestSide) / base.height(), 1.0});
+        const QSize reduced = (QSizeF(base) * factor).toSize().expandedTo(QSize(1, 1));
         made.frameSize = quarterTurn ? reduced.transposed() : reduced;
-        // Where the format reads parts, the view shows them at the rate asked
-        // over the reduced picture.
         if (decoder.readsWindows())
-            made.tiles = {path, made.page, made.stamp, quarterTurn ? wanted.transposed() : wanted, settings.rotation};
+            made.tiles = tiles;
         return decoder.readScaled(made.frameSize);
     };
     if (targetFor(size)) {
@@ -82,7 +97,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
         made.frameSize = quarterTurn ? result.transposed() : result;
         size = target;
         if (upright.isEmpty() || target.isEmpty() || !fitsImageBudget(result)) {
-            picture = reducedToBudget(result);
+            picture = inParts(result);
         } else {
             picture = picture.isNull() ? decoder.readScaled(made.frameSize) : scalePicture(picture, made.frameSize);
             // A header that decodes to nothing reports as an unreadable file.
@@ -90,7 +105,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
                 size = target;
         }
     } else if (picture.isNull() && !upright.isEmpty()) {
-        picture = fitsImageBudget(size) ? decoder.read() : reducedToBudget(size);
+        picture = fitsImageBudget(size) ? decoder.read() : inParts(size);
         // A draft stands in at the size of the picture it is a draft of.
         if (!picture.isNull() && decoder.rendition() == Rendition::Draft && picture.size() != upright)
             picture = scalePicture(picture, upright);

@@ -2,6 +2,8 @@
 
 #include "image/imageloader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -18,6 +20,55 @@ QImageIOHandler::Transformations turnOf(int rotation)
     default:
         return QImageIOHandler::TransformationNone;
     }
+}
+
+// Part `rect` of a picture of `own` size enlarged to `size`, from `source`,
+// which holds the picture's pixels from `origin` on (a pixel more on each
+// side of the part where the picture has them). A shown pixel's centre lies
+// at ((x + 0.5) * own / size) of the picture.
+QImage enlargedPart(const QImage &source, const QPoint &origin, const QSize &own, const QSize &size,
+                    const QRect &rect)
+{
+    const QImage from = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (from.isNull() || out.isNull())
+        return QImage();
+    const double kx = double(own.width()) / size.width();
+    const double ky = double(own.height()) / size.height();
+    const bool squares = size.width() >= 2 * own.width() && size.height() >= 2 * own.height();
+    const auto column = [&](qint64 x) { return int(std::clamp<qint64>(x - origin.x(), 0, from.width() - 1)); };
+    const auto row = [&](qint64 y) { return int(std::clamp<qint64>(y - origin.y(), 0, from.height() - 1)); };
+    for (int y = 0; y < rect.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        const double centreY = (rect.y() + y + 0.5) * ky;
+        if (squares) {
+            const auto *pixels = reinterpret_cast<const QRgb *>(from.constScanLine(row(qint64(centreY))));
+            for (int x = 0; x < rect.width(); ++x)
+                line[x] = pixels[column(qint64((rect.x() + x + 0.5) * kx))];
+            continue;
+        }
+        const double sy = centreY - 0.5;
+        const double y0 = std::floor(sy);
+        const double fy = sy - y0;
+        const auto *above = reinterpret_cast<const QRgb *>(from.constScanLine(row(qint64(y0))));
+        const auto *below = reinterpret_cast<const QRgb *>(from.constScanLine(row(qint64(y0) + 1)));
+        for (int x = 0; x < rect.width(); ++x) {
+            const double sx = (rect.x() + x + 0.5) * kx - 0.5;
+            const double x0 = std::floor(sx);
+            const double fx = sx - x0;
+            const int left = column(qint64(x0));
+            const int right = column(qint64(x0) + 1);
+            QRgb mixed = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const auto channel = [shift](QRgb p) { return double((p >> shift) & 0xff); };
+                const double top = channel(above[left]) * (1 - fx) + channel(above[right]) * fx;
+                const double bottom = channel(below[left]) * (1 - fx) + channel(below[right]) * fx;
+                mixed |= QRgb(std::lround(top * (1 - fy) + bottom * fy)) << shift;
+            }
+            line[x] = mixed;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -94,7 +145,9 @@ void PictureTiles::run()
 {
     // The file as the reduced picture showed it, or nothing.
     QByteArray bytes;
-    if (fileStamp(from.path) == from.stamp) {
+    if (!from.whole.isNull()) {
+        bytes = QByteArray(1, '\0'); // nothing to read: the parts come from the picture held
+    } else if (fileStamp(from.path) == from.stamp) {
         bytes = ImageDecoder(from.path, from.page).fileBytes();
         if (fileStamp(from.path) != from.stamp)
             bytes.clear();
@@ -126,18 +179,36 @@ void PictureTiles::run()
     }
 }
 
-// Part `area` of the picture as shown: the upright part beneath it read at
+// Part `area` of the picture as shown: the upright part beneath it made at
 // the rate asked, then turned as the view turns it.
 QImage PictureTiles::makePart(const QByteArray &bytes, const QRect &area)
 {
-    ++readCount;
+    ++partCount;
     const QImageIOHandler::Transformations turn = turnOf(from.rotation);
     const QRect upright = untransformedRect(area, from.size, turn);
-    ImageDecoder decoder(bytes, from.page);
+    ImageDecoder decoder(from.whole.isNull() ? bytes : QByteArray(), from.page);
     decoder.setStop(&abandonPart);
-    const QImage part = decoder.readWindow(from.size, upright);
+    const QImage part = readPart(&decoder, from.size, upright);
     if (part.size() != upright.size())
         return QImage();
     return transformedPicture(part, turn).convertToFormat(part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                                                 : QImage::Format_RGB32);
+}
+
+// Part `rect` of the upright picture at `size`: read so where the picture
+// is not enlarged, enlarged from its pixels beneath where it is.
+QImage PictureTiles::readPart(ImageDecoder *decoder, const QSize &size, const QRect &rect)
+{
+    const QSize own = from.pictureSize;
+    if (size.width() <= own.width() && size.height() <= own.height())
+        return decoder->readWindow(size, rect);
+    const double kx = double(own.width()) / size.width();
+    const double ky = double(own.height()) / size.height();
+    const QRect beneath = QRect(QPoint(int(std::floor(rect.left() * kx)) - 1, int(std::floor(rect.top() * ky)) - 1),
+                                QPoint(int(std::ceil((rect.right() + 1) * kx)), int(std::ceil((rect.bottom() + 1) * ky))))
+        & QRect(QPoint(0, 0), own);
+    const QImage source = from.whole.isNull() ? decoder->readWindow(own, beneath) : from.whole.copy(beneath);
+    if (source.size() != beneath.size())
+        return QImage();
+    return enlargedPart(source, beneath.topLeft(), own, size, rect);
 }

@@ -11,14 +11,17 @@
 #include "image/backgroundthread.h"
 #include "image/filestamp.h"
 
+class ImageDecoder;
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 // A picture too large to make whole at the rate it is shown at (beyond the
 // image budget, or a side beyond the largest image): the view shows it
-// reduced, and over that the parts in view at the rate asked, made as it
-// scrolls (see PictureTiles). Null for every other picture.
+// reduced (or at its own size, when it is enlarged), and over that the parts
+// in view at the rate asked, made as it scrolls (see PictureTiles). Null for
+// every other picture.
 struct TileSource
 {
     QString path;
@@ -26,6 +29,11 @@ struct TileSource
     FileStamp stamp; // the file's, when the reduced picture was made
     QSize size; // upright, at the rate asked
     int rotation = 0; // the view's, clockwise: 0, 90, 180 or 270
+    QSize pictureSize; // upright, the picture's own
+    // The picture at its own size, upright, where it fits the image budget
+    // and is shown enlarged: its parts are enlarged from it, and the file is
+    // not read again. Null otherwise.
+    QImage whole;
 
     bool isNull() const { return size.isEmpty(); }
     // The size shown, turned by the rotation.
@@ -40,7 +48,10 @@ struct TileSource
 // makes the tiles of that part and of one tile around it that are not made
 // yet, all in one read of the file (ImageDecoder::readWindow: only the rows
 // down to them are read, and only that part is held), most recently wanted
-// first. Tiles that are no longer near what is wanted are dropped, so what
+// first. Enlarged, a part is made from the picture's pixels beneath it, at
+// its own size: interpolated up to twice the size, pixel squares from there
+// on, as a picture made whole is; each shown pixel depends on its place
+// alone, so tiles meet without a seam. Tiles that are no longer near what is wanted are dropped, so what
 // is held follows the size of the view, never the picture's.
 //
 // What crosses threads: the wanted area and the tiles (under one mutex),
@@ -68,8 +79,9 @@ public:
     QImage tile(const QPoint &cell) const;
     // The grid cells that cover `rect` of the picture shown.
     QRect cellsOf(const QRect &rect) const;
-    // Reads of the file made so far, and tiles held (for tests).
-    int reads() const { return readCount; }
+    // Parts made so far (each one read of the file, or of the picture held),
+    // and tiles held (for tests).
+    int partsMade() const { return partCount; }
     int tilesHeld() const;
 
 Q_SIGNALS:
@@ -82,11 +94,12 @@ private:
     // rectangle of cells; empty when there are none. With the mutex held.
     QRect missingCells() const;
     QImage makePart(const QByteArray &bytes, const QRect &area);
+    QImage readPart(ImageDecoder *decoder, const QSize &size, const QRect &rect);
 
     const TileSource from;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> abandonPart{false};
-    std::atomic<int> readCount{0};
+    std::atomic<int> partCount{0};
     mutable std::mutex mutex; // guards wanted, tiles and making
     std::condition_variable changed;
     QRect wanted; // in cells, the tile around included

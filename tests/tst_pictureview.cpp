@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "image/picturemaker.h"
 #include "image/zoom.h"
 #include "testsupport.h"
@@ -33,7 +35,9 @@ private Q_SLOTS:
     void fitKeys();
     void smallPicturesKeptAt100();
     void waitDimsThePictureAfterAMoment();
-    void widePictureShownInParts();
+    void pictureTooLargeShownInParts_data();
+    void pictureTooLargeShownInParts();
+    void partsEnlargedLessThanTwiceInterpolate();
 
 private:
     // A view that makes its picture of `path` whenever it asks, counting.
@@ -337,17 +341,32 @@ void TestPictureView::waitDimsThePictureAfterAMoment()
     QVERIFY(!view.isDimmed());
 }
 
-// A picture wider than any image can be is shown at 100 % in parts, made as
+// A picture too large to make whole at its rate is shown in parts, made as
 // the view scrolls: what is in view comes at the rate asked, with the pixels
-// of that place, turned as the view turns; what is held follows the view.
-void TestPictureView::widePictureShownInParts()
+// of that place (pixel squares from twice the size on, interpolated below),
+// turned as the view turns; what is held follows the view. A picture wider
+// than any image is read in parts from its file; a small one enlarged far is
+// enlarged from the picture held.
+void TestPictureView::pictureTooLargeShownInParts_data()
 {
-    const QSize own(40000, 48);
+    QTest::addColumn<QSize>("own");
+    QTest::addColumn<int>("zoomType");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("100 % of a picture wider than any image") << QSize(40000, 48) << int(R100) << 1;
+    QTest::newRow("200 % of it, from its file") << QSize(40000, 48) << int(R200) << 2;
+    QTest::newRow("6400 % of a small picture, from the picture held") << QSize(600, 40) << int(R6400) << 64;
+}
+
+void TestPictureView::pictureTooLargeShownInParts()
+{
+    QFETCH(QSize, own);
+    QFETCH(int, zoomType);
+    QFETCH(int, rate);
     QImage picture(own, QImage::Format_RGB32);
     for (int y = 0; y < own.height(); ++y)
         for (int x = 0; x < own.width(); ++x)
             picture.setPixel(x, y, qRgb(x % 256, (x / 256) % 256, y * 5));
-    const QString path = dir->filePath(QStringLiteral("wide.png"));
+    const QString path = dir->filePath(QStringLiteral("large.png"));
     QVERIFY(picture.save(path));
     PictureView view;
     Shown shown{&view, path};
@@ -355,12 +374,15 @@ void TestPictureView::widePictureShownInParts()
     view.resize(400, 300);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.showPicture(makeViewPicture(path, view.settings())); // at 100 %, as it starts
-    QCOMPARE(view.shownScale(), 1.0);
+    view.setZoomType(zoomType);
+    if (shown.made == 0) // 100 %, as it starts
+        view.showPicture(makeViewPicture(path, view.settings()));
+    const int made = shown.made;
+    QCOMPARE(view.shownScale(), double(rate));
     QVERIFY(!shownSize(view).isValid()); // no pixmap of it
     const PictureTiles *tiles = view.tileCanvas()->shownTiles();
     QVERIFY(tiles);
-    QCOMPARE(view.tileCanvas()->size(), own);
+    QCOMPARE(view.tileCanvas()->size(), own * rate);
     const int side = PictureTiles::side;
 
     // The tile of `cell` once it is made, and whether its pixels are those
@@ -378,24 +400,57 @@ void TestPictureView::widePictureShownInParts()
         }
         return true;
     };
-    const auto same = [](QPoint p) { return p; };
-    QVERIFY(madeRight(QPoint(0, 0), same));
-    QCOMPARE(tiles->reads(), 1);
+    // QPoint's own division rounds; a pixel shown lies in the one it divides into.
+    const auto beneath = [rate](QPoint p) { return QPoint(p.x() / rate, p.y() / rate); };
+    QVERIFY(madeRight(QPoint(0, 0), beneath));
+    QCOMPARE(tiles->partsMade(), 1);
     // What is held follows the view (the two cells its width spans, one
-    // around them, one more kept), not the picture's 79 columns of cells.
+    // around them, one more kept), not the picture's columns of cells.
     const int bound = 6;
     QVERIFY2(tiles->tilesHeld() <= bound, qPrintable(QString::number(tiles->tilesHeld())));
 
     QScrollBar *bar = view.area()->horizontalScrollBar();
     bar->setValue(bar->maximum());
-    const int last = (own.width() - 1) / side;
-    QVERIFY(madeRight(QPoint(last, 0), same));
+    const int last = (own.width() * rate - 1) / side;
+    QVERIFY(madeRight(QPoint(last, 0), beneath));
     QVERIFY(tiles->tile(QPoint(0, 0)).isNull()); // far from the view: dropped
     QVERIFY2(tiles->tilesHeld() <= bound, qPrintable(QString::number(tiles->tilesHeld())));
 
     view.setRotation(90);
-    QCOMPARE(shown.made, 1);
-    QCOMPARE(view.tileCanvas()->size(), own.transposed());
+    QCOMPARE(shown.made, made + 1);
+    QCOMPARE(view.tileCanvas()->size(), (own * rate).transposed());
     // Turned clockwise: the picture's left column is the top row shown.
-    QVERIFY(madeRight(QPoint(0, 0), [&](QPoint p) { return QPoint(p.y(), own.height() - 1 - p.x()); }));
+    QVERIFY(madeRight(QPoint(0, 0), [&](QPoint p) { return beneath(QPoint(p.y(), own.height() * rate - 1 - p.x())); }));
+}
+
+// Enlarged by less than twice, a part is interpolated between the picture's
+// pixels: across a ramp, each shown pixel takes the ramp's value at its place.
+void TestPictureView::partsEnlargedLessThanTwiceInterpolate()
+{
+    const QSize own(22000, 4); // beyond the largest image at 150 %
+    QImage picture(own, QImage::Format_RGB32);
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 25 * 10, 0, 0)); // ten a pixel: a step shows
+    const QString path = dir->filePath(QStringLiteral("ramp.png"));
+    QVERIFY(picture.save(path));
+    PictureView view;
+    Shown shown{&view, path};
+    feed(&shown);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setZoomType(R150);
+    QVERIFY(view.tileCanvas()->shownTiles());
+    QImage tile;
+    QVERIFY(QTest::qWaitFor([&] { return !(tile = view.tileCanvas()->shownTiles()->tile(QPoint(0, 0))).isNull(); },
+                            60000));
+    for (int x = 1; x < 290; ++x) {
+        const double at = (x + 0.5) / 1.5 - 0.5; // the place in the picture
+        if (int(at) % 25 == 24)
+            continue; // between the ramp's top and the next one's foot
+        const double value = std::fmod(at, 25.0) * 10;
+        QVERIFY2(qAbs(qRed(tile.pixel(x, 2)) - value) <= 0.51,
+                 qPrintable(QStringLiteral("%1: %2, not %3").arg(x).arg(qRed(tile.pixel(x, 2))).arg(value)));
+    }
 }
