@@ -95,6 +95,9 @@ public:
     // cannot, or the data fails. Call it once, instead of read().
     QImage readWindow(const QSize &size, const QRect &window);
 
+    // Whether the picture is drawn anew at any size (a vector picture).
+    bool drawsAtAnySize() const { return library && library->drawsAtAnySize(); }
+
     // What the frames of an animated GIF or WebP are read from, to play
     // after read() gave the first; null for a still picture.
     AnimationSource animation() const;

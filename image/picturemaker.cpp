@@ -62,8 +62,18 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     // (the status line then says the rate it got). Anything else is not made
     // at all: asking Qt for it would take minutes and gigabytes before failing.
     const QSize own = size;
+    // So is a still picture enlarged at a fixed rate far beyond the view (a
+    // few hundred per cent), from the picture at its own size: neither the
+    // enlargement's memory nor its scaling on the caller's thread is paid.
+    // Animations and vector pictures (drawn anew at each size) are made whole
+    // while they fit.
+    const auto enlargedFar = [&](const QSize &wanted) {
+        return !isFitMode(settings.zoomType) && (wanted.width() > own.width() || wanted.height() > own.height())
+            && qint64(wanted.width()) * wanted.height() * 4 > imageBudgetBytes / 16 && !decoder.drawsAtAnySize()
+            && decoder.animation().isNull();
+    };
     const auto inParts = [&](const QSize &wanted) {
-        if (wanted.isEmpty() || fitsImageBudget(wanted))
+        if (wanted.isEmpty() || (fitsImageBudget(wanted) && !enlargedFar(wanted)))
             return QImage();
         const bool enlarged = wanted.width() > own.width() || wanted.height() > own.height();
         const TileSource tiles{path,     made.page, made.stamp, quarterTurn ? wanted.transposed() : wanted,
@@ -96,7 +106,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
         const QSize result = scaledResultSize(size, target, aspect);
         made.frameSize = quarterTurn ? result.transposed() : result;
         size = target;
-        if (upright.isEmpty() || target.isEmpty() || !fitsImageBudget(result)) {
+        if (upright.isEmpty() || target.isEmpty() || !fitsImageBudget(result) || enlargedFar(result)) {
             picture = inParts(result);
         } else {
             picture = picture.isNull() ? decoder.readScaled(made.frameSize) : scalePicture(picture, made.frameSize);

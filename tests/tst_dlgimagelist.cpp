@@ -101,7 +101,7 @@ private Q_SLOTS:
     void zoomSteps_data();
     void zoomSteps();
     void zoomKeepsTheCentre();
-    void hugeZoomRefusedFast();
+    void hugeZoomShownInParts();
     void unreadableFile_data();
     void unreadableFile();
     void scrollResetOnRedraw_data();
@@ -1428,7 +1428,9 @@ void TestDlgImageList::zoomKeepsTheCentre()
     QCOMPARE(p.label->alignment(), Qt::AlignCenter);
 }
 
-void TestDlgImageList::hugeZoomRefusedFast()
+// A zoom whose picture would be far beyond the budget shows it in parts at
+// once, holding the picture at its own size, never the enlargement.
+void TestDlgImageList::hugeZoomShownInParts()
 {
     auto w = makeWindow();
     WindowParts p(w.get());
@@ -1436,9 +1438,10 @@ void TestDlgImageList::hugeZoomRefusedFast()
     QElapsedTimer timer;
     timer.start();
     p.cmbZoom->setCurrentIndex(13); // 6400 %
-    QCOMPARE(p.label->text(), QStringLiteral("Out of memory: 64000 x 64000"));
+    QCOMPARE(p.partsSize(), QSize(64000, 64000));
+    QCOMPARE(p.label->text(), QString());
     QVERIFY(p.label->pixmap().isNull());
-    QVERIFY2(timer.elapsed() < 3000, "refused before any allocation");
+    QVERIFY2(timer.elapsed() < 3000, "shown before any allocation of its size");
 }
 
 // The view says why a file gives no picture, whatever the zoom; only a

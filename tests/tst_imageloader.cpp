@@ -1108,8 +1108,15 @@ void TestImageLoader::abandonedDecodeEndsAtARow()
 // itself (on the GUI thread): the shown picture goes when it is shown.
 void TestImageLoader::awaitedPictureKeptBesideALargeOne()
 {
-    const QString path = dir.filePath(QStringLiteral("small.png"));
-    TestSupport::makeImage(path, 1449, 1449);
+    // An animation is made whole at the size asked.
+    const QString path = dir.filePath(QStringLiteral("small.gif"));
+    const auto dot = [](int, int) { return 1; };
+    QFile gif(path);
+    QVERIFY(gif.open(QIODevice::WriteOnly));
+    gif.write(GifWriter::gifOf(QSize(1449, 1449), {qRgb(0, 0, 0), qRgb(0, 0, 255)},
+                               {GifWriter::Frame{QRect(0, 0, 1449, 1449), dot, {}},
+                                GifWriter::Frame{QRect(0, 0, 2, 2), dot, {}}}));
+    gif.close();
     ViewSettings settings;
     settings.zoomType = R800; // 537 MB
     ViewPicture shown;

@@ -345,8 +345,8 @@ void TestPictureView::waitDimsThePictureAfterAMoment()
 // the view scrolls: what is in view comes at the rate asked, with the pixels
 // of that place (pixel squares from twice the size on, interpolated below),
 // turned as the view turns; what is held follows the view. A picture wider
-// than any image is read in parts from its file; a small one enlarged far is
-// enlarged from the picture held.
+// than any image is read in parts from its file; a picture enlarged far (even
+// within the budget) is enlarged from the picture held.
 void TestPictureView::pictureTooLargeShownInParts_data()
 {
     QTest::addColumn<QSize>("own");
@@ -355,6 +355,8 @@ void TestPictureView::pictureTooLargeShownInParts_data()
     QTest::newRow("100 % of a picture wider than any image") << QSize(40000, 48) << int(R100) << 1;
     QTest::newRow("200 % of it, from its file") << QSize(40000, 48) << int(R200) << 2;
     QTest::newRow("6400 % of a small picture, from the picture held") << QSize(600, 40) << int(R6400) << 64;
+    // Within the budget, but far larger than any view: not made whole.
+    QTest::newRow("1600 % of a photo") << QSize(800, 600) << int(R1600) << 16;
 }
 
 void TestPictureView::pictureTooLargeShownInParts()
