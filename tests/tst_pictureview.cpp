@@ -418,7 +418,11 @@ void TestPictureView::pictureTooLargeShownInParts()
     QVERIFY(tiles->tile(QPoint(0, 0)).isNull()); // far from the view: dropped
     QVERIFY2(tiles->tilesHeld() <= bound, qPrintable(QString::number(tiles->tilesHeld())));
 
+    // A wait dims it as it dims a picture made whole, until the next comes.
+    view.showWaiting();
+    QTRY_VERIFY(view.isDimmed());
     view.setRotation(90);
+    QVERIFY(!view.isDimmed());
     QCOMPARE(shown.made, made + 1);
     QCOMPARE(view.tileCanvas()->size(), (own * rate).transposed());
     // Turned clockwise: the picture's left column is the top row shown.

@@ -77,9 +77,13 @@ PictureView::PictureView(QWidget *parent)
     waitTimer->setSingleShot(true);
     waitTimer->setInterval(150);
     connect(waitTimer, &QTimer::timeout, this, [this] {
-        auto *dim = new QGraphicsOpacityEffect(pictureWidget());
-        dim->setOpacity(0.35);
-        pictureWidget()->setGraphicsEffect(dim);
+        if (canvas->isShowing()) {
+            canvas->setDimmed(true);
+        } else {
+            auto *dim = new QGraphicsOpacityEffect(label);
+            dim->setOpacity(0.35);
+            label->setGraphicsEffect(dim);
+        }
         scrollArea->viewport()->setCursor(Qt::BusyCursor);
     });
 }
@@ -92,20 +96,14 @@ void PictureView::showWaiting()
 
 bool PictureView::isDimmed() const
 {
-    return pictureWidget()->graphicsEffect() != nullptr;
-}
-
-// The label, or the canvas while a picture is shown in parts.
-QWidget *PictureView::pictureWidget() const
-{
-    return canvas->isShowing() ? static_cast<QWidget *>(canvas) : label;
+    return label->graphicsEffect() != nullptr || canvas->isDimmed();
 }
 
 void PictureView::stopWaiting()
 {
     waitTimer->stop();
     label->setGraphicsEffect(nullptr);
-    canvas->setGraphicsEffect(nullptr);
+    canvas->setDimmed(false);
     scrollArea->viewport()->unsetCursor();
 }
 

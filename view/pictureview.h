@@ -165,7 +165,6 @@ private:
     bool takeZoomKey(const QKeyEvent *event);
     void forgetPicture();
     void setImage(const QImage &picture);
-    QWidget *pictureWidget() const;
     QRect pictureRect() const;
     QPointF centreOfView() const;
     void centreViewOn(const QPointF &fraction);

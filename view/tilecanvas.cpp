@@ -29,6 +29,15 @@ void TileCanvas::clear()
 {
     tiles.reset();
     reduced = QImage();
+    dimmed = false;
+}
+
+void TileCanvas::setDimmed(bool dim)
+{
+    if (dim == dimmed)
+        return;
+    dimmed = dim;
+    update();
 }
 
 // Each cell in the exposed part is its tile where it is made, and the
@@ -46,6 +55,8 @@ void TileCanvas::paintEvent(QPaintEvent *event)
     if (cells.isEmpty())
         return;
     QPainter painter(this);
+    if (dimmed)
+        painter.setOpacity(0.35);
     const double across = double(reduced.width()) / shown.width();
     const double down = double(reduced.height()) / shown.height();
     for (int y = cells.top(); y <= cells.bottom(); ++y)

@@ -25,6 +25,10 @@ public:
     void showTiles(const QImage &reduced, const TileSource &source, qreal ratio);
     void clear();
     bool isShowing() const { return bool(tiles); }
+    // Drawn faint while the next picture is awaited. (An effect would draw
+    // the whole canvas, of the picture's full size, into a pixmap first.)
+    void setDimmed(bool dimmed);
+    bool isDimmed() const { return dimmed; }
     // The tiles shown (null when none), for tests.
     const PictureTiles *shownTiles() const { return tiles.get(); }
 
@@ -35,4 +39,5 @@ private:
     QImage reduced;
     std::unique_ptr<PictureTiles> tiles;
     qreal ratio = 1.0;
+    bool dimmed = false;
 };
