@@ -78,6 +78,7 @@ private:
 int makePictureFixtures(const QString &root);
 int runPictureCases(const QString &root);
 int measureFittedPng(const QString &root);
+int measureParts(const QString &root);
 
 // The browsing cases: page turns with pictures made ahead, a held paging key,
 // opening large trees, and following the disk.

@@ -24,6 +24,7 @@
 
 #include "image/imageloader.h"
 #include "image/picturemaker.h"
+#include "image/picturetiles.h"
 #include "imagelist/dlgimagelist.h"
 #include "imagelist/listiconfeeder.h"
 #include "imagelist/picturefeed.h"
@@ -216,6 +217,10 @@ int makePictureFixtures(const QString &root)
     if (!make(QStringLiteral("big.png"), QStringLiteral("vips"),
               {QStringLiteral("resize"), source, dir + QStringLiteral("/big.png[compression=6]"), QStringLiteral("2.887")}))
         return 1;
+    // 19,000 x 14,250, the photo enlarged again: beyond the image budget.
+    if (!make(QStringLiteral("huge.jpg"), QStringLiteral("vips"),
+              {QStringLiteral("resize"), source, dir + QStringLiteral("/huge.jpg[Q=85]"), QStringLiteral("4.75")}))
+        return 1;
     const QString svg = dir + QStringLiteral("/illustration.svg");
     if (!QFile::exists(svg) && !writeFile(svg, illustration()))
         return 1;
@@ -247,6 +252,53 @@ int measureFittedPng(const QString &root)
     if (picture.image.isNull() || peakKb < 0)
         return 1;
     out << QString::number(elapsed, 'f', 1) << ' ' << peakKb << Qt::endl;
+    return 0;
+}
+
+namespace {
+
+const QSize partsView(1600, 1000);
+
+// The corners of the 270-megapixel JPEG where the view's parts are made.
+QList<QPoint> partsCorners(const QSize &picture)
+{
+    return {QPoint(0, 0), QPoint(picture.width() - partsView.width(), picture.height() - partsView.height())};
+}
+
+} // namespace
+
+// Shows the 270-megapixel JPEG at 100 % as the view does, its picture
+// reduced and then the parts of a view at its top left and its bottom
+// right, and prints the time each took and the peak resident set in kB.
+int measureParts(const QString &root)
+{
+    ViewSettings settings;
+    settings.zoomType = R100;
+    QElapsedTimer clock;
+    clock.start();
+    const ViewPicture picture = makeViewPicture(formatsDir(root) + QStringLiteral("/huge.jpg"), settings);
+    const double reduced = double(clock.nsecsElapsed()) / 1e6;
+    if (picture.tiles.isNull())
+        return 1;
+    PictureTiles tiles(picture.tiles);
+    out << QString::number(reduced, 'f', 1);
+    for (const QPoint &corner : partsCorners(picture.tiles.size)) {
+        clock.restart();
+        const QRect view(corner, partsView);
+        tiles.want(view);
+        const QRect cells = tiles.cellsOf(view);
+        const bool made = waitUntil([&] {
+            for (int y = cells.top(); y <= cells.bottom(); ++y)
+                for (int x = cells.left(); x <= cells.right(); ++x)
+                    if (tiles.tile(QPoint(x, y)).isNull())
+                        return false;
+            return true;
+        });
+        if (!made)
+            return 1;
+        out << ' ' << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 1);
+    }
+    out << ' ' << peakResidentKb() << Qt::endl;
     return 0;
 }
 
@@ -382,6 +434,42 @@ int runPictureCases(const QString &root)
             ours < 0 ? QStringLiteral("failed") : ms(ours), ms(vips), ratio(ours / vips), QStringLiteral("-"));
         row(QStringLiteral("the same: peak resident set"), QStringLiteral("%1 MB").arg(peakKb / 1024),
             QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 300 MB"));
+    }
+
+    // The 270-megapixel JPEG at 100 %, in a process of its own for its peak
+    // resident set: the parts of a view at its corners against vips cutting
+    // the same part out of the file.
+    {
+        QProcess parts;
+        parts.start(QCoreApplication::applicationFilePath(), {QStringLiteral("parts"), root});
+        parts.waitForFinished(-1);
+        const QList<QByteArray> figures = parts.readAllStandardOutput().trimmed().split(' ');
+        const bool measured = figures.size() == 4;
+        const QString huge = dir + QStringLiteral("/huge.jpg");
+        const QSize size = ImageDecoder(huge).size();
+        const QList<QPoint> corners = partsCorners(size);
+        const QStringList where = {QStringLiteral("top left"), QStringLiteral("bottom right")};
+        row(QStringLiteral("270-megapixel JPEG at 100 %: shown reduced first, vs vipsthumbnail to 4096"),
+            measured ? ms(figures.at(0).toDouble()) : QStringLiteral("failed"),
+            ms(medianMs(3, [&] {
+                runTool(QStringLiteral("vipsthumbnail"), {huge, QStringLiteral("--size"), QStringLiteral("4096"),
+                                                          QStringLiteral("-o"), scratch.filePath(QStringLiteral("%s.v"))});
+            })),
+            QStringLiteral("-"), QStringLiteral("-"));
+        for (int i = 0; i < corners.size(); ++i) {
+            const double ours = measured ? figures.at(i + 1).toDouble() : -1;
+            const double vips = medianMs(3, [&] {
+                runTool(QStringLiteral("vips"),
+                        {QStringLiteral("crop"), huge, scratch.filePath(QStringLiteral("part.v")),
+                         QString::number(corners.at(i).x()), QString::number(corners.at(i).y()),
+                         QString::number(partsView.width()), QString::number(partsView.height())});
+            });
+            row(QStringLiteral("the same: a 1600 x 1000 view's parts at its %1 vs vips crop").arg(where.at(i)),
+                ours < 0 ? QStringLiteral("failed") : ms(ours), ms(vips), ratio(ours / vips), QStringLiteral("-"));
+        }
+        row(QStringLiteral("the same: peak resident set (the whole picture: 1,033 MB)"),
+            measured ? QStringLiteral("%1 MB").arg(figures.at(3).toLongLong() / 1024) : QStringLiteral("failed"),
+            QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
     }
 
     // An animation of 640 x 480 at 10 frames a second, played for 5 s.

@@ -18,6 +18,9 @@
 //   tembrisk_bench pngfitted DIR  (internal) fit the 100-megapixel PNG to the
 //                                 window's size and print the time and the
 //                                 peak resident set
+//   tembrisk_bench parts DIR      (internal) show the 270-megapixel JPEG at
+//                                 100 % in parts and print the times and the
+//                                 peak resident set
 //   tembrisk_bench library DIR    (internal) open the 20,000 small images in
 //                                 the window and print its timings
 //   tembrisk_bench library100k DIR  (internal) the same with 100,000
@@ -547,7 +550,7 @@ int main(int argc, char *argv[])
     configureImageReading();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
-        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|photographer|files|listing|windowicons|rss|pngfitted|library|library100k DIR"
+        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|photographer|files|listing|windowicons|rss|pngfitted|parts|library|library100k DIR"
             << Qt::endl;
         return 2;
     }
@@ -577,6 +580,8 @@ int main(int argc, char *argv[])
         return measurePeakRss(root);
     if (command == QLatin1String("pngfitted"))
         return measureFittedPng(root);
+    if (command == QLatin1String("parts"))
+        return measureParts(root);
     if (command == QLatin1String("windowicons"))
         return measureWindowIcons(root, cacheHome.path());
     if (command == QLatin1String("library"))

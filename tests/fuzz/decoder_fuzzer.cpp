@@ -3,7 +3,8 @@
 // cross-check, the metadata readers (orientation, colour profiles), libheif
 // and libjxl, giflib, and Qt's readers for the other formats. Each input is
 // decoded at full size and at a reduced size, as the view and the thumbnails
-// do, an animation's first frames are played at the reduced size, and the
+// do, a part of it is read as the view reads the parts of a picture too
+// large to make whole, an animation's first frames are played at the reduced size, and the
 // view's picture is made at 100 % with the file's metadata (exiv2), with
 // the image budget set as in the program. Nothing may crash, leak or take
 // more memory than the budget allows.
@@ -62,6 +63,16 @@ void decode(const QString &path)
     const ViewPicture made = makeViewPicture(path, settings);
     if (!made.image.isNull() && !fitsImageBudget(made.image.size()))
         std::abort();
+
+    // A part of the picture, as the view reads the parts of one too large
+    // to make whole: never of another size than asked.
+    ImageDecoder parts(path);
+    if (parts.readsWindows() && full.isValid()) {
+        const QRect window(full.width() / 3, full.height() / 2, full.width() / 3 + 1, full.height() / 4 + 1);
+        const QImage part = parts.readWindow(full, window & QRect(QPoint(0, 0), full));
+        if (!part.isNull() && part.size() != (window & QRect(QPoint(0, 0), full)).size())
+            std::abort();
+    }
 
     const std::unique_ptr<Animation> animation = Animation::open(decoder.animation(), small);
     int delay = 0;
