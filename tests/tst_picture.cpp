@@ -416,6 +416,8 @@ void TestPicture::tiffOrientation()
     QCOMPARE(quarterColours(image), quarterColours(seen));
 }
 
+QByteArray cmykJpegOf(const QList<std::array<uchar, 4>> &inks, int patch, int height);
+
 // A picture of pixels unlike their neighbours, so that a part taken from
 // the wrong place or scaled from the wrong rows shows.
 QImage noise(int width, int height, bool alpha)
@@ -495,6 +497,10 @@ void TestPicture::partsAreThoseOfTheWhole_data()
         const bool jpegFile = file.bytes.startsWith("\xff\xd8");
         QTest::addRow("%s, shrunk", file.name) << file.bytes << (jpegFile ? (own + QSize(1, 1)) / 2 : QSize(97, 61));
     }
+    // CMYK's inks as they are (libjpeg's reduced decode of them is not
+    // TurboJPEG's), converted after.
+    const QByteArray cmyk = cmykJpegOf({{255, 0, 0, 0}, {0, 0, 0, 128}, {0, 200, 30, 0}, {40, 90, 10, 60}}, 51, 151);
+    QTest::addRow("CMYK JPEG, whole size") << cmyk << QSize(204, 151);
 }
 
 void TestPicture::partsAreThoseOfTheWhole()
