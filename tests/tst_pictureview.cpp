@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 #include "image/picturemaker.h"
 #include "image/zoom.h"
@@ -48,6 +49,10 @@ private:
         int made = 0;
     };
     void feed(Shown *shown);
+    // Feeds the view and puts it on the screen at `size`.
+    bool onScreen(Shown *shown, const QSize &size);
+    // A picture of `size` whose pixels are `colour(x, y)`, saved as `name`.
+    QString saved(const QSize &size, const std::function<QRgb(int, int)> &colour, const QString &name);
     static QSize shownSize(const PictureView &view);
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -65,6 +70,24 @@ void TestPictureView::feed(Shown *shown)
         ++shown->made;
         shown->view->showPicture(makeViewPicture(shown->path, shown->view->settings()));
     });
+}
+
+bool TestPictureView::onScreen(Shown *shown, const QSize &size)
+{
+    feed(shown);
+    shown->view->resize(size);
+    shown->view->show();
+    return QTest::qWaitForWindowExposed(shown->view);
+}
+
+QString TestPictureView::saved(const QSize &size, const std::function<QRgb(int, int)> &colour, const QString &name)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, colour(x, y));
+    const QString path = dir->filePath(name);
+    return picture.save(path) ? path : QString();
 }
 
 QSize TestPictureView::shownSize(const PictureView &view)
@@ -364,18 +387,12 @@ void TestPictureView::pictureTooLargeShownInParts()
     QFETCH(QSize, own);
     QFETCH(int, zoomType);
     QFETCH(int, rate);
-    QImage picture(own, QImage::Format_RGB32);
-    for (int y = 0; y < own.height(); ++y)
-        for (int x = 0; x < own.width(); ++x)
-            picture.setPixel(x, y, qRgb(x % 256, (x / 256) % 256, y * 5));
-    const QString path = dir->filePath(QStringLiteral("large.png"));
-    QVERIFY(picture.save(path));
+    const auto colour = [](int x, int y) { return qRgb(x % 256, (x / 256) % 256, y * 5); };
+    const QString path = saved(own, colour, QStringLiteral("large.png"));
+    QVERIFY(!path.isEmpty());
     PictureView view;
     Shown shown{&view, path};
-    feed(&shown);
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(onScreen(&shown, QSize(400, 300)));
     view.setZoomType(zoomType);
     if (shown.made == 0) // 100 %, as it starts
         view.showPicture(makeViewPicture(path, view.settings()));
@@ -395,7 +412,7 @@ void TestPictureView::pictureTooLargeShownInParts()
             return false;
         for (const QPoint at : {QPoint(0, 0), QPoint(tile.width() - 1, tile.height() - 1), QPoint(37, 11)}) {
             const QPoint in = upright(cell * side + at);
-            if (tile.pixel(at) != picture.pixel(in)) {
+            if (tile.pixel(at) != colour(in.x(), in.y())) {
                 qWarning() << "tile" << cell << "at" << at << "is not the picture's" << in;
                 return false;
             }
@@ -434,18 +451,12 @@ void TestPictureView::pictureTooLargeShownInParts()
 void TestPictureView::partsEnlargedLessThanTwiceInterpolate()
 {
     const QSize own(22000, 4); // beyond the largest image at 150 %
-    QImage picture(own, QImage::Format_RGB32);
-    for (int y = 0; y < own.height(); ++y)
-        for (int x = 0; x < own.width(); ++x)
-            picture.setPixel(x, y, qRgb(x % 25 * 10, 0, 0)); // ten a pixel: a step shows
-    const QString path = dir->filePath(QStringLiteral("ramp.png"));
-    QVERIFY(picture.save(path));
+    // Ten a pixel, so that a step shows.
+    const QString path = saved(own, [](int x, int) { return qRgb(x % 25 * 10, 0, 0); }, QStringLiteral("ramp.png"));
+    QVERIFY(!path.isEmpty());
     PictureView view;
     Shown shown{&view, path};
-    feed(&shown);
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(onScreen(&shown, QSize(400, 300)));
     view.setZoomType(R150);
     QVERIFY(view.tileCanvas()->shownTiles());
     QImage tile;
