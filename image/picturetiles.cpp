@@ -143,18 +143,18 @@ QRect PictureTiles::missingCells() const
 
 void PictureTiles::run()
 {
-    // The file as the reduced picture showed it, or nothing.
+    // The file as the reduced picture showed it, or nothing; none is read
+    // where the parts come from the picture held.
     QByteArray bytes;
-    if (!from.whole.isNull()) {
-        bytes = QByteArray(1, '\0'); // nothing to read: the parts come from the picture held
-    } else if (fileStamp(from.path) == from.stamp) {
+    if (from.whole.isNull() && fileStamp(from.path) == from.stamp) {
         bytes = ImageDecoder(from.path, from.page).fileBytes();
         if (fileStamp(from.path) != from.stamp)
             bytes.clear();
     }
+    const bool makesParts = !from.whole.isNull() || !bytes.isEmpty();
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopRequested) {
-        const QRect cells = bytes.isEmpty() ? QRect() : missingCells();
+        const QRect cells = makesParts ? missingCells() : QRect();
         if (cells.isEmpty()) {
             changed.wait(lock);
             continue;
@@ -168,8 +168,12 @@ void PictureTiles::run()
         making = QRect();
         if (abandonPart)
             continue;
+        // Only the cells still near what is wanted are kept.
+        const QRect kept = wanted.adjusted(-1, -1, 1, 1);
         for (int y = cells.top(); y <= cells.bottom(); ++y)
             for (int x = cells.left(); x <= cells.right(); ++x) {
+                if (!kept.contains(QPoint(x, y)))
+                    continue;
                 const QRect cell = QRect(x * side, y * side, side, side) & area;
                 tiles.insert(QPoint(x, y), part.isNull() ? QImage() : part.copy(cell.translated(-area.topLeft())));
             }
@@ -186,7 +190,7 @@ QImage PictureTiles::makePart(const QByteArray &bytes, const QRect &area)
     ++partCount;
     const QImageIOHandler::Transformations turn = turnOf(from.rotation);
     const QRect upright = untransformedRect(area, from.size, turn);
-    ImageDecoder decoder(from.whole.isNull() ? bytes : QByteArray(), from.page);
+    ImageDecoder decoder(bytes, from.page); // no bytes: the parts come from the picture held
     decoder.setStop(&abandonPart);
     const QImage part = readPart(&decoder, from.size, upright);
     if (part.size() != upright.size())
