@@ -64,8 +64,9 @@ struct ViewPicture
     Rendition rendition = Rendition::Picture;
     // What the file says of the picture, when the settings asked for it.
     PictureInfo info;
-    // Of a picture too large to make whole at the rate asked: `image` is
-    // that picture reduced, and this what the view makes its parts from.
+    // Of a picture too large to make whole at the rate asked: what the view
+    // makes its parts from; `image` stands in for it meanwhile (reduced, or
+    // at its own size when it is enlarged).
     TileSource tiles;
     // The file as it was when the decode began: the picture shows the file
     // while the file still has this stamp (taken after the decode, it would

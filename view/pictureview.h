@@ -35,7 +35,7 @@ class TileCanvas;
 // Several views may live in one window, each with its own picture and zoom.
 // The scroll area inside is named "ScrollAreaDIL", the label "label". A
 // picture too large to make whole at the rate asked is shown in parts, made
-// as the view scrolls (see TileCanvas), over the picture reduced.
+// as the view scrolls (see TileCanvas), over a stand-in made smaller.
 class PictureView : public QWidget
 {
     Q_OBJECT
