@@ -57,9 +57,17 @@ bool TiffStrips::readHeader()
 {
     quint32 w = 0, h = 0;
     quint16 depth = 0, spp = 0, photo = 0, planar = 0, orient = 0, format = 0;
-    if (TIFFIsTiled(file) || !TIFFGetField(file, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(file, TIFFTAG_IMAGELENGTH, &h)
+    if (!TIFFGetField(file, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(file, TIFFTAG_IMAGELENGTH, &h)
         || !TIFFGetField(file, TIFFTAG_PHOTOMETRIC, &photo))
         return false;
+    if (TIFFIsTiled(file)) {
+        quint32 across = 0, down = 0;
+        if (!TIFFGetField(file, TIFFTAG_TILEWIDTH, &across) || !TIFFGetField(file, TIFFTAG_TILELENGTH, &down)
+            || across == 0 || down == 0 || across > maxSide || down > maxSide)
+            return false;
+        tileWidth = int(across);
+        tileHeight = int(down);
+    }
     TIFFGetFieldDefaulted(file, TIFFTAG_BITSPERSAMPLE, &depth);
     TIFFGetFieldDefaulted(file, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(file, TIFFTAG_PLANARCONFIG, &planar);
@@ -151,26 +159,26 @@ QImage TiffStrips::decodeUpright(const QSize &size, const QRect &window)
 }
 
 // One row of 8 or 16 bits a sample as straight colours.
-void TiffStrips::expandRow(const uchar *data, QRgb *row) const
+void TiffStrips::expandRow(const uchar *data, QRgb *row, int pixels) const
 {
     if (cmyk) {
         // The inks as they are, averaged on their own and converted after.
-        std::memcpy(row, data, size_t(width) * 4);
+        std::memcpy(row, data, size_t(pixels) * 4);
         return;
     }
     if (bits == 8 && !alpha && photometric == PHOTOMETRIC_RGB) {
-        for (int x = 0; x < width; ++x, data += 3)
+        for (int x = 0; x < pixels; ++x, data += 3)
             row[x] = qRgb(data[0], data[1], data[2]);
         return;
     }
     if (bits == 8 && !alpha && photometric == PHOTOMETRIC_MINISBLACK) {
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < pixels; ++x)
             row[x] = qRgb(data[x], data[x], data[x]);
         return;
     }
     const auto *wide = reinterpret_cast<const quint16 *>(data);
     const auto sample = [&](qint64 i) { return bits == 16 ? wide[i] >> 8 : data[i]; };
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < pixels; ++x) {
         const qint64 at = qint64(x) * samples;
         const int a = alpha ? sample(at + samples - 1) : 255;
         // Colours premultiplied in the file are made straight.
@@ -203,17 +211,29 @@ QImage TiffStrips::decode(const QSize &size, const QRect &window)
         scaler.setWindow(window);
     if (!scaler.isValid())
         return QImage();
-    const quint64 lineBytes = TIFFScanlineSize64(file);
-    if (lineBytes == 0 || lineBytes > quint64(maxAllocation))
+    // A line holds the pixels from column `first` on: every column of a
+    // strip, or of a tiled picture those of the tiles across the columns
+    // the scaler needs, side by side (a tile's rows start on a byte).
+    const bool tiled = tileWidth > 0;
+    const int firstTile = tiled ? scaler.firstColumn() / tileWidth : 0;
+    const int tilesAcross = tiled ? (scaler.firstColumn() + scaler.columnsNeeded() - 1) / tileWidth - firstTile + 1 : 0;
+    const int first = firstTile * tileWidth;
+    const quint64 tileRowBytes = tiled ? TIFFTileRowSize64(file) : 0;
+    const quint64 lineBytes = tiled ? tileRowBytes * quint64(tilesAcross) : TIFFScanlineSize64(file);
+    const int pixels = tiled ? tilesAcross * tileWidth : width;
+    if (lineBytes == 0 || lineBytes > quint64(maxAllocation)
+        || (tiled && (tileRowBytes != (quint64(tileWidth) * quint64(samples) * quint64(bits) + 7) / 8
+                      || quint64(TIFFTileSize64(file)) != tileRowBytes * quint64(tileHeight)
+                      || lineBytes * quint64(tileHeight) > quint64(maxAllocation))))
         return QImage();
     std::vector<uchar> before(size_t(lineBytes), uchar(0));
-    std::vector<QRgb> row(packed ? 0 : size_t(width));
+    std::vector<QRgb> row(packed ? 0 : size_t(pixels));
     // A row like the one before is counted, not expanded: the rows of a flat
     // area go to the scaler at once.
     qint64 repeats = 0;
     const auto flush = [&] {
         if (repeats > 0)
-            scaler.addRows(packed ? static_cast<const void *>(before.data()) : row.data(), repeats);
+            scaler.addRows(packed ? static_cast<const void *>(before.data()) : row.data(), repeats, first);
         repeats = 0;
     };
     int y = 0;
@@ -226,11 +246,47 @@ QImage TiffStrips::decode(const QSize &size, const QRect &window)
             std::memcpy(before.data(), line, size_t(lineBytes));
             haveBefore = true;
             if (!packed)
-                expandRow(before.data(), row.data());
+                expandRow(before.data(), row.data(), pixels);
             repeats = 1;
         }
         ++y;
     };
+
+    // Rows above the window are counted, not read.
+    const auto skip = [&](quint32 rows) {
+        if (y + qint64(rows) > scaler.firstRowNeeded())
+            return false;
+        flush();
+        scaler.addRows(before.data(), rows, first);
+        y += int(rows);
+        haveBefore = false;
+        return true;
+    };
+
+    if (tiled) {
+        // A row of tiles at a time, only those the scaler needs.
+        std::vector<uchar> band(size_t(lineBytes) * size_t(tileHeight), uchar(0));
+        std::vector<uchar> tile(size_t(tileRowBytes) * size_t(tileHeight), uchar(0));
+        while (y < height && !stopped() && !scaler.rowsComplete()) {
+            const quint32 rows = std::min<quint32>(quint32(tileHeight), quint32(height - y));
+            if (skip(rows))
+                continue;
+            bool read = true;
+            for (int t = 0; t < tilesAcross && read; ++t) {
+                const ttile_t index = TIFFComputeTile(file, quint32(first + t * tileWidth), quint32(y), 0, 0);
+                read = TIFFReadEncodedTile(file, index, tile.data(), tmsize_t(tile.size())) > 0;
+                for (int r = 0; r < tileHeight && read; ++r)
+                    std::memcpy(band.data() + size_t(r) * size_t(lineBytes) + size_t(t) * size_t(tileRowBytes),
+                                tile.data() + size_t(r) * size_t(tileRowBytes), size_t(tileRowBytes));
+            }
+            if (!read)
+                break;
+            for (quint32 r = 0; r < rows; ++r)
+                take(band.data() + size_t(r) * size_t(lineBytes));
+        }
+        flush();
+        return finished(&scaler, y);
+    }
 
     // Whole strips decode many times faster than rows one by one (libtiff
     // inflates a row at a time in small steps); a strip too large to hold
@@ -243,14 +299,8 @@ QImage TiffStrips::decode(const QSize &size, const QRect &window)
         std::vector<uchar> strip(size_t(stripBytes), uchar(0));
         for (quint32 s = 0; y < height && !stopped() && !scaler.rowsComplete(); ++s) {
             const quint32 rows = std::min<quint32>(rowsPerStrip, quint32(height - y));
-            // Strips above the window are counted, not read.
-            if (y + qint64(rows) <= scaler.firstRowNeeded()) {
-                flush();
-                scaler.addRows(before.data(), rows);
-                y += int(rows);
-                haveBefore = false;
+            if (skip(rows))
                 continue;
-            }
             const tmsize_t got = TIFFReadEncodedStrip(file, s, strip.data(), tmsize_t(rows * lineBytes));
             const qint64 whole = got < 0 ? 0 : qint64(got) / qint64(lineBytes);
             for (qint64 r = 0; r < whole && r < rows; ++r)
@@ -265,9 +315,15 @@ QImage TiffStrips::decode(const QSize &size, const QRect &window)
             take(line.data());
     }
     flush();
-    if (y == 0)
+    return finished(&scaler, y);
+}
+
+// What the scaler made of `rows` rows, in sRGB; null when none came.
+QImage TiffStrips::finished(BandScaler *scaler, int rows) const
+{
+    if (rows == 0)
         return QImage();
-    QImage image = scaler.image();
+    QImage image = scaler->image();
     if (cmyk) {
         image.reinterpretAsFormat(QImage::Format_RGB32);
         convertCmykToSrgb(&image, profile, false);

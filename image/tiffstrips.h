@@ -7,8 +7,9 @@
 #include <QRgb>
 
 struct tiff;
+class BandScaler;
 
-// TIFF stored in strips, read with libtiff a row at a time into BandScaler,
+// TIFF stored in strips or tiles, read with libtiff a row at a time into BandScaler,
 // so that a picture shown smaller is shrunk as it is read and never held
 // whole: a few hundred kilobytes of compressed strips declaring a gigabyte
 // cost what is shown, turned upright as its orientation tag says. It takes
@@ -16,7 +17,9 @@ struct tiff;
 // grey (1, 8 or 16 bits, black or white as zero), palette (1 to 8 bits),
 // RGB (8 or 16 bits), each with or without alpha, and CMYK of 8 bits, drawn
 // through its CMYK profile (by the plain formula without one), samples
-// interleaved. Other TIFFs (tiles, planes stored apart, YCbCr, orientations
+// interleaved. A tiled picture is read a row of tiles at a time, of only the
+// tiles across the columns wanted (a part of the picture reads the tiles
+// beneath it alone). Other TIFFs (planes stored apart, YCbCr, orientations
 // outside the eight) are left to Qt's reader: open() gives null for them.
 //
 // Worst case per input byte: what the file's compression makes of it (some
@@ -50,7 +53,8 @@ private:
     // `size` as stored: decoded there, then turned upright.
     QImage decodeUpright(const QSize &size, const QRect &window = QRect());
     QImage decode(const QSize &size, const QRect &window);
-    void expandRow(const uchar *data, QRgb *row) const;
+    void expandRow(const uchar *data, QRgb *row, int pixels) const;
+    QImage finished(BandScaler *scaler, int rows) const;
 
     TiffMemory memory; // before the file libtiff reads from it
     tiff *file = nullptr;
@@ -60,6 +64,8 @@ private:
     int samples = 0;
     int photometric = 0;
     int pages = 1;
+    int tileWidth = 0; // 0: stored in strips
+    int tileHeight = 0;
     int orientation = 1; // 1 to 8, as EXIF numbers them
     bool alpha = false;
     bool associatedAlpha = false;

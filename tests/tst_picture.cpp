@@ -54,6 +54,7 @@ private Q_SLOTS:
     void cameraOrientation();
     void tiffOrientation_data();
     void tiffOrientation();
+    void tiledTiffReadByItsTiles();
     void partsAreThoseOfTheWhole_data();
     void partsAreThoseOfTheWhole();
     void formats_data();
@@ -459,6 +460,55 @@ QByteArray orientedTiff(const QImage &image, QImageIOHandler::Transformations t)
     return buffer.data();
 }
 
+// `image` (opaque) as a TIFF of RGB in Deflate-coded tiles of `side` pixels,
+// stored as libtiff writes them (the tiles at the right and bottom padded).
+QByteArray tiledTiff(const QImage &image, int side)
+{
+    QTemporaryDir scratch;
+    const QByteArray path = QFile::encodeName(scratch.filePath(QStringLiteral("tiled.tif")));
+    TIFF *tif = TIFFOpen(path.constData(), "w");
+    if (!tif)
+        return QByteArray();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, quint32(image.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, quint32(image.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, quint16(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, quint16(3));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, quint16(PHOTOMETRIC_RGB));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, quint16(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, quint16(COMPRESSION_ADOBE_DEFLATE));
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, quint32(side));
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, quint32(side));
+    std::vector<uchar> tile(size_t(side) * size_t(side) * 3);
+    for (int top = 0; top < image.height(); top += side)
+        for (int left = 0; left < image.width(); left += side) {
+            std::fill(tile.begin(), tile.end(), uchar(0));
+            for (int y = top; y < std::min(top + side, image.height()); ++y)
+                for (int x = left; x < std::min(left + side, image.width()); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    uchar *at = tile.data() + (size_t(y - top) * size_t(side) + size_t(x - left)) * 3;
+                    at[0] = uchar(qRed(p));
+                    at[1] = uchar(qGreen(p));
+                    at[2] = uchar(qBlue(p));
+                }
+            TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, quint32(left), quint32(top), 0, 0), tile.data(),
+                                 tmsize_t(tile.size()));
+        }
+    TIFFClose(tif);
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A tiled TIFF is read tile by tile into the picture it stores.
+void TestPicture::tiledTiffReadByItsTiles()
+{
+    const QImage picture = noise(203, 151, false);
+    const QByteArray bytes = tiledTiff(picture, 32);
+    QVERIFY(!bytes.isEmpty());
+    ImageDecoder decoder(bytes);
+    QVERIFY(decoder.shrinksWhileReading());
+    QCOMPARE(decoder.read().convertToFormat(QImage::Format_RGB32), picture);
+}
+
 // A part of a picture, read without the rest (the tiles of a picture too
 // large to make whole), is exactly that part of the whole picture at the
 // same size: in every format that reads parts, turned as its file says,
@@ -485,6 +535,7 @@ void TestPicture::partsAreThoseOfTheWhole_data()
         {"TIFF", orientedTiff(clear, QImageIOHandler::TransformationNone)},
         {"TIFF turned by its tag", orientedTiff(opaque, QImageIOHandler::TransformationRotate90)},
         {"TIFF mirrored and turned", orientedTiff(opaque, QImageIOHandler::TransformationMirrorAndRotate90)},
+        {"TIFF in tiles", tiledTiff(opaque, 32)},
         {"JPEG", jpeg},
         {"JPEG turned by its EXIF", withSegment(jpeg, exifSegment(6, false))},
         {"JPEG upside down by its EXIF", withSegment(jpeg, exifSegment(3, true))},
