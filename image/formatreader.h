@@ -16,9 +16,9 @@ enum class Rendition { Picture, Preview, Developed, Draft };
 
 // A decoder of a format that Qt has no sound reader for, or none that keeps
 // to the size shown (HEIF and AVIF through libheif, JPEG XL through libjxl,
-// GIF through giflib, WebP through libwebp, TIFF strips through libtiff, SVG
-// through QtSvg, and BMP and TGA, read here), behind one small interface so that ImageDecoder
-// treats them alike.
+// GIF through giflib, WebP through libwebp, TIFF in strips or tiles through
+// libtiff, SVG through QtSvg, and BMP and TGA, read here), behind one small
+// interface so that ImageDecoder treats them alike.
 //
 // A reader parses the file's header when it is opened and decodes nothing
 // until read(). It keeps a view of the bytes, which must outlive it.

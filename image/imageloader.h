@@ -50,7 +50,7 @@ enum class ReadFault {
 // An image whose decoded size would exceed the image budget is refused from
 // its header, before any pixel is decoded; a JPEG, and the formats shrunk as
 // they are read (PNG that is not interlaced, GIF, WebP, BMP, TGA, TIFF in
-// strips), are decoded whenever the reduced size that the caller asks for
+// strips or tiles), are decoded whenever the reduced size that the caller asks for
 // fits. Anything refused or unreadable gives a null image. A truncated file
 // gives what the reader could decode.
 //
@@ -87,7 +87,7 @@ public:
 
     // Whether readWindow() makes a part of the picture without holding the
     // whole: JPEG, PNG read a row at a time, and the readers that shrink
-    // by rows (BMP, TGA, TIFF in strips).
+    // by rows (BMP, TGA, TIFF in strips or tiles).
     bool readsWindows() const;
     // Part `window` of the picture at `size` (upright, no larger than
     // size()), as readScaled(size) would give it: only the rows down to the
@@ -103,7 +103,7 @@ public:
     AnimationSource animation() const;
 
     // A flag that, once set, ends a decode that reads its rows one at a
-    // time (PNG, GIF, BMP, TGA, TIFF in strips) between two rows: the
+    // time (PNG, GIF, BMP, TGA, TIFF in strips or tiles) between two rows: the
     // picture is no longer wanted, and what it gives is to be thrown away.
     void setStop(const std::atomic<bool> *flag);
 
