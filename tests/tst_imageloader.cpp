@@ -665,6 +665,14 @@ void TestImageLoader::malformedLengthsCostNothing_data()
         << QStringLiteral("tile.tiff") << tiffTile(65536, 1) << QSize() << QString();
     QTest::newRow("TIFF tile of 65,536 square for one pixel, LZW")
         << QStringLiteral("tile-lzw.tiff") << tiffTile(65536, 5) << QSize() << QString();
+    // Billions of tiles declared, their offsets past the end of the file.
+    QTest::newRow("TIFF of a million square in tiles of 16")
+        << QStringLiteral("tiles.tiff")
+        << tiffOf({{256, 4, 1, 1000000}, {257, 4, 1, 1000000}, {258, 3, 1, 8}, {259, 3, 1, 8}, {262, 3, 1, 1},
+                   {277, 3, 1, 1}, {284, 3, 1, 1}, {322, 3, 1, 16}, {323, 3, 1, 16}, {324, 4, 3906250000u, 4096},
+                   {325, 4, 3906250000u, 8192}},
+                  QByteArray(64, '\0'))
+        << QSize() << QString();
     // Its data ends within its first row: no row, no picture.
     QTest::newRow("GIF frame of 65,535 square on a 1 x 1 screen")
         << QStringLiteral("frame.gif") << gifFrame(QPoint(0, 0), QSize(65535, 65535)) << QSize() << QString();
