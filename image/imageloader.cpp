@@ -364,7 +364,7 @@ QImage ImageDecoder::readWindow(const QSize &size, const QRect &window)
     if (library)
         image = library->readWindow(stored, part);
     else if (readsInRows)
-        image = PngRows::read(bytes, stored, stop, part);
+        image = (pngRows ? pngRows : pngRows = std::make_unique<PngRows::Stream>(bytes))->read(stored, part, stop);
     else if (format == "jpeg")
         image = JpegWindow::read(bytes, stored, part, &cmyk, stop);
     if (cmyk)

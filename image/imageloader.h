@@ -14,6 +14,10 @@
 #include "image/animation.h"
 #include "image/formatreader.h"
 
+namespace PngRows {
+class Stream;
+}
+
 // Why an image file gives no picture.
 enum class ReadFault {
     None,
@@ -92,7 +96,9 @@ public:
     // Part `window` of the picture at `size` (upright, no larger than
     // size()), as readScaled(size) would give it: only the rows down to the
     // window's are read, and only the window is held. Null where the format
-    // cannot, or the data fails. Call it once, instead of read().
+    // cannot, or the data fails. Called instead of read(), it may be called
+    // again for other parts: a PNG's rows then go on from where the part
+    // before ended, where the next part lies below it.
     QImage readWindow(const QSize &size, const QRect &window);
 
     // Whether the picture is drawn anew at any size (a vector picture).
@@ -150,6 +156,7 @@ private:
     int pages = 1;
     ReadFault readFault = ReadFault::None;
     std::unique_ptr<FormatReader> library;
+    std::unique_ptr<PngRows::Stream> pngRows; // the parts read so far of a PNG read a row at a time
     const std::atomic<bool> *stop = nullptr;
 };
 

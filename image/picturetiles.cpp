@@ -152,6 +152,9 @@ void PictureTiles::run()
             bytes.clear();
     }
     const bool makesParts = !from.whole.isNull() || !bytes.isEmpty();
+    // One decoder for every part: a PNG's rows go on from the part before.
+    ImageDecoder decoder(bytes, from.page); // no bytes: the parts come from the picture held
+    decoder.setStop(&abandonPart);
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopRequested) {
         const QRect cells = makesParts ? missingCells() : QRect();
@@ -163,7 +166,7 @@ void PictureTiles::run()
         abandonPart = false;
         lock.unlock();
         const QRect area = QRect(cells.topLeft() * side, cells.size() * side) & QRect(QPoint(0, 0), from.shownSize());
-        const QImage part = makePart(bytes, area);
+        const QImage part = makePart(&decoder, area);
         lock.lock();
         making = QRect();
         if (abandonPart)
@@ -185,14 +188,12 @@ void PictureTiles::run()
 
 // Part `area` of the picture as shown: the upright part beneath it made at
 // the rate asked, then turned as the view turns it.
-QImage PictureTiles::makePart(const QByteArray &bytes, const QRect &area)
+QImage PictureTiles::makePart(ImageDecoder *decoder, const QRect &area)
 {
     ++partCount;
     const QImageIOHandler::Transformations turn = turnOf(from.rotation);
     const QRect upright = untransformedRect(area, from.size, turn);
-    ImageDecoder decoder(bytes, from.page); // no bytes: the parts come from the picture held
-    decoder.setStop(&abandonPart);
-    const QImage part = readPart(&decoder, from.size, upright);
+    const QImage part = readPart(decoder, from.size, upright);
     if (part.size() != upright.size())
         return QImage();
     return transformedPicture(part, turn).convertToFormat(part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied

@@ -47,7 +47,8 @@ struct TileSource
 // The view says which part of the picture it shows (want()); the worker
 // makes the tiles of that part and of one tile around it that are not made
 // yet, all in one read of the file (ImageDecoder::readWindow: only the rows
-// down to them are read, and only that part is held), most recently wanted
+// down to them are read, and only that part is held; a PNG's rows go on
+// from the part before when the view moves down), most recently wanted
 // first. Enlarged, a part is made from the picture's pixels beneath it, at
 // its own size: interpolated up to twice the size, pixel squares from there
 // on, as a picture made whole is; each shown pixel depends on its place
@@ -93,7 +94,7 @@ private:
     // The cells near the wanted area that are still to be made, as one
     // rectangle of cells; empty when there are none. With the mutex held.
     QRect missingCells() const;
-    QImage makePart(const QByteArray &bytes, const QRect &area);
+    QImage makePart(ImageDecoder *decoder, const QRect &area);
     QImage readPart(ImageDecoder *decoder, const QSize &size, const QRect &rect);
 
     const TileSource from;

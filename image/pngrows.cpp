@@ -132,14 +132,19 @@ bool readHeader(png_structp png, png_infop info, Source *source, RowLayout *layo
     return true;
 }
 
-// Reads every row into `row` and hands it to `scaler`, until the last, the
-// first fault or `stop`, or until the scaler has the rows it needs.
-void readRows(png_structp png, png_bytep row, int height, BandScaler *scaler, const std::atomic<bool> *stop)
+// Reads the rows on from `*next` into `row` and hands each to `scaler`,
+// until the last, a fault (`*broken`), `stop`, or until the scaler has the
+// rows it needs.
+void readRows(png_structp png, png_bytep row, int height, int *next, bool *broken, BandScaler *scaler,
+              const std::atomic<bool> *stop)
 {
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(png_jmpbuf(png))) {
+        *broken = true;
         return;
-    for (int y = 0; y < height; ++y) {
+    }
+    while (*next < height) {
         png_read_row(png, row, nullptr);
+        ++*next;
         scaler->addRow(row);
         if (scaler->rowsComplete() || (stop && stop->load(std::memory_order_relaxed)))
             return;
@@ -159,30 +164,83 @@ bool readsInRows(QByteArrayView data)
 
 QImage read(QByteArrayView data, const QSize &size, const std::atomic<bool> *stop, const QRect &window)
 {
+    return Stream(data).read(size, window, stop);
+}
+
+// libpng's state for one pass down the rows, and where it is.
+struct Stream::Pass {
     Reader reader;
-    if (!reader.info)
-        return QImage();
-    Source source{reinterpret_cast<const uchar *>(data.data()), size_t(data.size()), 0};
+    Source source;
     RowLayout layout;
-    if (!readHeader(reader.png, reader.info, &source, &layout))
-        return QImage();
-    const QSize full(int(png_get_image_width(reader.png, reader.info)),
-                     int(png_get_image_height(reader.png, reader.info)));
+    QSize full;
+    std::vector<quint32> row;
+    int next = 0; // the rows read
+    bool broken = false; // a fault ended the pass
+};
+
+Stream::Stream(QByteArrayView bytes)
+    : data(bytes)
+{
+}
+
+Stream::~Stream() = default;
+
+// A new pass from the first row, after the header; false when the header
+// fails.
+bool Stream::start()
+{
+    pass = std::make_unique<Pass>();
+    pass->source = Source{reinterpret_cast<const uchar *>(data.data()), size_t(data.size()), 0};
+    if (!pass->reader.info || !readHeader(pass->reader.png, pass->reader.info, &pass->source, &pass->layout)) {
+        pass.reset();
+        return false;
+    }
+    const RowLayout &layout = pass->layout;
+    pass->full = QSize(int(png_get_image_width(pass->reader.png, pass->reader.info)),
+                       int(png_get_image_height(pass->reader.png, pass->reader.info)));
     const size_t rowBytes = layout.packedBits
-        ? (size_t(full.width()) * size_t(layout.packedBits) + 7) / 8
-        : size_t(full.width()) * (layout.format == QImage::Format_Grayscale8 ? 1 : 4);
-    if (png_get_rowbytes(reader.png, reader.info) != rowBytes)
+        ? (size_t(pass->full.width()) * size_t(layout.packedBits) + 7) / 8
+        : size_t(pass->full.width()) * (layout.format == QImage::Format_Grayscale8 ? 1 : 4);
+    if (png_get_rowbytes(pass->reader.png, pass->reader.info) != rowBytes) {
+        pass.reset();
+        return false;
+    }
+    pass->row.resize((rowBytes + 3) / 4);
+    return true;
+}
+
+QImage Stream::read(const QSize &size, const QRect &window, const std::atomic<bool> *stop)
+{
+    if ((!pass || pass->broken) && !start())
         return QImage();
-    BandScaler scaler = layout.packedBits
-        ? BandScaler(full, size, QList<QRgb>(layout.entries, layout.entries + layout.entryCount), layout.packedBits)
-        : BandScaler(full, size, layout.format);
+    const auto scalerFor = [&](const RowLayout &layout) {
+        return layout.packedBits ? BandScaler(pass->full, size,
+                                              QList<QRgb>(layout.entries, layout.entries + layout.entryCount),
+                                              layout.packedBits)
+                                 : BandScaler(pass->full, size, layout.format);
+    };
+    BandScaler scaler = scalerFor(pass->layout);
     if (window.isValid())
         scaler.setWindow(window);
     if (!scaler.isValid())
         return QImage();
-    std::vector<quint32> row((rowBytes + 3) / 4);
-    readRows(reader.png, reinterpret_cast<png_bytep>(row.data()), full.height(), &scaler, stop);
-    return scaler.rowsAdded() > 0 ? scaler.image() : QImage();
+    // Rows already passed are counted, the last one read given again (a
+    // part's first row may be the last of the part above, when shrunk); a
+    // part that needs one before begins the file again.
+    const bool lastAgain = pass->next > 0 && pass->next - 1 == scaler.firstRowNeeded();
+    if (pass->next > scaler.firstRowNeeded() && !lastAgain && !start())
+        return QImage();
+    if (lastAgain) {
+        scaler.addRows(pass->row.data(), pass->next - 1);
+        scaler.addRow(pass->row.data());
+    } else {
+        scaler.addRows(pass->row.data(), pass->next);
+    }
+    const int from = pass->next;
+    readRows(pass->reader.png, reinterpret_cast<png_bytep>(pass->row.data()), pass->full.height(), &pass->next,
+             &pass->broken, &scaler, stop);
+    decoded += pass->next - from;
+    return scaler.rowsAdded() > scaler.firstRowNeeded() ? scaler.image() : QImage();
 }
 
 } // namespace PngRows

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <memory>
 
 // PNG read a row at a time and shrunk as it is read (see BandScaler), so that
 // a picture shown smaller than it is stored costs the memory of the picture
@@ -38,5 +39,32 @@ bool readsInRows(QByteArrayView data);
 // `size`), only that part is made, and the rows below it are not read.
 QImage read(QByteArrayView data, const QSize &size, const std::atomic<bool> *stop = nullptr,
             const QRect &window = QRect());
+
+// The rows of one PNG read on from where the last part ended: the parts of a
+// picture shown in parts, made down the picture (as it is scrolled down),
+// each cost only the rows below the one before; a part that needs a row
+// above begins the file again.
+class Stream
+{
+public:
+    // `data` must outlive the stream.
+    explicit Stream(QByteArrayView data);
+    ~Stream();
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    // As read() gives it; with a `window`, only that part.
+    QImage read(const QSize &size, const QRect &window = QRect(), const std::atomic<bool> *stop = nullptr);
+    // Rows decoded so far, over every pass (for tests).
+    qint64 rowsDecoded() const { return decoded; }
+
+private:
+    struct Pass;
+    bool start();
+
+    QByteArrayView data;
+    std::unique_ptr<Pass> pass;
+    qint64 decoded = 0;
+};
 
 } // namespace PngRows

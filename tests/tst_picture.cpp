@@ -15,6 +15,7 @@
 #include "image/colorprofile.h"
 #include "image/imageloader.h"
 #include "image/imagemetadata.h"
+#include "image/pngrows.h"
 #include "image/formatreader.h"
 #include "image/gifframes.h"
 #include "image/webpframes.h"
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void tiffOrientation_data();
     void tiffOrientation();
     void tiledTiffReadByItsTiles();
+    void pngPartsGoOnDownTheRows();
     void partsAreThoseOfTheWhole_data();
     void partsAreThoseOfTheWhole();
     void formats_data();
@@ -507,6 +509,30 @@ void TestPicture::tiledTiffReadByItsTiles()
     ImageDecoder decoder(bytes);
     QVERIFY(decoder.shrinksWhileReading());
     QCOMPARE(decoder.read().convertToFormat(QImage::Format_RGB32), picture);
+}
+
+// Parts of a PNG made down the picture read each row once; a part above
+// the rows read begins the file again. Each is still that part of the whole.
+void TestPicture::pngPartsGoOnDownTheRows()
+{
+    const QByteArray bytes = encoded(noise(203, 151, false), "png");
+    const QSize size(97, 61);
+    const QImage whole = PngRows::read(bytes, size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    PngRows::Stream stream(bytes);
+    const struct {
+        QRect window;
+        qint64 decoded; // rows decoded in all, after the part
+    } parts[] = {
+        {QRect(0, 0, 40, 20), 50}, // rows 0 to 49 make result rows 0 to 19
+        {QRect(30, 20, 40, 20), 100}, // on from row 50, row 49 given again: it makes rows 19 and 20
+        {QRect(50, 45, 47, 16), 151},
+        {QRect(0, 10, 10, 10), 151 + 50}, // above: from the top again
+    };
+    for (const auto &part : parts) {
+        const QImage image = stream.read(size, part.window);
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), whole.copy(part.window));
+        QCOMPARE(stream.rowsDecoded(), part.decoded);
+    }
 }
 
 // A part of a picture, read without the rest (the tiles of a picture too
