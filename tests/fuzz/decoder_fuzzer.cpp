@@ -64,14 +64,19 @@ void decode(const QString &path)
     if (!made.image.isNull() && !fitsImageBudget(made.image.size()))
         std::abort();
 
-    // A part of the picture, as the view reads the parts of one too large
-    // to make whole: never of another size than asked.
+    // Parts of the picture, as the view reads the parts of one too large to
+    // make whole (one decoder for all, the second below the first, the third
+    // above): never of another size than asked.
     ImageDecoder parts(path);
     if (parts.readsWindows() && full.isValid()) {
-        const QRect window(full.width() / 3, full.height() / 2, full.width() / 3 + 1, full.height() / 4 + 1);
-        const QImage part = parts.readWindow(full, window & QRect(QPoint(0, 0), full));
-        if (!part.isNull() && part.size() != (window & QRect(QPoint(0, 0), full)).size())
-            std::abort();
+        const QRect picture(QPoint(0, 0), full);
+        for (const QRect &window : {QRect(full.width() / 3, full.height() / 3, full.width() / 3 + 1, full.height() / 4 + 1),
+                                    QRect(0, int(qint64(full.height()) * 2 / 3), full.width(), full.height() / 3 + 1),
+                                    QRect(0, 0, full.width() / 2 + 1, 1)}) {
+            const QImage part = parts.readWindow(full, window & picture);
+            if (!part.isNull() && part.size() != (window & picture).size())
+                std::abort();
+        }
     }
 
     const std::unique_ptr<Animation> animation = Animation::open(decoder.animation(), small);
