@@ -11,17 +11,17 @@
 #include "image/backgroundthread.h"
 #include "image/filestamp.h"
 
-class ImageDecoder;
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
+class ImageDecoder;
+
 // A picture too large to make whole at the rate it is shown at (beyond the
-// image budget, or a side beyond the largest image): the view shows it
-// reduced (or at its own size, when it is enlarged), and over that the parts
-// in view at the rate asked, made as it scrolls (see PictureTiles). Null for
-// every other picture.
+// image budget, a side beyond the largest image, or enlarged far beyond any
+// view): the view shows it reduced (or at its own size, when it is
+// enlarged), and over that the parts in view at the rate asked, made as it
+// scrolls (see PictureTiles). Null for every other picture.
 struct TileSource
 {
     QString path;
@@ -52,8 +52,9 @@ struct TileSource
 // first. Enlarged, a part is made from the picture's pixels beneath it, at
 // its own size: interpolated up to twice the size, pixel squares from there
 // on, as a picture made whole is; each shown pixel depends on its place
-// alone, so tiles meet without a seam. Tiles that are no longer near what is wanted are dropped, so what
-// is held follows the size of the view, never the picture's.
+// alone, so tiles meet without a seam. Tiles that are no longer near what
+// is wanted are dropped, so what is held follows the size of the view,
+// never the picture's.
 //
 // What crosses threads: the wanted area and the tiles (under one mutex),
 // the stop flag, and sig_tilesMade(), queued to the GUI thread. The file is
@@ -80,8 +81,8 @@ public:
     QImage tile(const QPoint &cell) const;
     // The grid cells that cover `rect` of the picture shown.
     QRect cellsOf(const QRect &rect) const;
-    // Parts made so far (each one read of the file, or of the picture held),
-    // and tiles held (for tests).
+    // Parts made so far (each one decode, or one enlargement of the picture
+    // held), and tiles held (for tests).
     int partsMade() const { return partCount; }
     int tilesHeld() const;
 
