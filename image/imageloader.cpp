@@ -366,7 +366,8 @@ QImage ImageDecoder::readWindow(const QSize &size, const QRect &window)
     else if (readsInRows)
         image = (pngRows ? pngRows : pngRows = std::make_unique<PngRows::Stream>(bytes))->read(stored, part, stop);
     else if (format == "jpeg")
-        image = JpegWindow::read(bytes, stored, part, &cmyk, stop);
+        image = (jpegRows ? jpegRows : jpegRows = std::make_unique<JpegWindow::Stream>(bytes))
+                    ->read(stored, part, &cmyk, stop);
     if (cmyk)
         convertCmykToSrgb(&image, iccProfile, cmykInverted);
     else

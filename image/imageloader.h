@@ -17,6 +17,9 @@
 namespace PngRows {
 class Stream;
 }
+namespace JpegWindow {
+class Stream;
+}
 
 // Why an image file gives no picture.
 enum class ReadFault {
@@ -97,8 +100,8 @@ public:
     // size()), as readScaled(size) would give it: only the rows down to the
     // window's are read, and only the window is held. Null where the format
     // cannot, or the data fails. Called instead of read(), it may be called
-    // again for other parts: a PNG's rows then go on from where the part
-    // before ended, where the next part lies below it.
+    // again for other parts: a PNG's or a JPEG's rows then go on from where
+    // the part before ended, where the next part lies below it.
     QImage readWindow(const QSize &size, const QRect &window);
 
     // Whether the picture is drawn anew at any size (a vector picture).
@@ -156,7 +159,9 @@ private:
     int pages = 1;
     ReadFault readFault = ReadFault::None;
     std::unique_ptr<FormatReader> library;
-    std::unique_ptr<PngRows::Stream> pngRows; // the parts read so far of a PNG read a row at a time
+    // The passes down the rows of the parts read so far.
+    std::unique_ptr<PngRows::Stream> pngRows;
+    std::unique_ptr<JpegWindow::Stream> jpegRows;
     const std::atomic<bool> *stop = nullptr;
 };
 

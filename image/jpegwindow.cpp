@@ -77,55 +77,144 @@ bool start(Decode *decode, QByteArrayView data, const QSize &size, bool *cmyk)
     return jpeg_start_decompress(info);
 }
 
-// Crops the rows to the columns the scaler needs, skips the rows above them
-// and gives the rest to the scaler until it has what it needs, `stop` is set
-// or the data ends. `row` must hold the picture's widest row.
-void readRows(Decode *decode, BandScaler *scaler, unsigned char *row, const std::atomic<bool> *stop)
+} // namespace
+
+// libjpeg's state for one pass down the rows at one size, and where it is.
+struct JpegWindow::Stream::Pass {
+    Decode decode;
+    QSize size; // asked
+    QSize decoded; // libjpeg's eighth of the picture that covers it
+    bool cmyk = false;
+    bool cropped = false; // the columns are set, with the first part
+    JDIMENSION first = 0; // the columns the rows hold
+    JDIMENSION width = 0;
+    std::vector<unsigned char> row; // the last row read
+    bool rowHeld = false;
+    bool broken = false; // a fault ended the pass
+};
+
+namespace {
+
+// Colours are upsampled from their neighbours: a block more on each side
+// than a part needs keeps the cut edges away from its pixels.
+int blockAcross(const jpeg_decompress_struct *info)
 {
-    jpeg_decompress_struct *info = &decode->info;
-    if (setjmp(decode->errors.jump))
-        return;
-    // Colours are upsampled from their neighbours: a block more on each side
-    // than the scaler needs keeps the cut edges away from its pixels.
-    const int across = info->max_h_samp_factor * info->min_DCT_scaled_size;
-    const int down = info->max_v_samp_factor * info->min_DCT_scaled_size;
-    const int left = std::max(0, scaler->firstColumn() - across);
-    const int right = std::min(int(info->output_width), scaler->firstColumn() + scaler->columnsNeeded() + across);
-    JDIMENSION first = JDIMENSION(left);
-    JDIMENSION width = JDIMENSION(right - left);
-    jpeg_crop_scanline(info, &first, &width);
-    const JDIMENSION skipped = jpeg_skip_scanlines(info, JDIMENSION(std::max(0, scaler->firstRowNeeded() - down)));
-    scaler->addRows(row, skipped, int(first));
-    while (info->output_scanline < info->output_height && !scaler->rowsComplete()
-           && !(stop && stop->load(std::memory_order_relaxed))) {
-        if (jpeg_read_scanlines(info, &row, 1) != 1)
-            return;
-        scaler->addRow(row, int(first));
-    }
+    return info->max_h_samp_factor * info->min_DCT_scaled_size;
+}
+
+int blockDown(const jpeg_decompress_struct *info)
+{
+    return info->max_v_samp_factor * info->min_DCT_scaled_size;
 }
 
 } // namespace
 
-QImage JpegWindow::read(QByteArrayView data, const QSize &size, const QRect &window, bool *cmyk,
-                        const std::atomic<bool> *stop)
+JpegWindow::Stream::Stream(QByteArrayView bytes)
+    : data(bytes)
+{
+}
+
+JpegWindow::Stream::~Stream() = default;
+
+bool JpegWindow::Stream::start(const QSize &size)
+{
+    pass = std::make_unique<Pass>();
+    ++passCount;
+    if (!::start(&pass->decode, data, size, &pass->cmyk)) {
+        pass.reset();
+        return false;
+    }
+    pass->size = size;
+    pass->decoded = QSize(int(pass->decode.info.output_width), int(pass->decode.info.output_height));
+    pass->row.resize(size_t(pass->decoded.width()) * 4);
+    return true;
+}
+
+// Whether the pass can go on to give the rows `scaler` needs: its columns
+// lie within the ones the rows hold, and its first row is not above the
+// last one read.
+bool JpegWindow::Stream::goesOn(const BandScaler &scaler) const
+{
+    const jpeg_decompress_struct *info = &pass->decode.info;
+    const int line = int(info->output_scanline);
+    const int left = std::max(0, scaler.firstColumn() - blockAcross(info));
+    // (libjpeg's output width is the crop's once it is cropped.)
+    const int right =
+        std::min(pass->decoded.width(), scaler.firstColumn() + scaler.columnsNeeded() + blockAcross(info));
+    const bool columns = !pass->cropped || (left >= int(pass->first) && right <= int(pass->first + pass->width));
+    return columns && (line <= scaler.firstRowNeeded() || (line == scaler.firstRowNeeded() + 1 && pass->rowHeld));
+}
+
+// Gives `scaler` the rows it needs: on the first part, the rows cropped to
+// its columns and those above skipped; on a part further down, the rows
+// passed counted (the last one given again) and the pass read on. Until the
+// scaler has what it needs, `stop` is set or the data ends.
+void JpegWindow::Stream::readRows(BandScaler *scaler, const std::atomic<bool> *stop)
+{
+    Pass *at = pass.get();
+    jpeg_decompress_struct *info = &at->decode.info;
+    unsigned char *row = at->row.data();
+    if (setjmp(at->decode.errors.jump)) {
+        at->broken = true;
+        return;
+    }
+    if (!at->cropped) {
+        at->cropped = true;
+        at->first = JDIMENSION(std::max(0, scaler->firstColumn() - blockAcross(info)));
+        at->width = JDIMENSION(std::min(at->decoded.width(),
+                                        scaler->firstColumn() + scaler->columnsNeeded() + blockAcross(info)))
+            - at->first;
+        jpeg_crop_scanline(info, &at->first, &at->width);
+        jpeg_skip_scanlines(info, JDIMENSION(std::max(0, scaler->firstRowNeeded() - blockDown(info))));
+        scaler->addRows(row, info->output_scanline, int(at->first));
+    } else if (at->rowHeld && int(info->output_scanline) == scaler->firstRowNeeded() + 1) {
+        scaler->addRows(row, info->output_scanline - 1, int(at->first));
+        scaler->addRow(row, int(at->first));
+    } else {
+        scaler->addRows(row, info->output_scanline, int(at->first));
+    }
+    while (info->output_scanline < info->output_height && !scaler->rowsComplete()
+           && !(stop && stop->load(std::memory_order_relaxed))) {
+        at->rowHeld = false;
+        if (jpeg_read_scanlines(info, &row, 1) != 1)
+            return;
+        at->rowHeld = true;
+        scaler->addRow(row, int(at->first));
+    }
+}
+
+QImage JpegWindow::Stream::read(const QSize &size, const QRect &window, bool *cmyk, const std::atomic<bool> *stop)
 {
     *cmyk = false;
     if (data.isEmpty() || size.isEmpty() || !window.isValid())
         return QImage();
-    const auto decode = std::make_unique<Decode>();
-    if (!start(decode.get(), data, size, cmyk))
+    if ((!pass || pass->broken || pass->size != size) && !start(size))
         return QImage();
-    const QSize decoded(int(decode->info.output_width), int(decode->info.output_height));
-    BandScaler scaler(decoded, size, *cmyk ? QImage::Format_RGBA8888 : QImage::Format_RGB32);
-    scaler.setWindow(window);
+    const auto scalerFor = [&] {
+        BandScaler made(pass->decoded, size, pass->cmyk ? QImage::Format_RGBA8888 : QImage::Format_RGB32);
+        made.setWindow(window);
+        return made;
+    };
+    BandScaler scaler = scalerFor();
     if (!scaler.isValid())
         return QImage();
-    std::vector<unsigned char> row(size_t(decoded.width()) * 4);
-    readRows(decode.get(), &scaler, row.data(), stop);
+    if (!goesOn(scaler)) {
+        if (!start(size))
+            return QImage();
+        scaler = scalerFor();
+    }
+    *cmyk = pass->cmyk;
+    readRows(&scaler, stop);
     if (scaler.rowsAdded() <= scaler.firstRowNeeded())
         return QImage();
     QImage image = scaler.image();
     if (*cmyk)
         image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
+}
+
+QImage JpegWindow::read(QByteArrayView data, const QSize &size, const QRect &window, bool *cmyk,
+                        const std::atomic<bool> *stop)
+{
+    return Stream(data).read(size, window, cmyk, stop);
 }

@@ -6,6 +6,9 @@
 #include <QSize>
 
 #include <atomic>
+#include <memory>
+
+class BandScaler;
 
 // Part of a JPEG at a size it is shown at, read with libjpeg so that only
 // that part is ever held: the rows above it are skipped (their data is still
@@ -26,5 +29,34 @@ namespace JpegWindow {
 // `stop` is set, what was read so far is given.
 QImage read(QByteArrayView data, const QSize &size, const QRect &window, bool *cmyk,
             const std::atomic<bool> *stop = nullptr);
+
+// The parts of one JPEG read on from where the last part ended: parts made
+// down the picture (as it is scrolled down), at one size and within the
+// columns of the first, each cost only the rows below the one before; any
+// other part begins the file again.
+class Stream
+{
+public:
+    // `data` must outlive the stream.
+    explicit Stream(QByteArrayView data);
+    ~Stream();
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    // As read() gives it.
+    QImage read(const QSize &size, const QRect &window, bool *cmyk, const std::atomic<bool> *stop = nullptr);
+    // The passes begun from the file's start so far (for tests).
+    int passes() const { return passCount; }
+
+private:
+    struct Pass;
+    bool start(const QSize &size);
+    bool goesOn(const BandScaler &scaler) const;
+    void readRows(BandScaler *scaler, const std::atomic<bool> *stop);
+
+    QByteArrayView data;
+    std::unique_ptr<Pass> pass;
+    int passCount = 0;
+};
 
 } // namespace JpegWindow

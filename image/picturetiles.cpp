@@ -152,7 +152,8 @@ void PictureTiles::run()
             bytes.clear();
     }
     const bool makesParts = !from.whole.isNull() || !bytes.isEmpty();
-    // One decoder for every part: a PNG's rows go on from the part before.
+    // One decoder for every part: a PNG's or a JPEG's rows go on from the
+    // part before.
     ImageDecoder decoder(bytes, from.page); // no bytes: the parts come from the picture held
     decoder.setStop(&abandonPart);
     std::unique_lock<std::mutex> lock(mutex);
@@ -209,9 +210,9 @@ QImage PictureTiles::readPart(ImageDecoder *decoder, const QSize &size, const QR
         return decoder->readWindow(size, rect);
     const double kx = double(own.width()) / size.width();
     const double ky = double(own.height()) / size.height();
-    const QRect beneath = QRect(QPoint(int(std::floor(rect.left() * kx)) - 1, int(std::floor(rect.top() * ky)) - 1),
-                                QPoint(int(std::ceil((rect.right() + 1) * kx)), int(std::ceil((rect.bottom() + 1) * ky))))
-        & QRect(QPoint(0, 0), own);
+    const QPoint topLeft(int(std::floor(rect.left() * kx)) - 1, int(std::floor(rect.top() * ky)) - 1);
+    const QPoint bottomRight(int(std::ceil((rect.right() + 1) * kx)), int(std::ceil((rect.bottom() + 1) * ky)));
+    const QRect beneath = QRect(topLeft, bottomRight) & QRect(QPoint(0, 0), own);
     const QImage source = from.whole.isNull() ? decoder->readWindow(own, beneath) : from.whole.copy(beneath);
     if (source.size() != beneath.size())
         return QImage();

@@ -47,9 +47,9 @@ struct TileSource
 // The view says which part of the picture it shows (want()); the worker
 // makes the tiles of that part and of one tile around it that are not made
 // yet, all in one read of the file (ImageDecoder::readWindow: only the rows
-// down to them are read, and only that part is held; a PNG's rows go on
-// from the part before when the view moves down), most recently wanted
-// first. Enlarged, a part is made from the picture's pixels beneath it, at
+// down to them are read, and only that part is held; a PNG's or a JPEG's
+// rows go on from the part before when the view moves down), most recently
+// wanted first. Enlarged, a part is made from the picture's pixels beneath it, at
 // its own size: interpolated up to twice the size, pixel squares from there
 // on, as a picture made whole is; each shown pixel depends on its place
 // alone, so tiles meet without a seam. Tiles that are no longer near what

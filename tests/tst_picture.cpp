@@ -15,6 +15,7 @@
 #include "image/colorprofile.h"
 #include "image/imageloader.h"
 #include "image/imagemetadata.h"
+#include "image/jpegwindow.h"
 #include "image/pngrows.h"
 #include "image/formatreader.h"
 #include "image/gifframes.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void tiffOrientation();
     void tiledTiffReadByItsTiles();
     void pngPartsGoOnDownTheRows();
+    void jpegPartsGoOnDownTheRows();
     void partsAreThoseOfTheWhole_data();
     void partsAreThoseOfTheWhole();
     void formats_data();
@@ -532,6 +534,35 @@ void TestPicture::pngPartsGoOnDownTheRows()
         const QImage image = stream.read(size, part.window);
         QCOMPARE(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), whole.copy(part.window));
         QCOMPARE(stream.rowsDecoded(), part.decoded);
+    }
+}
+
+// Parts of a JPEG made down the picture within the columns of the first go
+// on from the rows read; a part wider, or above, begins the file again. Each
+// is still that part of the whole.
+void TestPicture::jpegPartsGoOnDownTheRows()
+{
+    const QByteArray bytes = encoded(noise(203, 151, false), "jpeg", 90);
+    const QSize size(102, 76); // a half: libjpeg's own
+    const QImage whole = ImageDecoder(bytes).readScaled(size);
+    JpegWindow::Stream stream(bytes);
+    const struct {
+        QRect window;
+        int passes;
+    } parts[] = {
+        {QRect(0, 0, 60, 20), 1},
+        {QRect(10, 20, 40, 20), 1}, // below, within its columns
+        {QRect(0, 40, 102, 16), 2}, // below, wider
+        {QRect(30, 56, 72, 20), 2}, // below, within the new pass's columns
+        {QRect(0, 0, 20, 10), 3}, // above
+    };
+    for (const auto &part : parts) {
+        bool cmyk = true;
+        const QImage image = stream.read(size, part.window, &cmyk);
+        QVERIFY(!cmyk);
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32),
+                 whole.copy(part.window).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(stream.passes(), part.passes);
     }
 }
 
