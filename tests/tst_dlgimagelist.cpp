@@ -1435,13 +1435,14 @@ void TestDlgImageList::hugeZoomShownInParts()
     auto w = makeWindow();
     WindowParts p(w.get());
     openOne(w.get(), QSize(1000, 1000));
-    QElapsedTimer timer;
-    timer.start();
     p.cmbZoom->setCurrentIndex(13); // 6400 %
     QCOMPARE(p.partsSize(), QSize(64000, 64000));
     QCOMPARE(p.label->text(), QString());
     QVERIFY(p.label->pixmap().isNull());
-    QVERIFY2(timer.elapsed() < 3000, "shown before any allocation of its size");
+    // What is held is the picture at its own size, never the enlargement.
+    const PictureTiles *tiles = p.canvas->shownTiles();
+    QVERIFY(tiles);
+    QCOMPARE(tiles->source().whole.size(), QSize(1000, 1000));
 }
 
 // The view says why a file gives no picture, whatever the zoom; only a
