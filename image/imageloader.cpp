@@ -164,24 +164,8 @@ constexpr qint64 headBytes = 64 * 1024;
 ImageDecoder::ImageDecoder(const QString &path, int pageWanted)
     : page(std::max(0, pageWanted))
 {
-    if (readFile(path))
-        open();
-}
-
-ImageDecoder::ImageDecoder(const QByteArray &fileBytes, int pageWanted)
-    : bytes(fileBytes), page(std::max(0, pageWanted))
-{
-    if (bytes.isEmpty())
-        readFault = ReadFault::Empty;
-    else if (!recognised(bytes.first(std::min<qsizetype>(bytes.size(), headBytes)), bytes.size()))
-        readFault = ReadFault::NotAPicture;
-    else
-        open();
-}
-
-// Opens the reader of the file's format, which reads its header.
-void ImageDecoder::open()
-{
+    if (!readFile(path))
+        return;
     library = openFormatReader(bytes, page);
     buffer.setBuffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -67,9 +67,6 @@ class ImageDecoder
 public:
     // Page `page` (from 0) of a file of pages (TIFF); other files have one.
     explicit ImageDecoder(const QString &path, int page = 0);
-    // The same, of a file's bytes already read (fileBytes() of another
-    // decoder): parts of one picture are read without reading the file again.
-    explicit ImageDecoder(const QByteArray &fileBytes, int page = 0);
     ~ImageDecoder();
 
     // The picture's full upright size from the file's header; invalid when
@@ -139,7 +136,6 @@ public:
 
 private:
     bool readFile(const QString &path);
-    void open();
     void takeLibraryHeader();
     void takeHeader(const QByteArray &detected);
     QImage decode(const QSize &atLeast, bool exactly);

@@ -190,19 +190,11 @@ QImage JpegWindow::Stream::read(const QSize &size, const QRect &window, bool *cm
         return QImage();
     if ((!pass || pass->broken || pass->size != size) && !start(size))
         return QImage();
-    const auto scalerFor = [&] {
-        BandScaler made(pass->decoded, size, pass->cmyk ? QImage::Format_RGBA8888 : QImage::Format_RGB32);
-        made.setWindow(window);
-        return made;
-    };
-    BandScaler scaler = scalerFor();
-    if (!scaler.isValid())
+    // A new pass at the same size decodes the same: the scaler serves it too.
+    BandScaler scaler(pass->decoded, size, pass->cmyk ? QImage::Format_RGBA8888 : QImage::Format_RGB32);
+    scaler.setWindow(window);
+    if (!scaler.isValid() || (!goesOn(scaler) && !start(size)))
         return QImage();
-    if (!goesOn(scaler)) {
-        if (!start(size))
-            return QImage();
-        scaler = scalerFor();
-    }
     *cmyk = pass->cmyk;
     readRows(&scaler, stop);
     if (scaler.rowsAdded() <= scaler.firstRowNeeded())

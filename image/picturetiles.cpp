@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -143,19 +144,17 @@ QRect PictureTiles::missingCells() const
 
 void PictureTiles::run()
 {
-    // The file as the reduced picture showed it, or nothing; none is read
-    // where the parts come from the picture held.
-    QByteArray bytes;
+    // One decoder of the file as the reduced picture showed it, for every
+    // part (a PNG's or a JPEG's rows go on from the part before); none where
+    // the parts come from the picture held, or the file was rewritten.
+    std::unique_ptr<ImageDecoder> decoder;
     if (from.whole.isNull() && fileStamp(from.path) == from.stamp) {
-        bytes = ImageDecoder(from.path, from.page).fileBytes();
+        decoder = std::make_unique<ImageDecoder>(from.path, from.page);
+        decoder->setStop(&abandonPart);
         if (fileStamp(from.path) != from.stamp)
-            bytes.clear();
+            decoder.reset();
     }
-    const bool makesParts = !from.whole.isNull() || !bytes.isEmpty();
-    // One decoder for every part: a PNG's or a JPEG's rows go on from the
-    // part before.
-    ImageDecoder decoder(bytes, from.page); // no bytes: the parts come from the picture held
-    decoder.setStop(&abandonPart);
+    const bool makesParts = !from.whole.isNull() || decoder;
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopRequested) {
         const QRect cells = makesParts ? missingCells() : QRect();
@@ -167,7 +166,7 @@ void PictureTiles::run()
         abandonPart = false;
         lock.unlock();
         const QRect area = QRect(cells.topLeft() * side, cells.size() * side) & QRect(QPoint(0, 0), from.shownSize());
-        const QImage part = makePart(&decoder, area);
+        const QImage part = makePart(decoder.get(), area);
         lock.lock();
         making = QRect();
         if (abandonPart)
@@ -202,7 +201,8 @@ QImage PictureTiles::makePart(ImageDecoder *decoder, const QRect &area)
 }
 
 // Part `rect` of the upright picture at `size`: read so where the picture
-// is not enlarged, enlarged from its pixels beneath where it is.
+// is not enlarged, enlarged from its pixels beneath where it is (those of
+// the picture held, when there is one: then `decoder` is null).
 QImage PictureTiles::readPart(ImageDecoder *decoder, const QSize &size, const QRect &rect)
 {
     const QSize own = from.pictureSize;

@@ -213,13 +213,11 @@ QImage Stream::read(const QSize &size, const QRect &window, const std::atomic<bo
 {
     if ((!pass || pass->broken) && !start())
         return QImage();
-    const auto scalerFor = [&](const RowLayout &layout) {
-        return layout.packedBits ? BandScaler(pass->full, size,
-                                              QList<QRgb>(layout.entries, layout.entries + layout.entryCount),
-                                              layout.packedBits)
-                                 : BandScaler(pass->full, size, layout.format);
-    };
-    BandScaler scaler = scalerFor(pass->layout);
+    const RowLayout &layout = pass->layout;
+    BandScaler scaler = layout.packedBits
+        ? BandScaler(pass->full, size, QList<QRgb>(layout.entries, layout.entries + layout.entryCount),
+                     layout.packedBits)
+        : BandScaler(pass->full, size, layout.format);
     if (window.isValid())
         scaler.setWindow(window);
     if (!scaler.isValid())

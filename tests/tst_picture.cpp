@@ -507,8 +507,9 @@ void TestPicture::tiledTiffReadByItsTiles()
 {
     const QImage picture = noise(203, 151, false);
     const QByteArray bytes = tiledTiff(picture, 32);
-    QVERIFY(!bytes.isEmpty());
-    ImageDecoder decoder(bytes);
+    const QString path = write(QStringLiteral("tiled.tif"), bytes);
+    QVERIFY(!bytes.isEmpty() && !path.isEmpty());
+    ImageDecoder decoder(path);
     QVERIFY(decoder.shrinksWhileReading());
     QCOMPARE(decoder.read().convertToFormat(QImage::Format_RGB32), picture);
 }
@@ -544,7 +545,7 @@ void TestPicture::jpegPartsGoOnDownTheRows()
 {
     const QByteArray bytes = encoded(noise(203, 151, false), "jpeg", 90);
     const QSize size(102, 76); // a half: libjpeg's own
-    const QImage whole = ImageDecoder(bytes).readScaled(size);
+    const QImage whole = ImageDecoder(write(QStringLiteral("parts.jpg"), bytes)).readScaled(size);
     JpegWindow::Stream stream(bytes);
     const struct {
         QRect window;
@@ -598,7 +599,7 @@ void TestPicture::partsAreThoseOfTheWhole_data()
         {"JPEG upside down by its EXIF", withSegment(jpeg, exifSegment(3, true))},
     };
     for (const auto &file : files) {
-        const QSize own = ImageDecoder(file.bytes).size();
+        const QSize own = ImageDecoder(write(QStringLiteral("parts"), file.bytes)).size();
         QTest::addRow("%s, whole size", file.name) << file.bytes << own;
         // JPEG's reduced decode is its own: halves give what its whole decode
         // gives; the others shrink to any size.
@@ -615,7 +616,8 @@ void TestPicture::partsAreThoseOfTheWhole()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, size);
-    ImageDecoder wholeDecoder(bytes);
+    const QString path = write(QStringLiteral("parts"), bytes);
+    ImageDecoder wholeDecoder(path);
     QVERIFY(wholeDecoder.readsWindows());
     const QImage whole = wholeDecoder.readScaled(size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(whole.size(), size);
@@ -624,7 +626,7 @@ void TestPicture::partsAreThoseOfTheWhole()
                              {size.width() - 33, size.height() - 17, 33, 17},
                              {0, size.height() / 2, size.width(), 1}};
     for (const QRect &window : windows) {
-        const QImage part = ImageDecoder(bytes).readWindow(size, window);
+        const QImage part = ImageDecoder(path).readWindow(size, window);
         QVERIFY2(!part.isNull(), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
                                                 .arg(window.width()).arg(window.height())));
         QCOMPARE(part.convertToFormat(QImage::Format_ARGB32_Premultiplied), whole.copy(window));
