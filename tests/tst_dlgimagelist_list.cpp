@@ -15,6 +15,9 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The list's parts without the window: the file list of a folder, the model
@@ -368,7 +371,9 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
 }
 
 // Jumping to the middle of a long list: the rows shown get their icons long
-// before the pipeline reaches them in list order.
+// before the pipeline reaches them in list order. The order icons arrive in
+// is counted, not how many a poll finds: that would follow the machine's
+// cores and speed.
 void TestDlgImageListList::visibleRowsGetIconsFirst()
 {
     makeFolder(400, QSize(800, 600));
@@ -378,11 +383,27 @@ void TestDlgImageListList::visibleRowsGetIconsFirst()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     p.cmbList->setCurrentIndex(1);
+    std::vector<int> arrived; // rows, in the order their icons came
+    connect(p.list->model(), &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex &from, const QModelIndex &to) {
+                for (int row = from.row(); row <= to.row(); ++row)
+                    if (!p.icon(row).isNull() && std::find(arrived.cbegin(), arrived.cend(), row) == arrived.cend())
+                        arrived.push_back(row);
+            });
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
     p.list->scrollTo(p.index(300), QAbstractItemView::PositionAtCenter);
     QTRY_VERIFY_WITH_TIMEOUT(!p.icon(300).isNull(), 20000);
-    QVERIFY2(p.rowsWithIcon() < 200, qPrintable(QString::number(p.rowsWithIcon())));
-    QVERIFY(p.icon(150).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.icon(150).isNull(), 20000);
+    const auto place = [&](int row) { return std::find(arrived.cbegin(), arrived.cend(), row) - arrived.cbegin(); };
+    // Before the jump each worker may have begun a row at the top; then come
+    // the rows in view, the middle one among them.
+    int inView = 0;
+    for (int row = 0; row < p.rows(); ++row)
+        inView += p.rect(row).intersects(p.list->viewport()->rect()) ? 1 : 0;
+    QVERIFY(inView > 0 && inView < 150);
+    const qsizetype bound = inView + 2 * QThread::idealThreadCount() + 10;
+    QVERIFY2(place(300) < bound, qPrintable(QStringLiteral("row 300 came %1th").arg(place(300))));
+    QVERIFY2(place(300) < place(150), qPrintable(QStringLiteral("%1, %2").arg(place(300)).arg(place(150))));
 }
 
 void TestDlgImageListList::budgetDropsFarthest_data()
