@@ -2,6 +2,7 @@
 
 #include "files/desktoptrash.h"
 #include "files/imagefiles.h"
+#include "image/filedescriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,53 +79,6 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd; }
-    // Closes it, reporting the error a deferred write may only show now.
-    bool close()
-    {
-        const int closing = fd;
-        fd = -1;
-        return ::close(closing) == 0;
-    }
-
-private:
-    int fd;
-};
-
-bool writeAll(int fd, const char *data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        length -= size_t(written);
-    }
-    return true;
-}
-
-ssize_t readSome(int fd, char *data, size_t length)
-{
-    ssize_t got = 0;
-    do
-        got = ::read(fd, data, length);
-    while (got < 0 && errno == EINTR);
-    return got;
-}
-
 // Whether the files open as `a` and `b` (both at their starts) hold the
 // same bytes.
 bool sameBytes(int a, int b, qint64 size)
@@ -156,7 +110,7 @@ bool sameBytes(int a, int b, qint64 size)
 // removes what was written.
 bool copyTo(int source, const struct stat &info, const QString &temporary, const FileTransfer::Progress &progress)
 {
-    Descriptor out(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileDescriptor out(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return false;
     // Blocks of at most 1 MB, no larger than the file: most photos take a
@@ -187,7 +141,7 @@ bool copyTo(int source, const struct stat &info, const QString &temporary, const
         return false;
     }
     if (info.st_size <= FileTransfer::comparedBytes) {
-        Descriptor back(::open(native(temporary).constData(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor back(::open(native(temporary).constData(), O_RDONLY | O_CLOEXEC));
         if (back.get() < 0 || ::lseek(source, 0, SEEK_SET) != 0)
             return false;
         if (!sameBytes(source, back.get(), info.st_size)) {
@@ -201,7 +155,7 @@ bool copyTo(int source, const struct stat &info, const QString &temporary, const
 // The rename into the folder is on the disk once the folder is.
 void flushFolder(const QString &folder)
 {
-    Descriptor dir(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
 }
@@ -413,7 +367,7 @@ FileTransfer::Outcome FileTransfer::Staging::stage(Staged file, const Progress &
     if (file.exact ? taken(pathIn(file.folder, file.name))
                    : file.clash == Clash::Skip && taken(pathIn(file.folder, file.name)))
         return file.exact ? failed(FileTransfer::tr("another file has taken its place")) : skipped();
-    Descriptor in(::open(native(file.source).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(native(file.source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat info;
     if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
         return failed(reasonFor(errno));
@@ -469,7 +423,7 @@ std::vector<FileTransfer::Outcome> FileTransfer::Staging::settle()
     closeWatches();
     for (const Staged &file : staged) {
         if (!synced) {
-            Descriptor copy(::open(native(file.temporary).constData(), O_RDONLY | O_CLOEXEC));
+            FileDescriptor copy(::open(native(file.temporary).constData(), O_RDONLY | O_CLOEXEC));
             if (copy.get() < 0 || ::fsync(copy.get()) != 0) {
                 const int error = errno;
                 ::unlink(native(file.temporary).constData());
@@ -538,7 +492,7 @@ QString FileTransfer::replaceFile(const QString &path, const QByteArray &bytes)
         return reasonFor(errno);
     const QString folder = parentDirPath(path);
     const QString temporary = temporaryIn(folder);
-    Descriptor out(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileDescriptor out(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     bool written = out.get() >= 0 && writeAll(out.get(), bytes.constData(), size_t(bytes.size()))
         && ::fchmod(out.get(), info.st_mode & 07777) == 0 && ::fsync(out.get()) == 0;
     written = out.get() >= 0 && out.close() && written;

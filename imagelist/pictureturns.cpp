@@ -51,7 +51,7 @@ void PictureTurns::run(const QStringList &paths, LosslessTurn::Turn turn, bool t
     // What each step leaves, written by the job's thread and read once the
     // job has ended.
     auto originals = std::make_shared<std::vector<std::shared_ptr<const KeptOriginal>>>(size_t(paths.size()));
-    const QString keptIn = kept.path();
+    const std::shared_ptr<const KeptOriginal::Place> keptIn = kept.open();
     const auto step = [paths, turn, trim, originals, keptIn](int index) {
         const QString &path = paths.at(index);
         QByteArray original;

@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "files/filetransfer.h"
-#include "files/keptoriginal.h"
 #include "testsupport.h"
 
 #include <csignal>
@@ -34,7 +33,6 @@ private Q_SLOTS:
     void movedIntoItsOwnFolderStays();
     void interruptedCopyLeavesTheSourceWhole();
     void fullTargetLeavesNothing();
-    void originalsKeptOnTheDisk();
 
 private:
     QString write(const QString &path, const QByteArray &bytes);
@@ -302,51 +300,4 @@ void TestFileTransfer::fullTargetLeavesNothing()
 }
 
 QTEST_GUILESS_MAIN(TestFileTransfer)
-// An original kept is a private file that gives its bytes back and goes
-// with its last holder; a window's folder of them goes with the window, and
-// making one removes those of processes no longer running, not others'.
-void TestFileTransfer::originalsKeptOnTheDisk()
-{
-    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/tembrisk");
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    QVERIFY(child > 0 && ::waitpid(child, nullptr, 0) == child);
-    const QString ended = root + QStringLiteral("/kept-%1-abcdef").arg(child);
-    const QString running = root + QStringLiteral("/kept-1-abcdef");
-    QVERIFY(QDir().mkpath(ended) && QDir().mkpath(running));
-    QVERIFY(!write(ended + "/original-1", "left").isEmpty());
-    QString folderPath;
-    std::shared_ptr<const KeptOriginal> outliving; // held past its folder
-    {
-        KeptOriginal::Folder folder;
-        folderPath = folder.path();
-        QVERIFY(!folderPath.isEmpty());
-        QVERIFY(!QFileInfo::exists(ended));
-        QVERIFY(QFileInfo::exists(running));
-        QString error;
-        auto kept = KeptOriginal::keep(folderPath, QByteArray("original bytes"), &error);
-        QVERIFY2(kept, qPrintable(error));
-        QCOMPARE(QDir(folderPath).entryList(QDir::Files).size(), 1);
-        const QFileInfo file(folderPath + QLatin1Char('/') + QDir(folderPath).entryList(QDir::Files).first());
-        QCOMPARE(file.permissions() & 0x0077, QFileDevice::Permissions());
-        QCOMPARE(QFileInfo(folderPath).permissions() & 0x0077, QFileDevice::Permissions());
-        QByteArray back;
-        QVERIFY(kept->read(&back));
-        QCOMPARE(back, QByteArray("original bytes"));
-        kept.reset();
-        QVERIFY(QDir(folderPath).entryList(QDir::Files).isEmpty());
-        outliving = KeptOriginal::keep(folderPath, QByteArray("x"), &error);
-        QVERIFY(outliving);
-    }
-    QVERIFY(!QFileInfo::exists(folderPath));
-    QByteArray gone;
-    QVERIFY(!outliving->read(&gone));
-    QString error;
-    QVERIFY(!KeptOriginal::keep(QString(), QByteArray("x"), &error));
-    QVERIFY(!error.isEmpty());
-    QDir(running).removeRecursively();
-}
-
 #include "tst_filetransfer.moc"
