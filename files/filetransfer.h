@@ -17,7 +17,14 @@
 //   in the folder (".tembrisk-partial-PID-…"), compared with the source (the
 //   size, and the bytes of files up to 64 MB), flushed to the disk, and only
 //   then renamed to their name; a move removes the source last. Where any
-//   step fails the temporary file goes and the source stays whole.
+//   step fails the temporary file goes and the source stays whole. The
+//   folder is opened once and every step made in it, so that a folder
+//   swapped meanwhile (for a link, say) takes nothing and keeps nothing.
+// - A source written to meanwhile (another program saving it) is never
+//   lost: a copy made while it changed is not kept, and a move whose source
+//   changed after its copy was made keeps both and says so. A change is
+//   told by the file's identity, size, modification and change times,
+//   whatever its size.
 // - An interrupted transfer (the program killed, the power cut) leaves the
 //   source whole and at most a temporary file; the next transfer into that
 //   folder removes those of processes no longer running.
@@ -76,18 +83,24 @@ public:
     private:
         struct Staged;
         Outcome stage(Staged file, const Progress &progress);
+        Outcome copyToStage(Staged file, const Progress &progress);
+        Outcome giveName(const Staged &file);
+        void removeMovedSources(std::vector<Outcome> *outcomes);
         QString canonicalFolder(const QString &folder);
-        void watch(const QString &folder);
-        void closeWatches();
+        // The folder open, once: every file of the staging is made, named
+        // and removed in it through its descriptor.
+        int openFolder(const QString &folder);
+        bool syncFolders();
+        void closeFolders();
         std::vector<Staged> staged;
         qint64 bytes = 0;
         QHash<QString, QString> canonicalFolders;
-        struct Watch
+        struct Folder
         {
-            QString folder;
+            QString path;
             int fd = -1;
         };
-        std::vector<Watch> watches; // the folders copied into since the last settling
+        std::vector<Folder> folders; // the folders copied into since the last settling
     };
 
     // Moves or copies the file `path` to the path `target` itself, by the

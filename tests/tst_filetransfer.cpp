@@ -33,8 +33,15 @@ private Q_SLOTS:
     void movedIntoItsOwnFolderStays();
     void interruptedCopyLeavesTheSourceWhole();
     void fullTargetLeavesNothing();
+    void sourceWrittenDuringTheCopy_data();
+    void sourceWrittenDuringTheCopy();
+    void sourceWrittenOnceCopiedKeepsBoth();
+    void folderSwappedDuringTheCopyKeepsNothing();
 
 private:
+    // A folder on another file system than `into`; empty (the test skipped)
+    // where there is none.
+    QString otherFileSystem(QTemporaryDir *other);
     QString write(const QString &path, const QByteArray &bytes);
     QStringList namesIn(const QString &folder) const;
 
@@ -296,6 +303,100 @@ void TestFileTransfer::fullTargetLeavesNothing()
         return outcome.status == FileTransfer::Outcome::Failed && !outcome.error.isEmpty();
     }));
     QVERIFY(namesIn(into).isEmpty());
+    QCOMPARE(TestSupport::fileBytes(source), bytes);
+}
+
+QString TestFileTransfer::otherFileSystem(QTemporaryDir *other)
+{
+    struct stat here, there;
+    if (!other->isValid() || ::stat(QFile::encodeName(into).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other->path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        return QString();
+    return other->path();
+}
+
+void TestFileTransfer::sourceWrittenDuringTheCopy_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("a copy of 3 MB") << false << qint64(3 * 1024 * 1024);
+    QTest::newRow("a copy over the size compared byte for byte") << false << FileTransfer::comparedBytes + 1024;
+    QTest::newRow("a move over the size compared, across file systems") << true << FileTransfer::comparedBytes + 1024;
+}
+
+// Another program writes into the file while it is copied (here: after
+// the first block): the copy is not kept, and a move leaves the source with
+// what was written, whatever the size.
+void TestFileTransfer::sourceWrittenDuringTheCopy()
+{
+    QFETCH(bool, move);
+    QFETCH(qint64, size);
+    QTemporaryDir other(QStringLiteral("/dev/shm/tst_filetransfer-XXXXXX"));
+    const QString target = move ? otherFileSystem(&other) : into;
+    if (target.isEmpty())
+        QSKIP("no second file system here");
+    const QString source = write(from + "/a.jpg", QByteArray(qsizetype(size), 'o'));
+    QVERIFY(!source.isEmpty());
+    bool written = false;
+    const FileTransfer::Outcome outcome = FileTransfer::transfer(
+        source, target, move ? FileTransfer::Kind::Move : FileTransfer::Kind::Copy, FileTransfer::Clash::Number,
+        [&](qint64) {
+            if (written)
+                return;
+            QFile file(source);
+            written = file.open(QIODevice::ReadWrite) && file.write("new!") == 4;
+        });
+    QVERIFY(written);
+    QCOMPARE(outcome.status, FileTransfer::Outcome::Failed);
+    QVERIFY(!outcome.error.isEmpty());
+    QCOMPARE(TestSupport::fileBytes(source).first(4), QByteArray("new!"));
+    QCOMPARE(QFileInfo(source).size(), size);
+    QCOMPARE(namesIn(target), QStringList());
+}
+
+// Written to after it was copied, before a staging settles: the move keeps
+// the source as written and its copy beside it, and says so.
+void TestFileTransfer::sourceWrittenOnceCopiedKeepsBoth()
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/tst_filetransfer-XXXXXX"));
+    const QString target = otherFileSystem(&other);
+    if (target.isEmpty())
+        QSKIP("no second file system here");
+    const QString source = write(from + "/a.jpg", "as copied");
+    FileTransfer::Staging staging;
+    QCOMPARE(staging.stageInto(source, target, FileTransfer::Kind::Move, FileTransfer::Clash::Number).status,
+             FileTransfer::Outcome::Staged);
+    QVERIFY(!write(source, "as written since").isEmpty());
+    const std::vector<FileTransfer::Outcome> outcomes = staging.settle();
+    QCOMPARE(outcomes.size(), size_t(1));
+    QCOMPARE(outcomes.front().status, FileTransfer::Outcome::Failed);
+    QVERIFY2(outcomes.front().error.contains(QLatin1String("a.jpg")), qPrintable(outcomes.front().error));
+    QCOMPARE(TestSupport::fileBytes(source), QByteArray("as written since"));
+    QCOMPARE(TestSupport::fileBytes(target + "/a.jpg"), QByteArray("as copied"));
+    QCOMPARE(namesIn(target), QStringList{"a.jpg"});
+}
+
+// The folder copied into is swapped for a link to another while the copy is
+// made: the copy lands whole in the folder it began in, and no temporary
+// file stays anywhere.
+void TestFileTransfer::folderSwappedDuringTheCopyKeepsNothing()
+{
+    const QByteArray bytes(8 * 1024 * 1024, 's');
+    const QString source = write(from + "/a.jpg", bytes);
+    const QString moved = dir->filePath(QStringLiteral("into.moved"));
+    const QString elsewhere = dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    bool swapped = false;
+    const FileTransfer::Outcome outcome =
+        FileTransfer::transfer(source, into, FileTransfer::Kind::Copy, FileTransfer::Clash::Number, [&](qint64) {
+            if (!swapped)
+                swapped = QFile::rename(into, moved) && QFile::link(elsewhere, into);
+        });
+    QVERIFY(swapped);
+    QCOMPARE(outcome.status, FileTransfer::Outcome::Done);
+    QCOMPARE(namesIn(moved), QStringList{"a.jpg"});
+    QCOMPARE(TestSupport::fileBytes(moved + "/a.jpg"), bytes);
+    QCOMPARE(namesIn(elsewhere), QStringList());
     QCOMPARE(TestSupport::fileBytes(source), bytes);
 }
 
