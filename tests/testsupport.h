@@ -15,10 +15,15 @@
 #include "thumbs/threadimglisticon.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +78,63 @@ inline bool trueAsOrdinaryUser(const std::function<bool()> &check)
     return trueInChild([&] {
         return (::geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) && check();
     });
+}
+
+// Watches a call that must not block. Once `ms` have passed without
+// finish(), it runs `unblock` (again and again, until finish()), so that a
+// call blocked for ever returns and the test fails instead of hanging;
+// whether the call returned in time is what finish() says.
+class BlockingWatch
+{
+public:
+    BlockingWatch(int ms, std::function<void()> unblock)
+        : watcher([this, ms, unblock = std::move(unblock)] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (finished.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; }))
+                return;
+            fired = true;
+            while (!finished.wait_for(lock, std::chrono::milliseconds(10), [this] { return done; })) {
+                lock.unlock();
+                unblock();
+                lock.lock();
+            }
+        })
+    {
+    }
+    ~BlockingWatch() { finish(); }
+    BlockingWatch(const BlockingWatch &) = delete;
+    BlockingWatch &operator=(const BlockingWatch &) = delete;
+
+    // The call returned: true when it did so in time, without being unblocked.
+    bool finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        if (watcher.joinable())
+            watcher.join();
+        return !fired;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool fired = false;
+    std::thread watcher;
+};
+
+// What unblocks a reader waiting in open() on the FIFO `path`: a writer that
+// comes and goes (the reader then reads the end of the file).
+inline std::function<void()> fifoWriter(const QString &path)
+{
+    return [name = QFile::encodeName(path)] {
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    };
 }
 
 // The whole content of a file; empty when it cannot be read.

@@ -86,12 +86,11 @@ void TestFaults::fifoOnCommandLineIgnored()
     const QString fifo = dir->filePath(QStringLiteral("fifo.png"));
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     DlgImageList window(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
-    QElapsedTimer timer;
-    timer.start();
+    TestSupport::BlockingWatch watch(30000, TestSupport::fifoWriter(fifo));
     openCommandLinePath(&window, {fifo});
     window.openPath(fifo);
+    QVERIFY(watch.finish()); // nothing opened it and waited for a writer
     QVERIFY(window.imageFiles().isEmpty());
-    QVERIFY(timer.elapsed() < 5000); // nothing opened it and blocked
 }
 
 void TestFaults::nameNotValidUtf8()

@@ -696,14 +696,13 @@ void TestSettingsStore::refusedFiles()
         QVERIFY(file.resize(kind == QLatin1String("huge") ? 1024LL * 1024 * 1024
                                                           : SettingsStore::maxFileBytes + 1));
     }
-    QElapsedTimer timer;
-    timer.start();
     SettingsStore store;
     store.setInt(NODE_LEVEL_DEF, 999); // no range checks either: nothing was read
-    QCOMPARE(int(store.load(path)), result);
-    QVERIFY(timer.elapsed() < 1000);
+    TestSupport::BlockingWatch watch(30000, TestSupport::fifoWriter(path));
+    const auto loaded = SettingsStore::LoadResult(store.load(path));
+    QVERIFY(watch.finish()); // a FIFO is not waited on, a device not read to its end
+    QCOMPARE(int(loaded), result);
     QCOMPARE(store.getInt(NODE_LEVEL_DEF), 999);
-    const auto loaded = SettingsStore::LoadResult(result);
     QCOMPARE(SettingsStore::mayOverwrite(loaded), kind == QLatin1String("missing"));
     QCOMPARE(SettingsStore::loadMessage(loaded, path).contains(path), kind != QLatin1String("missing"));
 }
