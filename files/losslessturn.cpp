@@ -1,6 +1,7 @@
 #include "files/losslessturn.h"
 
 #include "files/filetransfer.h"
+#include "image/filedescriptor.h"
 #include "image/imageloader.h"
 #include "image/tiffstrips.h"
 #include "image/webpreader.h"
@@ -14,6 +15,7 @@
 #include <turbojpeg.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -279,20 +281,47 @@ QByteArray LosslessTurn::turned(const QByteArray &bytes, Turn turn, bool allowTr
     return encoded;
 }
 
+namespace {
+
+// The file as the decoder reads it: a regular file (a FIFO is not waited
+// on), at most `most` bytes of it, or its first `most` bytes (`head`).
+bool readListed(const QString &path, qint64 most, bool head, QByteArray *bytes, QString *error)
+{
+#ifdef Q_OS_UNIX
+    int why = 0;
+    const FileDescriptor file = FileDescriptor::openRegular(path, &why);
+    if (!file.isOpen()) {
+        *error = why == EINVAL ? LosslessTurn::tr("it is not a plain file") : QString::fromLocal8Bit(std::strerror(why));
+        return false;
+    }
+    errno = 0;
+    if (head ? readUpTo(file.get(), most, bytes) : readAtMost(file.get(), most, bytes))
+        return true;
+    *error = errno == 0 ? LosslessTurn::tr("it is too large") : QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (!head && file.size() > most) {
+        *error = LosslessTurn::tr("it is too large");
+        return false;
+    }
+    *bytes = file.read(most);
+    return true;
+#endif
+}
+
+} // namespace
+
 LosslessTurn::Outcome LosslessTurn::turnFile(const QString &path, Turn turn, bool allowTrim, QByteArray *original)
 {
     Outcome outcome;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        outcome.error = file.errorString();
+    QByteArray bytes;
+    if (!readListed(path, largestFile, false, &bytes, &outcome.error))
         return outcome;
-    }
-    if (file.size() > largestFile) {
-        outcome.error = tr("it is too large");
-        return outcome;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
     const QByteArray result = turned(bytes, turn, allowTrim, &outcome);
     if (!outcome.done)
         return outcome;
@@ -309,11 +338,11 @@ LosslessTurn::Outcome LosslessTurn::turnFile(const QString &path, Turn turn, boo
 
 bool LosslessTurn::wouldTrim(const QString &path, Turn turn)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // The header and the EXIF lie in the file's first segments.
-    const QByteArray head = file.read(256 * 1024);
+    QByteArray head;
+    QString error;
+    if (!readListed(path, 256 * 1024, true, &head, &error))
+        return false;
     std::unique_ptr<void, TurboHandle> handle(tjInitDecompress());
     JpegFacts facts;
     if (!isJpeg(head) || !handle || !readJpeg(handle.get(), head, &facts))

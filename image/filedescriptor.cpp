@@ -76,21 +76,18 @@ ssize_t readSome(int fd, char *data, size_t length)
     return got;
 }
 
-bool readAtMost(int fd, qint64 most, QByteArray *bytes)
+bool readUpTo(int fd, qint64 most, QByteArray *bytes)
 {
     bytes->clear();
     struct stat info;
     const qint64 expected = ::fstat(fd, &info) == 0 ? qint64(info.st_size) : 0;
-    // Room for what the file says it holds and one byte more, which tells
-    // whether it has grown past `most`.
-    bytes->resize(qsizetype(std::clamp<qint64>(expected, 0, most) + 1));
+    // Room for what the file says it holds (and a byte more, which says
+    // whether it has grown), within `most`.
+    bytes->resize(qsizetype(std::clamp<qint64>(expected + 1, 1, std::max<qint64>(most, 1))));
     qint64 got = 0;
-    for (;;) {
-        if (got == bytes->size()) {
-            if (got > most)
-                break;
-            bytes->resize(qsizetype(std::min<qint64>(got * 2, most + 1)));
-        }
+    while (got < most) {
+        if (got == bytes->size())
+            bytes->resize(qsizetype(std::min<qint64>(got * 2, most)));
         const ssize_t more = readSome(fd, bytes->data() + got, size_t(bytes->size() - got));
         if (more < 0) {
             bytes->clear();
@@ -101,7 +98,14 @@ bool readAtMost(int fd, qint64 most, QByteArray *bytes)
         got += more;
     }
     bytes->resize(qsizetype(got));
-    if (got > most) {
+    return true;
+}
+
+bool readAtMost(int fd, qint64 most, QByteArray *bytes)
+{
+    if (!readUpTo(fd, most + 1, bytes))
+        return false;
+    if (bytes->size() > most) {
         bytes->clear();
         return false;
     }

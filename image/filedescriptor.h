@@ -37,6 +37,9 @@ private:
 bool writeAll(int fd, const char *data, size_t length);
 // One read(), retried when a signal interrupts it.
 ssize_t readSome(int fd, char *data, size_t length);
+// Up to `most` bytes from the descriptor's position: false when a read
+// fails.
+bool readUpTo(int fd, qint64 most, QByteArray *bytes);
 // The bytes from the descriptor's position to the end, at most `most` of
 // them: false when reading fails or there are more.
 bool readAtMost(int fd, qint64 most, QByteArray *bytes);

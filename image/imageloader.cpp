@@ -2,6 +2,7 @@
 
 #include "image/animation.h"
 #include "image/colorprofile.h"
+#include "image/filedescriptor.h"
 #include "image/filestructure.h"
 #include "image/imagemetadata.h"
 #include "image/jpegwindow.h"
@@ -20,6 +21,7 @@
 #include <malloc.h>
 #endif
 
+#include <cerrno>
 #include <limits>
 #include <memory>
 
@@ -185,6 +187,20 @@ ImageDecoder::ImageDecoder(const QString &path, int pageWanted)
 // budget; false, with the fault said, otherwise.
 bool ImageDecoder::readFile(const QString &path)
 {
+#ifdef Q_OS_UNIX
+    // What is looked at is what is read: a FIFO or a device swapped in for
+    // the file is never waited on or read.
+    int why = 0;
+    const FileDescriptor opened = FileDescriptor::openRegular(path, &why);
+    QFile file;
+    if (!opened.isOpen() || !file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        readFault = why == ENOENT || why == ENOTDIR   ? ReadFault::Missing
+                    : why == EINVAL                   ? ReadFault::NotAPicture
+                    : why == EACCES || why == EPERM   ? ReadFault::NoPermission
+                                                      : ReadFault::ReadError;
+        return false;
+    }
+#else
     const QFileInfo info(path);
     if (!info.exists()) {
         readFault = ReadFault::Missing;
@@ -199,6 +215,7 @@ bool ImageDecoder::readFile(const QString &path)
         readFault = info.isReadable() ? ReadFault::ReadError : ReadFault::NoPermission;
         return false;
     }
+#endif
     const qint64 fileSize = file.size();
     if (fileSize == 0) {
         readFault = ReadFault::Empty;

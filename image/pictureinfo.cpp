@@ -1,5 +1,7 @@
 #include "image/pictureinfo.h"
 
+#include "image/filedescriptor.h"
+
 #include <QFile>
 #include <QMimeDatabase>
 #include <QTimeZone>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -220,9 +223,20 @@ QDateTime exifDateTime(const QString &date, const QString &subSeconds, const QSt
 
 QDateTime readDateTaken(const QString &path)
 {
+#ifdef Q_OS_UNIX
+    // Opened as the decoder opens it (a regular file, a FIFO not waited
+    // on); exiv2 reads the file opened through its descriptor's name, so
+    // what it reads is what was looked at, whatever is renamed meanwhile.
+    const FileDescriptor file = FileDescriptor::openRegular(path);
+    if (!file.isOpen())
+        return QDateTime();
+    const std::string name = "/dev/fd/" + std::to_string(file.get());
+#else
+    const std::string name = QFile::encodeName(path).toStdString();
+#endif
     initialiseExiv2();
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString(), false);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(name, false);
         if (!image.get())
             return QDateTime();
         image->readMetadata();

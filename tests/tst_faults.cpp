@@ -4,9 +4,15 @@
 
 #include "app/startup.h"
 #include "files/imagefiles.h"
+#include "files/losslessturn.h"
+#include "image/pictureinfo.h"
 #include "image/zoom.h"
 #include "thumbs/threadimglisticon.h"
 #include "windowfixture.h"
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +31,8 @@ private Q_SLOTS:
     void truncatedWhileShown();
     void deletedWhileThumbnailing();
     void fifoOnCommandLineIgnored();
+    void readersNeverWaitOnASwappedInFifo_data();
+    void readersNeverWaitOnASwappedInFifo();
     void nameNotValidUtf8();
     void folderOf100000Files();
     void stressOpenSwitchSortClose();
@@ -91,6 +99,61 @@ void TestFaults::fifoOnCommandLineIgnored()
     window.openPath(fifo);
     QVERIFY(watch.finish()); // nothing opened it and waited for a writer
     QVERIFY(window.imageFiles().isEmpty());
+}
+
+void TestFaults::readersNeverWaitOnASwappedInFifo_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("the decoder") << "decoder";
+    QTest::newRow("the date-taken reader") << "date taken";
+    QTest::newRow("a turn") << "turn";
+    QTest::newRow("the trim check of a turn") << "trim";
+}
+
+// Another program swaps a listed file and a FIFO, again and again, while a
+// reader of listed files reads it: none waits on the FIFO (a reader that
+// looks before it opens, or not at all, would wait for a writer for ever).
+void TestFaults::readersNeverWaitOnASwappedInFifo()
+{
+    QFETCH(QString, reader);
+    const QString path = dir->filePath(QStringLiteral("x.jpg"));
+    const QString other = dir->filePath(QStringLiteral("y.jpg"));
+    // A turn refuses what is no picture, so that it never writes over the name.
+    if (reader == QLatin1String("turn")) {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no picture") > 0);
+    } else {
+        TestSupport::makeImage(path, 64, 48, "jpeg");
+    }
+    QCOMPARE(::mkfifo(QFile::encodeName(other).constData(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const QByteArray a = QFile::encodeName(path);
+        const QByteArray b = QFile::encodeName(other);
+        while (!done)
+            if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+    });
+    TestSupport::BlockingWatch watch(30000, [&] {
+        TestSupport::fifoWriter(path)();
+        TestSupport::fifoWriter(other)();
+    });
+    for (int round = 0; round < 200; ++round) {
+        if (reader == QLatin1String("decoder"))
+            loadImageFile(path);
+        else if (reader == QLatin1String("date taken"))
+            readDateTaken(path);
+        else if (reader == QLatin1String("turn"))
+            LosslessTurn::turnFile(path, LosslessTurn::Turn::Right, false);
+        else
+            LosslessTurn::wouldTrim(path, LosslessTurn::Turn::Right);
+    }
+    const bool returned = watch.finish();
+    done = true;
+    swapper.join();
+    QVERIFY(returned);
+    QVERIFY(swaps > 0);
 }
 
 void TestFaults::nameNotValidUtf8()
