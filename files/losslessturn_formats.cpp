@@ -3,8 +3,9 @@
 
 #include "files/losslessturn.h"
 
+#include "files/losslessturn_p.h"
+
 #include "image/imageloader.h"
-#include "image/tiffmemory.h"
 
 #include <QImage>
 #include <QTransform>
@@ -16,12 +17,9 @@
 
 #include <memory>
 
-namespace {
+using namespace TurnParts;
 
-struct TiffClose
-{
-    void operator()(TIFF *file) const { TIFFClose(file); }
-};
+namespace {
 
 struct MuxDelete
 {
@@ -30,31 +28,130 @@ struct MuxDelete
 
 } // namespace
 
-// Only the orientation tag changes: libtiff writes the first directory anew
-// at the end of the file and points the header at it; the pixels and every
-// other tag stay where they were.
+namespace {
+
+// The first directory of a TIFF (classic, or BigTIFF with its wider
+// fields), as far as a turn needs it.
+struct TiffDirectory
+{
+    bool bigEndian = false;
+    bool wide = false; // BigTIFF
+    quint64 at = 0;    // where it lies
+    quint64 entries = 0;
+    quint64 next = 0; // where the next page's lies (0: none)
+
+    int countBytes() const { return wide ? 8 : 2; }
+    int entryBytes() const { return wide ? 20 : 12; }
+    quint64 entry(quint64 i) const { return at + quint64(countBytes()) + i * quint64(entryBytes()); }
+    int valueAt() const { return wide ? 12 : 8; } // within an entry
+
+    bool read(const QByteArray &bytes);
+};
+
+bool TiffDirectory::read(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const quint64 size = quint64(bytes.size());
+    if (size < 16)
+        return false;
+    bigEndian = data[0] == 'M';
+    const int version = read16(data + 2, bigEndian);
+    wide = version == 43;
+    if (version != 42 && !(wide && read16(data + 4, bigEndian) == 8))
+        return false;
+    at = wide ? read64(data + 8, bigEndian) : read32(data + 4, bigEndian);
+    if (at < 8 || at > size || size - at < quint64(countBytes()))
+        return false;
+    entries = wide ? read64(data + at, bigEndian) : read16(data + at, bigEndian);
+    const int nextBytes = wide ? 8 : 4;
+    if (entries == 0 || entries > (size - at - quint64(countBytes()) - quint64(nextBytes)) / quint64(entryBytes()))
+        return false;
+    const uchar *after = data + entry(entries);
+    next = wide ? read64(after, bigEndian) : read32(after, bigEndian);
+    return true;
+}
+
+void putBytes(QByteArray *bytes, qsizetype at, quint64 value, int count, bool bigEndian)
+{
+    for (int i = 0; i < count; ++i)
+        (*bytes)[at + i] = char(value >> (bigEndian ? 8 * (count - 1 - i) : 8 * i));
+}
+
+// The directory `dir` of `bytes` copied to their end with an orientation
+// entry of `value` in its place among the tags (kept in ascending order), and
+// the header pointed at it: every entry still points at the data it did.
+QByteArray withOrientationAdded(const QByteArray &bytes, const TiffDirectory &dir, int value)
+{
+    QByteArray result = bytes;
+    if (result.size() % 2 != 0)
+        result.append('\0'); // a directory begins on a word boundary
+    const quint64 at = quint64(result.size());
+    if (!dir.wide && at > 0xFFFFFFF0u)
+        return QByteArray();
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    QByteArray entry(dir.entryBytes(), '\0');
+    putBytes(&entry, 0, 0x0112, 2, dir.bigEndian);
+    putBytes(&entry, 2, 3, 2, dir.bigEndian); // SHORT
+    putBytes(&entry, 4, 1, dir.wide ? 8 : 4, dir.bigEndian);
+    putBytes(&entry, dir.valueAt(), quint64(value), 2, dir.bigEndian);
+    QByteArray count(dir.countBytes(), '\0');
+    putBytes(&count, 0, dir.entries + 1, dir.countBytes(), dir.bigEndian);
+    result.append(count);
+    bool placed = false;
+    for (quint64 i = 0; i < dir.entries; ++i) {
+        const char *old = bytes.constData() + dir.entry(i);
+        if (!placed && read16(data + dir.entry(i), dir.bigEndian) > 0x0112) {
+            result.append(entry);
+            placed = true;
+        }
+        result.append(old, dir.entryBytes());
+    }
+    if (!placed)
+        result.append(entry);
+    result.append(QByteArray(dir.wide ? 8 : 4, '\0')); // no next page
+    putBytes(&result, dir.wide ? 8 : 4, at, dir.wide ? 8 : 4, dir.bigEndian);
+    return result;
+}
+
+} // namespace
+
+// Only the orientation tag changes, and nothing else of the file: its value
+// where the first directory has one, otherwise a copy of that directory with
+// the tag added, written at the end of the file.
 QByteArray LosslessTurn::turnedTiff(const QByteArray &bytes, Turn turn, Outcome *outcome)
 {
-    TiffMemory memory(bytes);
-    std::unique_ptr<TIFF, TiffClose> file(memory.open("r+m", 64 * 1024 * 1024));
-    if (!file) {
+    TiffDirectory dir;
+    if (!dir.read(bytes)) {
         outcome->error = tr("it is not a TIFF picture that can be read");
         return QByteArray();
     }
-    if (TIFFNumberOfDirectories(file.get()) != 1) {
+    if (dir.next != 0) {
         outcome->error = tr("a file of several pages is not turned");
         return QByteArray();
     }
-    quint16 orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(file.get(), TIFFTAG_ORIENTATION, &orientation);
-    if (!TIFFSetField(file.get(), TIFFTAG_ORIENTATION, quint16(orientationAfter(orientation, turn)))
-        || !TIFFRewriteDirectory(file.get())) {
-        outcome->error = tr("it cannot be written");
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    for (quint64 i = 0; i < dir.entries; ++i) {
+        const uchar *entry = data + dir.entry(i);
+        if (read16(entry, dir.bigEndian) != 0x0112)
+            continue;
+        const quint64 count = dir.wide ? read64(entry + 4, dir.bigEndian) : read32(entry + 4, dir.bigEndian);
+        if (read16(entry + 2, dir.bigEndian) != 3 || count != 1) {
+            outcome->error = tr("its orientation is not recorded as a TIFF records it");
+            return QByteArray();
+        }
+        QByteArray result = bytes;
+        putShort(&result, qsizetype(dir.entry(i)) + dir.valueAt(),
+                 orientationAfter(read16(entry + dir.valueAt(), dir.bigEndian), turn), dir.bigEndian);
+        outcome->done = true;
+        return result;
+    }
+    QByteArray result = withOrientationAdded(bytes, dir, orientationAfter(ORIENTATION_TOPLEFT, turn));
+    if (result.isEmpty()) {
+        outcome->error = tr("it is too large");
         return QByteArray();
     }
-    file.reset();
     outcome->done = true;
-    return memory.bytes;
+    return result;
 }
 
 // Encoded again exactly (the colours under transparent pixels too), in
@@ -85,7 +182,9 @@ QByteArray LosslessTurn::turnedWebp(const QByteArray &bytes, Turn turn, Outcome 
         outcome->error = tr("only JPEG, TIFF, PNG, BMP and lossless WebP pictures are turned and saved, never encoded again with a loss");
         return QByteArray();
     }
-    if (!fitsImageBudget(QSize(features.width, features.height))) {
+    // The picture read, turned, and the encoder's copy and work.
+    if (!fitsImageBudget(QSize(features.width, features.height))
+        || !mayHold(16 * qint64(features.width) * features.height, bytes.size())) {
         WebPDataClear(&frame.bitstream);
         outcome->error = tr("it is too large");
         return QByteArray();
