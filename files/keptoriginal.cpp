@@ -188,7 +188,7 @@ std::shared_ptr<const KeptOriginal::Place> KeptOriginal::Folder::open()
     place = std::make_shared<Place>();
     place->path = rootPath();
     if (place->path.isEmpty()) {
-        place->problem = tr("the user's cache folder cannot be written");
+        place->problem = KeptOriginal::tr("the user's cache folder cannot be written");
         return place;
     }
 #ifdef Q_OS_UNIX
@@ -200,7 +200,7 @@ std::shared_ptr<const KeptOriginal::Place> KeptOriginal::Folder::open()
 #else
     place->path = pathIn(place->path, QFile::decodeName(randomName(folderPrefix)));
     if (!QDir().mkpath(place->path))
-        place->problem = tr("the folder %1 cannot be written").arg(QDir::toNativeSeparators(place->path));
+        place->problem = KeptOriginal::tr("the folder %1 cannot be written").arg(QDir::toNativeSeparators(place->path));
 #endif
     return place;
 }

@@ -113,6 +113,43 @@ QByteArray withOrientationAdded(const QByteArray &bytes, const TiffDirectory &di
     return result;
 }
 
+// Why the WebP open as `mux` is not turned; empty, with its one frame and
+// what it holds, when it is a still lossless picture.
+QString losslessFrame(WebPMux *mux, uint32_t *flags, WebPMuxFrameInfo *frame, WebPBitstreamFeatures *features)
+{
+    if (!mux || WebPMuxGetFeatures(mux, flags) != WEBP_MUX_OK)
+        return LosslessTurn::tr("it is not a WebP picture that can be read");
+    if (*flags & ANIMATION_FLAG)
+        return LosslessTurn::tr("an animation is not turned");
+    if (WebPMuxGetFrame(mux, 1, frame) != WEBP_MUX_OK
+        || WebPGetFeatures(frame->bitstream.bytes, frame->bitstream.size, features) != VP8_STATUS_OK)
+        return LosslessTurn::tr("it is not a WebP picture that can be read");
+    if (features->format != 2)
+        return LosslessTurn::tr("only JPEG, TIFF, PNG, BMP and lossless WebP pictures are turned and saved, never encoded again with a loss");
+    return QString();
+}
+
+// `image` (RGBA8888) encoded exactly: every pixel, the colour under a
+// transparent one too.
+bool encodeLosslessly(const QImage &image, WebPMemoryWriter *writer)
+{
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+        return false;
+    config.lossless = 1;
+    config.exact = 1;
+    picture.use_argb = 1;
+    picture.width = image.width();
+    picture.height = image.height();
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = writer;
+    const bool encoded = WebPPictureImportRGBA(&picture, image.constBits(), int(image.bytesPerLine()))
+        && WebPEncode(&config, &picture);
+    WebPPictureFree(&picture);
+    return encoded;
+}
+
 } // namespace
 
 // Only the orientation tag changes, and nothing else of the file: its value
@@ -163,23 +200,9 @@ QByteArray LosslessTurn::turnedWebp(const QByteArray &bytes, Turn turn, Outcome 
     uint32_t flags = 0;
     WebPMuxFrameInfo frame{};
     WebPBitstreamFeatures features{};
-    if (!mux || WebPMuxGetFeatures(mux.get(), &flags) != WEBP_MUX_OK) {
-        outcome->error = tr("it is not a WebP picture that can be read");
-        return QByteArray();
-    }
-    if (flags & ANIMATION_FLAG) {
-        outcome->error = tr("an animation is not turned");
-        return QByteArray();
-    }
-    if (WebPMuxGetFrame(mux.get(), 1, &frame) != WEBP_MUX_OK
-        || WebPGetFeatures(frame.bitstream.bytes, frame.bitstream.size, &features) != VP8_STATUS_OK) {
+    outcome->error = losslessFrame(mux.get(), &flags, &frame, &features);
+    if (!outcome->error.isEmpty()) {
         WebPDataClear(&frame.bitstream);
-        outcome->error = tr("it is not a WebP picture that can be read");
-        return QByteArray();
-    }
-    if (features.format != 2) {
-        WebPDataClear(&frame.bitstream);
-        outcome->error = tr("only JPEG, TIFF, PNG, BMP and lossless WebP pictures are turned and saved, never encoded again with a loss");
         return QByteArray();
     }
     // The picture read, turned, and the encoder's copy and work.
@@ -201,24 +224,9 @@ QByteArray LosslessTurn::turnedWebp(const QByteArray &bytes, Turn turn, Outcome 
     const QImage result = (turn == Turn::Mirror ? image.mirrored(true, false)
                                                 : image.transformed(QTransform().rotate(turn == Turn::Right ? 90 : -90)))
                               .convertToFormat(QImage::Format_RGBA8888);
-    WebPConfig config;
-    WebPPicture picture;
-    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) {
-        outcome->error = tr("it cannot be written");
-        return QByteArray();
-    }
-    config.lossless = 1;
-    config.exact = 1;
-    picture.use_argb = 1;
-    picture.width = result.width();
-    picture.height = result.height();
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer;
-    const bool encoded = WebPPictureImportRGBA(&picture, result.constBits(), int(result.bytesPerLine()))
-        && WebPEncode(&config, &picture);
-    WebPPictureFree(&picture);
+    const bool encoded = encodeLosslessly(result, &writer);
     const WebPData encodedImage{writer.mem, writer.size};
     WebPData assembled{nullptr, 0};
     // The canvas a container with features records is turned with the

@@ -963,6 +963,14 @@
         <source>it could not be written</source>
         <translation>書き込めませんでした</translation>
     </message>
+    <message>
+        <source>it changed while it was copied</source>
+        <translation>コピー中に変更されました</translation>
+    </message>
+    <message>
+        <source>it changed while it was moved: it stays, and its copy is kept as %1</source>
+        <translation>移動中に変更されました: 元のファイルは残し、コピーを %1 として保存しました</translation>
+    </message>
 </context>
 <context>
     <name>LosslessTurn</name>
@@ -1006,6 +1014,38 @@
         <source>an animation is not turned</source>
         <translation>アニメーションは回転しません</translation>
     </message>
+    <message>
+        <source>a BMP of this kind is not turned</source>
+        <translation>この種類の BMP は回転しません</translation>
+    </message>
+    <message>
+        <source>it is damaged</source>
+        <translation>破損しています</translation>
+    </message>
+    <message>
+        <source>it is not a BMP picture that can be read</source>
+        <translation>読み込める BMP 画像ではありません</translation>
+    </message>
+    <message>
+        <source>it is not a PNG picture that can be read</source>
+        <translation>読み込める PNG 画像ではありません</translation>
+    </message>
+    <message>
+        <source>it is not a plain file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>its orientation is not recorded as a TIFF records it</source>
+        <translation>向きが TIFF の形式どおりに記録されていません</translation>
+    </message>
+    <message>
+        <source>the places of the other pictures it holds (MPF) cannot be kept</source>
+        <translation>含まれている他の画像 (MPF) の位置を保てません</translation>
+    </message>
+    <message>
+        <source>turned, it would take %1 bytes more than it does</source>
+        <translation>回転すると %1 バイト大きくなります</translation>
+    </message>
 </context>
 <context>
     <name>PatternRename</name>
@@ -1017,16 +1057,28 @@
 <context>
     <name>KeptOriginal</name>
     <message>
-        <source>its original could not be kept for an undo: the folder %1 cannot be written</source>
-        <translation>取り消しのために元の内容を保存できませんでした: フォルダ %1 に書き込めません</translation>
-    </message>
-    <message>
         <source>its original could not be kept for an undo: %1</source>
         <translation>取り消しのために元の内容を保存できませんでした: %1</translation>
     </message>
     <message>
-        <source>its original could not be kept for an undo: the user's cache folder cannot be written</source>
-        <translation>取り消しのために元の内容を保存できませんでした: ユーザーのキャッシュフォルダに書き込めません</translation>
+        <source>others may write into the folder %1</source>
+        <translation>フォルダー %1 は他のユーザーが書き込めます</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be opened: %2</source>
+        <translation>フォルダー %1 を開けません: %2</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be written</source>
+        <translation>フォルダー %1 に書き込めません</translation>
+    </message>
+    <message>
+        <source>the folder %1 is not the user's own</source>
+        <translation>フォルダー %1 はこのユーザーのものではありません</translation>
+    </message>
+    <message>
+        <source>the user's cache folder cannot be written</source>
+        <translation>ユーザーのキャッシュフォルダーに書き込めません</translation>
     </message>
 </context>
 </TS>
