@@ -62,7 +62,7 @@ void TurnParts::putShort(QByteArray *bytes, qsizetype at, int value, bool bigEnd
     (*bytes)[at + 1] = char(bigEndian ? value : value >> 8);
 }
 
-bool TurnParts::tiffOrientation(const uchar *tiff, qsizetype size, qsizetype *at, int *value, bool *bigEndian)
+bool TurnParts::tiffEntry(const uchar *tiff, qsizetype size, int tag, qsizetype *entry, bool *bigEndian)
 {
     if (size < 8)
         return false;
@@ -74,17 +74,26 @@ bool TurnParts::tiffOrientation(const uchar *tiff, qsizetype size, qsizetype *at
         return false;
     const int entries = read16(tiff + ifd, big);
     for (int i = 0; i < entries; ++i) {
-        const quint64 entry = ifd + 2 + quint64(i) * 12;
-        if (entry + 12 > quint64(size))
+        const quint64 at = ifd + 2 + quint64(i) * 12;
+        if (at + 12 > quint64(size))
             return false;
-        if (read16(tiff + entry, big) == 0x0112 && read16(tiff + entry + 2, big) == 3) {
-            *at = qsizetype(entry) + 8;
-            *value = read16(tiff + entry + 8, big);
+        if (read16(tiff + at, big) == tag) {
+            *entry = qsizetype(at);
             *bigEndian = big;
             return true;
         }
     }
     return false;
+}
+
+bool TurnParts::tiffOrientation(const uchar *tiff, qsizetype size, qsizetype *at, int *value, bool *bigEndian)
+{
+    qsizetype entry = 0;
+    if (!tiffEntry(tiff, size, 0x0112, &entry, bigEndian) || read16(tiff + entry + 2, *bigEndian) != 3)
+        return false;
+    *at = entry + 8;
+    *value = read16(tiff + entry + 8, *bigEndian);
+    return true;
 }
 
 QByteArray LosslessTurn::turned(const QByteArray &bytes, Turn turn, bool allowTrim, Outcome *outcome)

@@ -266,29 +266,16 @@ bool mpEntries(const QByteArray &jpeg, qsizetype header, qsizetype *table, int *
 {
     const auto *tiff = reinterpret_cast<const uchar *>(jpeg.constData()) + header;
     const qsizetype size = jpeg.size() - header;
-    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
-    if ((!big && (tiff[0] != 'I' || tiff[1] != 'I')) || read16(tiff + 2, big) != 42)
+    qsizetype entry = 0;
+    if (!tiffEntry(tiff, size, 0xB002, &entry, bigEndian))
         return false;
-    const quint64 ifd = read32(tiff + 4, big);
-    if (ifd + 2 > quint64(size))
+    const quint64 length = read32(tiff + entry + 4, *bigEndian);
+    const quint64 at = length <= 4 ? quint64(entry) + 8 : read32(tiff + entry + 8, *bigEndian);
+    if (length % 16 != 0 || at + length > quint64(size))
         return false;
-    const int entries = read16(tiff + ifd, big);
-    for (int i = 0; i < entries; ++i) {
-        const quint64 entry = ifd + 2 + quint64(i) * 12;
-        if (entry + 12 > quint64(size))
-            return false;
-        if (read16(tiff + entry, big) != 0xB002)
-            continue;
-        const quint64 length = read32(tiff + entry + 4, big);
-        const quint64 at = length <= 4 ? entry + 8 : read32(tiff + entry + 8, big);
-        if (length % 16 != 0 || at + length > quint64(size))
-            return false;
-        *table = header + qsizetype(at);
-        *count = int(length / 16);
-        *bigEndian = big;
-        return true;
-    }
-    return false;
+    *table = header + qsizetype(at);
+    *count = int(length / 16);
+    return true;
 }
 
 // The pictures an MPF segment places after the first, moved with the end of

@@ -21,6 +21,10 @@ constexpr qint64 mostGrowth = 1024 * 1024;
 // size would need.
 bool mayHold(qint64 bytes, qint64 fileSize);
 
+// Where the entry of `tag` in the first IFD of the TIFF-structured `tiff`
+// lies (its offset in `tiff`) and its byte order; false without one.
+bool tiffEntry(const uchar *tiff, qsizetype size, int tag, qsizetype *entry, bool *bigEndian);
+
 // Where the orientation (a SHORT, tag 0x0112) of the first IFD of the
 // TIFF-structured `tiff` (EXIF's, a TIFF file's) lies: its offset in
 // `tiff`, its value and its byte order; false when it records none.
