@@ -36,6 +36,8 @@ private Q_SLOTS:
     void tiffTurnedByItsTagAlone();
     void smallFileHoldsLittle_data();
     void smallFileHoldsLittle();
+    void damagedFilesRefusedOrTurned_data();
+    void damagedFilesRefusedOrTurned();
 };
 
 namespace {
@@ -404,6 +406,45 @@ void TestTurnKeeps::smallFileHoldsLittle()
     QCOMPARE(outcome.done, turns);
     QVERIFY2(peakKb - beforeKb < 300 * 1024, qPrintable(QStringLiteral("%1 MB").arg((peakKb - beforeKb) / 1024)));
     QVERIFY(turned.size() <= bytes.size() + 1024 * 1024);
+}
+
+void TestTurnKeeps::damagedFilesRefusedOrTurned_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray primary = jpegOf(QSize(32, 24), false);
+    const QByteArray second = jpegOf(QSize(8, 8), true);
+    const quint32 firstSize = quint32(primary.size() + mpfSegment(0, 0, 0).size());
+    QTest::newRow("a JPEG with MPF and a trailer")
+        << primary.first(2) + mpfSegment(firstSize, quint32(second.size()), firstSize - 10) + primary.mid(2) + second;
+    QImage image(5, 4, QImage::Format_ARGB32);
+    image.fill(qRgba(10, 200, 30, 99));
+    QTest::newRow("a PNG with chunks") << pngWithChunks(image, false, "after");
+    QTest::newRow("an interlaced PNG") << pngWithChunks(image, true, QByteArray());
+    Bmp bmp;
+    bmp.profile = "profile";
+    QTest::newRow("a BMP with a profile") << bmp.bytes();
+    QTest::newRow("a TIFF") << tiffWithTags(0, 3, 16);
+}
+
+// Cut short at every length, and with each of its bytes changed in turn,
+// a file is refused with a reason or turned, and never read beyond (the
+// sanitizers' passes would see that) nor grown past the limit.
+void TestTurnKeeps::damagedFilesRefusedOrTurned()
+{
+    QFETCH(QByteArray, bytes);
+    const auto check = [](const QByteArray &damaged) {
+        LosslessTurn::Outcome outcome;
+        const QByteArray turned = LosslessTurn::turned(damaged, Turn::Left, true, &outcome);
+        return outcome.done ? !turned.isEmpty() && turned.size() <= damaged.size() + 1024 * 1024
+                            : turned.isEmpty() && !outcome.error.isEmpty();
+    };
+    for (qsizetype cut = 0; cut < bytes.size(); ++cut)
+        QVERIFY2(check(bytes.first(cut)), qPrintable(QStringLiteral("cut at %1").arg(cut)));
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        QByteArray changed = bytes;
+        changed[at] = char(changed[at] ^ (at % 2 ? 0xFF : 0x80));
+        QVERIFY2(check(changed), qPrintable(QStringLiteral("byte %1 changed").arg(at)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTurnKeeps)
