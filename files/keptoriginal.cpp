@@ -205,14 +205,20 @@ std::shared_ptr<const KeptOriginal::Place> KeptOriginal::Folder::open()
     return place;
 }
 
+QString KeptOriginal::problemOf(const std::shared_ptr<const Place> &place)
+{
+    if (place && place->problem.isEmpty())
+        return QString();
+    return tr("its original could not be kept for an undo: %1")
+        .arg(place ? place->problem : tr("the user's cache folder cannot be written"));
+}
+
 std::shared_ptr<const KeptOriginal> KeptOriginal::keep(const std::shared_ptr<const Place> &place,
                                                         const QByteArray &bytes, QString *error)
 {
-    if (!place || !place->problem.isEmpty()) {
-        *error = tr("its original could not be kept for an undo: %1")
-                     .arg(place ? place->problem : tr("the user's cache folder cannot be written"));
+    *error = problemOf(place);
+    if (!error->isEmpty())
         return nullptr;
-    }
 #ifdef Q_OS_UNIX
     for (int attempt = 0; attempt < nameTries; ++attempt) {
         const QByteArray name = randomName(filePrefix);

@@ -32,6 +32,9 @@ public:
     // written whole, or the place could not be had.
     static std::shared_ptr<const KeptOriginal> keep(const std::shared_ptr<const Place> &place, const QByteArray &bytes,
                                                     QString *error);
+    // Why nothing can be kept in `place` (then keep() refuses every file);
+    // empty when it can.
+    static QString problemOf(const std::shared_ptr<const Place> &place);
     ~KeptOriginal();
     KeptOriginal(const KeptOriginal &) = delete;
     KeptOriginal &operator=(const KeptOriginal &) = delete;

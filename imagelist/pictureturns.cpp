@@ -52,11 +52,17 @@ void PictureTurns::run(const QStringList &paths, LosslessTurn::Turn turn, bool t
     // job has ended.
     auto originals = std::make_shared<std::vector<std::shared_ptr<const KeptOriginal>>>(size_t(paths.size()));
     const std::shared_ptr<const KeptOriginal::Place> keptIn = kept.open();
-    const auto step = [paths, turn, trim, originals, keptIn](int index) {
+    // Where no original can be kept, no file is touched.
+    const QString unkept = KeptOriginal::problemOf(keptIn);
+    const auto step = [paths, turn, trim, originals, keptIn, unkept](int index) {
         const QString &path = paths.at(index);
+        FileTransfer::Outcome outcome;
+        if (!unkept.isEmpty()) {
+            outcome.error = unkept;
+            return outcome;
+        }
         QByteArray original;
         const LosslessTurn::Outcome turned = LosslessTurn::turnFile(path, turn, trim, &original);
-        FileTransfer::Outcome outcome;
         outcome.status = turned.done ? FileTransfer::Outcome::Done : FileTransfer::Outcome::Failed;
         outcome.error = turned.error;
         if (!turned.done)
