@@ -310,6 +310,27 @@ bool moveMpPictures(QByteArray *result, qsizetype newHeader, qsizetype newEnd, q
 
 } // namespace
 
+namespace {
+
+// The JPEG's blocks moved by `op`; empty when libjpeg-turbo refuses.
+QByteArray transformed(tjhandle handle, const QByteArray &bytes, int op, int options)
+{
+    tjtransform transform{};
+    transform.op = op;
+    transform.options = options;
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    QByteArray result;
+    if (tjTransform(handle, reinterpret_cast<const uchar *>(bytes.constData()), static_cast<unsigned long>(bytes.size()), 1,
+                    &out, &outSize, &transform, 0)
+        == 0)
+        result = QByteArray(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    tjFree(out);
+    return result;
+}
+
+} // namespace
+
 // What follows the codestream's end (a phone's motion photo counts its
 // video's place from the end of the file, so it stays right) is put back
 // after the turned codestream; an MPF segment's pictures there are told
@@ -350,20 +371,20 @@ QByteArray LosslessTurn::turnedJpeg(const QByteArray &bytes, Turn turn, bool all
         outcome->error = tr("its size is not a whole number of blocks: turning it would trim its edge");
         return QByteArray();
     }
-    tjtransform transform{};
-    transform.op = op;
-    transform.options = (trimmed ? TJXOPT_TRIM : TJXOPT_PERFECT) | (isProgressive(bytes) ? TJXOPT_PROGRESSIVE : 0);
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
-    if (tjTransform(handle.get(), reinterpret_cast<const uchar *>(bytes.constData()),
-                    static_cast<unsigned long>(bytes.size()), 1, &out, &outSize, &transform, 0)
-        != 0) {
+    const int options = trimmed ? TJXOPT_TRIM : TJXOPT_PERFECT;
+    QByteArray result = transformed(handle.get(), bytes, op, options | (isProgressive(bytes) ? TJXOPT_PROGRESSIVE : 0));
+    // A baseline picture is written with the standard Huffman tables: one
+    // whose own tables were made for it grows, and is written progressive
+    // (its tables made for it) where that is smaller.
+    if (!result.isEmpty() && !isProgressive(bytes) && result.size() > bytes.size() + bytes.size() / 64) {
+        const QByteArray progressive = transformed(handle.get(), bytes, op, options | TJXOPT_PROGRESSIVE);
+        if (!progressive.isEmpty() && progressive.size() < result.size())
+            result = progressive;
+    }
+    if (result.isEmpty()) {
         outcome->error = QString::fromLocal8Bit(tjGetErrorStr2(handle.get()));
-        tjFree(out);
         return QByteArray();
     }
-    QByteArray result(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    tjFree(out);
     // Its markers are copied: the orientation is made upright.
     qsizetype at = -1;
     bool bigEndian = false;

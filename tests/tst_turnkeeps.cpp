@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTest>
 #include <QTransform>
 
@@ -87,23 +88,39 @@ QByteArray turnedOrFail(const QByteArray &bytes, Turn turn)
 
 void TestTurnKeeps::jpegTrailerKept_data()
 {
-    QTest::addColumn<bool>("progressive");
-    QTest::newRow("baseline") << false;
-    QTest::newRow("progressive") << true;
+    QTest::addColumn<QByteArray>("picture");
+    QTest::newRow("baseline") << jpegOf(QSize(64, 48), false);
+    QTest::newRow("progressive") << jpegOf(QSize(64, 48), true);
+    // Huffman tables made for the picture: written with the standard ones
+    // it would grow by a tenth.
+    QImage noise(256, 192, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 3 % 256));
+    QByteArray optimised;
+    QBuffer buffer(&optimised);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setOptimizedWrite(true);
+    writer.setQuality(92);
+    writer.write(noise);
+    QTest::newRow("baseline with tables of its own") << optimised;
 }
 
 // A phone's motion photo keeps its video after the picture's end, and counts
 // its place from the end of the file: the bytes there stay as they were.
 void TestTurnKeeps::jpegTrailerKept()
 {
-    QFETCH(bool, progressive);
-    const QByteArray picture = jpegOf(QSize(64, 48), progressive);
+    QFETCH(QByteArray, picture);
+    const QSize size = decoded(picture).size();
     QByteArray trailer(540, '\0');
     for (qsizetype i = 0; i < trailer.size(); ++i)
         trailer[i] = char(i * 13); // an 0xFF 0xD9 among them too
     const QByteArray turned = turnedOrFail(picture + trailer, Turn::Right);
     QVERIFY(turned.endsWith(trailer));
-    QCOMPARE(decoded(turned).size(), QSize(48, 64));
+    QCOMPARE(decoded(turned).size(), size.transposed());
+    QVERIFY2(turned.size() <= picture.size() + trailer.size() + picture.size() / 64,
+             qPrintable(QStringLiteral("%1 bytes from %2").arg(turned.size()).arg(picture.size() + trailer.size())));
     const QByteArray back = turnedOrFail(turned, Turn::Left);
     QVERIFY(back.endsWith(trailer));
     QCOMPARE(decoded(back), decoded(picture));
