@@ -149,10 +149,13 @@ public:
     // current picture are made again at once, as the watcher would have it
     // a moment later.
     void noteRewritten(const QStringList &paths);
-    // A file this program renamed: its row takes the new name where the
-    // order puts it (or goes, when the new name is no image's), in one
-    // change; the current file stays current.
+    // Files this program renamed (or moved within the tree), as pairs of
+    // the old path and the new: their rows take the new names where the
+    // order puts them (or go, when a new name is no image's or lies outside
+    // the tree), all in one change, whatever their number; the current file
+    // stays current.
     void followRename(const QString &from, const QString &to);
+    void followRenames(const QList<QPair<QString, QString>> &renamed);
 
     // The folders watched for changes (for tests).
     FolderWatcher &folderWatcher() { return *watcher; }

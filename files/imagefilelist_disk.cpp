@@ -233,21 +233,39 @@ void ImageFileList::forget(const QStringList &paths)
 
 void ImageFileList::followRename(const QString &from, const QString &to)
 {
-    if (rowOf(from) < 0)
-        return;
-    const bool wasCurrent = currentPath() == from;
-    ListChange change;
-    removePaths({from}, &change);
-    if (isInTree(to, folder) && isImageFile(to) && rowOf(to) < 0) {
+    followRenames({{from, to}});
+}
+
+void ImageFileList::followRenames(const QList<QPair<QString, QString>> &renamed)
+{
+    const QString current = currentPath();
+    QSet<QString> gone;
+    QStringList arrived;
+    QSet<QString> arriving;
+    QString currentNow;
+    for (const auto &[from, to] : renamed) {
+        if (rowOf(from) < 0)
+            continue;
+        gone.insert(from);
+        if (!isInTree(to, folder) || !isImageFile(to) || rowOf(to) >= 0 || arriving.contains(to))
+            continue;
         const QFileInfo info(to);
         placedHere.insert(to, {info.size(), info.lastModified()});
-        placePaths({to}, &change);
-        if (wasCurrent) {
-            currentRow = rowOf(to);
-            pending.clear();
-        }
+        arrived.append(to);
+        arriving.insert(to);
+        if (from == current)
+            currentNow = to;
     }
-    change.redrawCurrent = change.redrawCurrent || wasCurrent;
+    if (gone.isEmpty())
+        return;
+    ListChange change;
+    removePaths(gone, &change);
+    placePaths(arrived, &change);
+    if (!currentNow.isEmpty()) {
+        currentRow = rowOf(currentNow);
+        pending.clear();
+    }
+    change.redrawCurrent = change.redrawCurrent || gone.contains(current);
     Q_EMIT sig_changed(change);
 }
 

@@ -220,13 +220,14 @@ void FolderTransfers::redo(const Done &done, const std::function<void(const Done
         });
 }
 
-// Moved files leave their rows (or, renamed within the tree, take their new
+// Moved files leave their rows (or, moved within the tree, take their new
 // paths); one file that comes back from outside the tree is shown; copies
 // that go leave theirs. Files that arrive otherwise are listed as the disk
 // is followed.
 void FolderTransfers::follow(const Done &done, bool back)
 {
     QStringList gone;
+    QList<QPair<QString, QString>> renamed;
     for (const Placed &file : done.files) {
         const QString &was = back ? file.to : file.from;
         const QString &is = back ? file.from : file.to;
@@ -234,13 +235,15 @@ void FolderTransfers::follow(const Done &done, bool back)
             if (back)
                 gone.append(file.to);
         } else if (files->rowOf(was) >= 0 && files->holdsPath(is)) {
-            files->followRename(was, is);
+            renamed.append({was, is});
         } else if (files->rowOf(was) >= 0) {
             gone.append(was);
         } else if (back && done.files.size() == 1) {
             files->adopt(is);
         }
     }
+    // One change of the list however many files moved.
+    files->followRenames(renamed);
     files->forget(gone);
 }
 

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void renamedCurrentIsFollowed_data();
     void renamedCurrentIsFollowed();
     void forgetAndAdoptAtOnce();
+    void manyMovedWithinTheTreeAreOneChange();
     void growingFileWaits();
     void watchLimitStopsLiveUpdates();
     void goneFolderLeavesTheWatcherOpen();
@@ -598,6 +599,38 @@ void TestImageFileList::removedCurrentGivesWay()
     QTRY_COMPARE_WITH_TIMEOUT(list.count(), 0, 1500);
     QCOMPARE(list.current(), -1);
     QVERIFY(changes.constLast().redrawCurrent);
+}
+
+// Hundreds of files moved by this program within the tree (and one out of
+// it) change the list once: their rows leave and come back under their new
+// paths in one change, and the current file stays current under its new one.
+void TestImageFileList::manyMovedWithinTheTreeAreOneChange()
+{
+    QTemporaryDir folder;
+    QTemporaryDir away;
+    const QString d = folder.path();
+    for (int i = 0; i < 300; ++i)
+        write(d + QStringLiteral("/p%1.png").arg(i, 3, 10, QLatin1Char('0')));
+    ImageFileList list(nullptr, TestSupport::listingWaitMs);
+    QVERIFY(list.open(d, d + "/p150.png"));
+    QList<ListChange> changes;
+    connect(&list, &ImageFileList::sig_changed, this, [&](const ListChange &change) { changes.append(change); });
+    QVERIFY(QDir().mkdir(d + "/sub"));
+    QList<QPair<QString, QString>> moved;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("/p%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        const QString to = i == 299 ? away.path() + name : d + "/sub" + name;
+        QVERIFY(QFile::rename(d + name, to));
+        moved.append({d + name, to});
+    }
+    list.followRenames(moved);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.constFirst().removed.size(), 300);
+    QCOMPARE(changes.constFirst().inserted.size(), 299);
+    QCOMPARE(list.count(), 299);
+    QCOMPARE(list.currentPath(), d + "/sub/p150.png");
+    QCOMPARE(list.paths().constFirst(), d + "/sub/p000.png");
+    QVERIFY(changes.constFirst().redrawCurrent);
 }
 
 // A file this program moves away or back changes its row at once; the
