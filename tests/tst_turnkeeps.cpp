@@ -360,10 +360,13 @@ void TestTurnKeeps::tiffTurnedByItsTagAlone_data()
 {
     QTest::addColumn<int>("orientation"); // 0: none recorded
     QTest::addColumn<int>("privateTags");
-    QTest::newRow("its orientation changed in place") << 6 << 0;
-    QTest::newRow("an orientation added") << 0 << 0;
-    QTest::newRow("2,000 tags sharing one block, orientation in place") << 1 << 2000;
-    QTest::newRow("2,000 tags sharing one block, orientation added") << 0 << 2000;
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("its orientation changed in place") << 6 << 0 << false;
+    QTest::newRow("an orientation added") << 0 << 0 << false;
+    QTest::newRow("2,000 tags sharing one block, orientation in place") << 1 << 2000 << false;
+    QTest::newRow("2,000 tags sharing one block, orientation added") << 0 << 2000 << false;
+    QTest::newRow("BigTIFF, its orientation changed in place") << 8 << 0 << true;
+    QTest::newRow("BigTIFF, an orientation added") << 0 << 0 << true;
 }
 
 // Only the orientation changes: its value where the file records one (no
@@ -374,7 +377,8 @@ void TestTurnKeeps::tiffTurnedByItsTagAlone()
 {
     QFETCH(int, orientation);
     QFETCH(int, privateTags);
-    const QByteArray before = tiffWithTags(orientation, privateTags, privateTags ? 500 * 1024 : 0);
+    QFETCH(bool, wide);
+    const QByteArray before = tiffWithTags(orientation, privateTags, privateTags ? 500 * 1024 : 0, wide);
     const QByteArray after = turnedOrFail(before, Turn::Right);
     const int expected = LosslessTurn::orientationAfter(orientation ? orientation : 1, Turn::Right);
     QCOMPARE(tiffOrientationOf(after), expected);
@@ -385,13 +389,17 @@ void TestTurnKeeps::tiffTurnedByItsTagAlone()
             changed += before[i] != after[i];
         QVERIFY(changed >= 1 && changed <= 2);
     } else {
-        QVERIFY(after.size() <= before.size() + 12 * (privateTags + 11) + 8);
-        QCOMPARE(after.first(4), before.first(4));
-        QCOMPARE(after.mid(8, before.size() - 8), before.mid(8));
+        const int offsetBytes = wide ? 8 : 4; // the header's pointer to the directory
+        QVERIFY(after.size() <= before.size() + (wide ? 20 : 12) * (privateTags + 11) + 16);
+        QCOMPARE(after.first(4 + (wide ? 4 : 0)), before.first(4 + (wide ? 4 : 0)));
+        QCOMPARE(after.mid(4 + offsetBytes + (wide ? 4 : 0), before.size() - 4 - offsetBytes - (wide ? 4 : 0)),
+                 before.mid(4 + offsetBytes + (wide ? 4 : 0)));
     }
-    if (privateTags == 0) // Qt's reader applies the orientation
-        QCOMPARE(decoded(after, true).convertToFormat(QImage::Format_Grayscale8),
-                 turnedAsAsked(decoded(before, true), Turn::Right).convertToFormat(QImage::Format_Grayscale8));
+    if (privateTags != 0)
+        return;
+    QVERIFY(!decoded(before, true).isNull()); // Qt's reader applies the orientation
+    QCOMPARE(decoded(after, true).convertToFormat(QImage::Format_Grayscale8),
+             turnedAsAsked(decoded(before, true), Turn::Right).convertToFormat(QImage::Format_Grayscale8));
 }
 
 void TestTurnKeeps::smallFileHoldsLittle_data()

@@ -199,49 +199,63 @@ private:
     }
 };
 
-// A little-endian TIFF of 8-bit grey, one strip, with its orientation (0:
-// none) and `privateTags` tags of its own (60000 on) all pointing at one
-// block of `blockSize` bytes, as a file can declare its tags to share data.
-inline QByteArray tiffWithTags(int orientation, int privateTags = 0, int blockSize = 0)
+inline QByteArray le64(quint64 v)
+{
+    return le32(quint32(v)) + le32(quint32(v >> 32));
+}
+
+// A little-endian TIFF (or BigTIFF, `wide`) of 8-bit grey, one strip, with
+// its orientation (0: none) and `privateTags` tags of its own (60000 on) all
+// pointing at one block of `blockSize` bytes, as a file can declare its
+// tags to share data.
+inline QByteArray tiffWithTags(int orientation, int privateTags = 0, int blockSize = 0, bool wide = false)
 {
     const int width = 6;
     const int height = 4;
-    QList<std::pair<int, QByteArray>> entries; // tag, the entry after its tag
-    const auto shortEntry = [](int value) { return le16(3) + le32(1) + le16(value) + le16(0); };
+    const int entryBytes = wide ? 20 : 12;
+    const auto field = [wide](quint64 v) { return wide ? le64(v) : le32(quint32(v)); };
+    const auto shortEntry = [&](int value) { return le16(3) + field(1) + le16(value) + QByteArray(wide ? 6 : 2, '\0'); };
     const int count = 9 + (orientation ? 1 : 0) + privateTags;
-    const quint32 pixelsAt = quint32(8 + 2 + 12 * count + 4);
-    const quint32 blockAt = pixelsAt + quint32(width * height);
+    const quint64 ifdAt = wide ? 16 : 8;
+    const quint64 pixelsAt = ifdAt + (wide ? 8 : 2) + quint64(entryBytes) * quint64(count) + (wide ? 8 : 4);
+    const quint64 blockAt = pixelsAt + quint64(width * height);
+    QList<std::pair<int, QByteArray>> entries; // tag, the entry after its tag
     entries += {256, shortEntry(width)};
     entries += {257, shortEntry(height)};
     entries += {258, shortEntry(8)};
     entries += {259, shortEntry(1)};
     entries += {262, shortEntry(1)};
-    entries += {273, le16(4) + le32(1) + le32(pixelsAt)};
+    entries += {273, le16(wide ? 16 : 4) + field(1) + field(pixelsAt)}; // LONG8 in a BigTIFF
     if (orientation)
         entries += {274, shortEntry(orientation)};
     entries += {277, shortEntry(1)};
     entries += {278, shortEntry(height)};
-    entries += {279, le16(4) + le32(1) + le32(quint32(width * height))};
+    entries += {279, le16(wide ? 16 : 4) + field(1) + field(quint64(width * height))};
     for (int i = 0; i < privateTags; ++i)
-        entries += {60000 + i, le16(7) + le32(quint32(blockSize)) + le32(blockAt)};
-    QByteArray out = QByteArray("II*\0", 4) + le32(8) + le16(count);
+        entries += {60000 + i, le16(7) + field(quint64(blockSize)) + field(blockAt)};
+    QByteArray out = wide ? QByteArray("II+\0", 4) + le16(8) + le16(0) + le64(ifdAt) + le64(quint64(count))
+                          : QByteArray("II*\0", 4) + le32(8) + le16(count);
     for (const auto &[tag, rest] : entries)
         out += le16(tag) + rest;
-    out += le32(0);
+    out += field(0);
     for (int i = 0; i < width * height; ++i)
         out += char(i * 10);
     return out + QByteArray(blockSize, 'b');
 }
 
-// The orientation the first IFD of a little-endian TIFF records; 0: none.
+// The orientation the first IFD of a little-endian TIFF (or BigTIFF)
+// records; 0: none.
 inline int tiffOrientationOf(const QByteArray &tiff)
 {
-    const quint32 ifd = readLe32(tiff, 4);
-    const int entries = uchar(tiff[ifd]) | uchar(tiff[ifd + 1]) << 8;
-    for (int i = 0; i < entries; ++i) {
-        const qsizetype at = ifd + 2 + 12 * i;
-        if ((uchar(tiff[at]) | uchar(tiff[at + 1]) << 8) == 274)
-            return uchar(tiff[at + 8]) | uchar(tiff[at + 9]) << 8;
+    const bool wide = tiff[2] == '+';
+    const quint64 ifd = wide ? quint64(readLe32(tiff, 8)) : readLe32(tiff, 4);
+    const quint64 entries = wide ? quint64(readLe32(tiff, qsizetype(ifd))) : quint64(uchar(tiff[ifd]) | uchar(tiff[ifd + 1]) << 8);
+    for (quint64 i = 0; i < entries; ++i) {
+        const qsizetype at = qsizetype(ifd + (wide ? 8 : 2) + (wide ? 20 : 12) * i);
+        if ((uchar(tiff[at]) | uchar(tiff[at + 1]) << 8) == 274) {
+            const qsizetype value = at + (wide ? 12 : 8);
+            return uchar(tiff[value]) | uchar(tiff[value + 1]) << 8;
+        }
     }
     return 0;
 }
