@@ -3,6 +3,7 @@
 #include "image/filedescriptor.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QTimeZone>
 #include <QtGlobal>
@@ -230,7 +231,11 @@ QDateTime readDateTaken(const QString &path)
     const FileDescriptor file = FileDescriptor::openRegular(path);
     if (!file.isOpen())
         return QDateTime();
-    const std::string name = "/dev/fd/" + std::to_string(file.get());
+    // Without descriptors' names (no /proc in a container), the path, just
+    // looked at.
+    static const bool descriptorNames = QFileInfo(QStringLiteral("/dev/fd")).isDir();
+    const std::string name =
+        descriptorNames ? "/dev/fd/" + std::to_string(file.get()) : QFile::encodeName(path).toStdString();
 #else
     const std::string name = QFile::encodeName(path).toStdString();
 #endif
