@@ -1,6 +1,7 @@
 #include "imagelist/infopanel.h"
 
 #include "image/picturemaker.h"
+#include "imagelist/tagtable.h"
 #include "imagelist/translatedentry.h"
 #include "view/pictureview.h"
 
@@ -46,7 +47,13 @@ InfoPanel::InfoPanel(PictureView *pictureView, QSplitter *owner, QWidget *window
     // Links (the place) go to the desktop's handlers, never into the panel.
     text->setOpenLinks(false);
     connect(text, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { QDesktopServices::openUrl(url); });
-    layout->addWidget(text);
+    layout->addWidget(text, 1);
+    tagModel = new TagTableModel(this);
+    tagView = new TagTableView(this);
+    tagView->setObjectName(QStringLiteral("infoTags"));
+    tagView->setModel(tagModel);
+    tagView->hide();
+    layout->addWidget(tagView, 2);
     showAll = new QCheckBox(this);
     showAll->setObjectName(QStringLiteral("chkShowAll"));
     connect(showAll, &QCheckBox::toggled, this, &InfoPanel::render);
@@ -114,6 +121,8 @@ void InfoPanel::render()
     showAll->setText(QCoreApplication::translate("DlgImageList", "Show All"));
     if (shownPath.isEmpty()) {
         text->clear();
+        tagModel->setTags({});
+        tagView->hide();
         return;
     }
     const QLocale locale;
@@ -141,11 +150,10 @@ void InfoPanel::render()
         row(translated(fact.label), value);
     }
     html += QStringLiteral("</table>");
-    if (showAll->isChecked() && !shown->info.tags.isEmpty()) {
-        html += QStringLiteral("<hr><table cellspacing=\"2\">");
-        for (const auto &tag : std::as_const(shown->info.tags))
-            row(tag.first, tag.second.toHtmlEscaped());
-        html += QStringLiteral("</table>");
-    }
+    const bool allShown = showAll->isChecked() && !shown->info.tags.isEmpty();
+    tagModel->setTags(allShown ? shown->info.tags : QList<QPair<QString, QString>>());
+    tagView->setVisible(allShown);
+    if (allShown)
+        tagView->fitNames();
     text->setHtml(html);
 }

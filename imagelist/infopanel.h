@@ -9,14 +9,17 @@ class QAction;
 class QCheckBox;
 class QSplitter;
 class QTextBrowser;
+class TagTableModel;
+class TagTableView;
 struct ViewPicture;
 
 // What the camera recorded, beside the view: the file's name, pixel size and
 // size on disk, then the camera, lens, exposure, aperture, ISO, focal length,
 // flash, date taken, place (a link the desktop's map handler opens) and
-// orientation, each shown where the file has it; "Show All" lists every tag.
-// The text can be selected and copied. Its labels follow a change of
-// language.
+// orientation, each shown where the file has it; "Show All" lists every tag
+// in a table below (see TagTableModel: however many, it costs the rows in
+// view). The text and the rows can be selected and copied. Its labels
+// follow a change of language.
 //
 // It is a pane of the window's splitter, right of the view, shown by I or
 // entry(); while it is open the view's pictures are made with their
@@ -52,6 +55,8 @@ private:
     QAction *toggle;
     bool keptAside = false;
     QTextBrowser *text = nullptr;
+    TagTableModel *tagModel = nullptr;
+    TagTableView *tagView = nullptr;
     QCheckBox *showAll = nullptr;
     QString shownPath;
     struct Shown;

@@ -792,6 +792,14 @@
         <source>its original is no longer kept</source>
         <translation>元の内容はもう保存されていません</translation>
     </message>
+    <message>
+        <source>Tag</source>
+        <translation>タグ</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>値</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
