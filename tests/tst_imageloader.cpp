@@ -483,10 +483,11 @@ void TestImageLoader::refusesOtherFormats()
 void TestImageLoader::refusesHugeDeclaredSize()
 {
     const QString path = write(QStringLiteral("bomb.png"), pngHeader(22500, 33300));
-    QElapsedTimer timer;
-    timer.start();
+    QVERIFY(TestSupport::resetPeakMemory());
+    const qint64 before = TestSupport::procStatusKb("VmHWM");
     QVERIFY(loadImageFile(path).isNull());
-    QVERIFY2(timer.elapsed() < 2000, "refused from the header, before decoding");
+    // Refused from the header: nothing of its 3 GB was held.
+    QVERIFY(TestSupport::procStatusKb("VmHWM") - before < 64 * 1024);
 }
 
 void TestImageLoader::largePhotoWithinBudgetLoads()
@@ -754,14 +755,15 @@ void TestImageLoader::bigJpegDecodesReduced()
     QFETCH(QSize, decoded);
     QVERIFY(!fitsImageBudget(full));
     const QString path = write(QStringLiteral("big.jpg"), TestSupport::flatJpeg(full.width(), full.height()));
-    QElapsedTimer timer;
-    timer.start();
+    QVERIFY(TestSupport::resetPeakMemory());
+    const qint64 before = TestSupport::procStatusKb("VmHWM");
     ImageDecoder decoder(path);
     QCOMPARE(decoder.size(), full);
     const QImage image = decoder.read(atLeast);
     QCOMPARE(image.isNull(), !decoded.isValid());
     if (image.isNull()) {
-        QVERIFY2(timer.elapsed() < 1000, "refused from the header");
+        // Refused from the header: nothing of the picture was held.
+        QVERIFY(TestSupport::procStatusKb("VmHWM") - before < 64 * 1024);
     } else {
         QCOMPARE(image.size(), decoded);
         QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgb(128, 128, 128));

@@ -1174,14 +1174,11 @@ void TestPicture::libraryHeaderOverBudgetRefused()
     const QString path = write(QStringLiteral("bomb"), bytes);
     QVERIFY(TestSupport::resetPeakMemory());
     const qint64 before = TestSupport::procStatusKb("VmHWM");
-    QElapsedTimer timer;
-    timer.start();
     ImageDecoder decoder(path);
     QVERIFY(!decoder.size().isValid());
     QVERIFY(decoder.read().isNull());
     QVERIFY(ImageDecoder(path).readScaled(QSize(100, 100)).isNull());
-    QVERIFY2(timer.elapsed() < 1000, "refused from the header");
-    QVERIFY(TestSupport::procStatusKb("VmHWM") - before < 64 * 1024);
+    QVERIFY(TestSupport::procStatusKb("VmHWM") - before < 64 * 1024); // refused from the header
 }
 
 // Flat patches of 200, 90, 60 tagged with a wide-gamut profile come out as the
