@@ -15,14 +15,11 @@
 #include <QImageReader>
 #include <QTransform>
 
-#include <turbojpeg.h>
-
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 #include <cerrno>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -55,12 +52,6 @@ QByteArray detectFormat(QIODevice *device)
     return QByteArray();
 }
 
-// libjpeg decodes at M/8 of the full size, rounded up, for M = 1..8.
-QSize scaledByEighths(const QSize &full, int eighths)
-{
-    return QSize((full.width() * eighths + 7) / 8, (full.height() * eighths + 7) / 8);
-}
-
 } // namespace
 
 bool fitsImageBudget(const QSize &size, int bytesPerPixel)
@@ -68,54 +59,6 @@ bool fitsImageBudget(const QSize &size, int bytesPerPixel)
     return size.width() <= maxSide && size.height() <= maxSide
         && qint64(size.width()) * size.height() * bytesPerPixel <= budgetBytes;
 }
-
-namespace {
-
-struct TurboJpegHandle {
-    void operator()(void *handle) const { tjDestroy(handle); }
-};
-
-} // namespace
-
-QSize jpegSize(QByteArrayView data)
-{
-    const std::unique_ptr<void, TurboJpegHandle> handle(tjInitDecompress());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (!handle || data.isEmpty() || quint64(data.size()) > std::numeric_limits<unsigned long>::max()
-        || tjDecompressHeader3(handle.get(), reinterpret_cast<const uchar *>(data.data()),
-                               static_cast<unsigned long>(data.size()), &width, &height, &subsampling, &colorspace)
-            != 0)
-        return QSize();
-    return QSize(width, height);
-}
-
-bool decodeJpeg(const uchar *data, qint64 length, const QSize &full, const QSize &size, QImage *image, bool *cmyk)
-{
-    const std::unique_ptr<void, TurboJpegHandle> handle(tjInitDecompress());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (!handle || length < 0 || quint64(length) > std::numeric_limits<unsigned long>::max()
-        || tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(length), &width,
-                               &height, &subsampling, &colorspace) != 0
-        || QSize(width, height) != full)
-        return false;
-
-    QImage decoded(size, QImage::Format_RGB32);
-    if (decoded.isNull())
-        return false;
-    *cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-    // Format_RGB32 keeps B, G, R, 0xff in memory on little-endian machines.
-    const int pixelFormat = *cmyk ? TJPF_CMYK : QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
-    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(length), decoded.bits(),
-                      size.width(), int(decoded.bytesPerLine()), size.height(), pixelFormat, 0)
-            != 0
-        && tjGetErrorCode(handle.get()) != TJERR_WARNING) {
-        *image = QImage();
-        return true;
-    }
-    *image = decoded;
-    return true;
-}
-
 
 void configureImageReading()
 {
@@ -128,16 +71,6 @@ void configureImageReading()
     mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, budgetMegabytes * 1024 * 1024);
 #endif
-}
-
-QSize reducedDecodeSize(const QSize &full, const QSize &atLeast)
-{
-    for (int eighths = 1; eighths < 8; ++eighths) {
-        const QSize reduced = scaledByEighths(full, eighths);
-        if (reduced.width() >= atLeast.width() && reduced.height() >= atLeast.height())
-            return reduced;
-    }
-    return full;
 }
 
 namespace {
