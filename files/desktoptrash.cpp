@@ -1,6 +1,7 @@
 #include "files/desktoptrash.h"
 
 #include "files/imagefiles.h"
+#include "image/filedescriptor.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -124,31 +125,14 @@ QString numberedName(const QString &name, int number)
     return name.left(at) + QLatin1Char('.') + QString::number(number) + name.mid(at);
 }
 
-// Writes the info file, created here and nowhere else; false (errno set, no
-// file left) when it exists already or cannot be written whole.
 // At most `most` bytes of the regular file `path`; a link, a pipe or a
 // device is not read (another program may have put one in its place).
 QByteArray readSmallFile(const QString &path, qsizetype most)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QByteArray();
-    struct stat st;
+    const FileDescriptor file = FileDescriptor::openRegular(path, nullptr, O_NOFOLLOW);
     QByteArray content;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        content.resize(most);
-        qsizetype got = 0;
-        while (got < most) {
-            const ssize_t n = ::read(fd, content.data() + got, size_t(most - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        content.truncate(got);
-    }
-    ::close(fd);
+    if (!file.isOpen() || !readUpTo(file.get(), most, &content))
+        return QByteArray();
     return content;
 }
 
@@ -163,6 +147,8 @@ bool isSameEntry(const DesktopTrash::Trashed &file, const struct stat &trashed)
     return file.infoPath.isEmpty() || readSmallFile(file.infoPath, file.info.size() + 1) == file.info;
 }
 
+// Writes the info file, created here and nowhere else; false (errno set, no
+// file left) when it exists already or cannot be written whole.
 bool writeInfoFile(const QString &path, const QByteArray &content)
 {
     const QByteArray name = native(path);

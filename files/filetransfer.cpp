@@ -123,6 +123,12 @@ bool taken(const QString &path)
     return ::lstat(native(path).constData(), &st) == 0 || errno != ENOENT;
 }
 
+bool taken(int folder, const QString &name)
+{
+    struct stat st;
+    return ::fstatat(folder, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
 #else
 
 bool taken(const QString &path)

@@ -35,6 +35,8 @@ QByteArray temporaryName();
 // Renames `from` in the folder open as `fromFolder` to `to` in `toFolder`
 // (AT_FDCWD: the current folder), only where `to` is free (errno EEXIST
 // otherwise).
+// Whether something (a link too) has the name in the folder open as `folder`.
+bool taken(int folder, const QString &name);
 bool renameNoReplaceAt(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to);
 #endif
 

@@ -270,8 +270,7 @@ FileTransfer::Outcome FileTransfer::Staging::stage(Staged file, const Progress &
     if (file.folderFd < 0)
         return failed(errno == ENOENT || errno == ENOTDIR ? missingFolder(file.folder) : reasonFor(errno));
     const auto takenHere = [&file](const QString &name) {
-        struct stat st;
-        return ::fstatat(file.folderFd, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+        return taken(file.folderFd, name);
     };
     if (file.kind == Kind::Move) {
         QString name = file.name;
@@ -351,8 +350,7 @@ FileTransfer::Outcome FileTransfer::Staging::giveName(const Staged &file)
 {
 #ifdef Q_OS_UNIX
     const auto takenHere = [&file](const QString &name) {
-        struct stat st;
-        return ::fstatat(file.folderFd, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+        return taken(file.folderFd, name);
     };
     for (int attempt = 0; attempt < nameTries; ++attempt) {
         if (!file.exact && file.clash == Clash::Skip && takenHere(file.name))

@@ -230,7 +230,7 @@ std::shared_ptr<const KeptOriginal> KeptOriginal::keep(const std::shared_ptr<con
         const int why = errno;
         written = out.close() && written;
         if (written)
-            return std::shared_ptr<const KeptOriginal>(new KeptOriginal(place, QFile::decodeName(name), bytes.size()));
+            return std::shared_ptr<const KeptOriginal>(new KeptOriginal(place, name, bytes.size()));
         ::unlinkat(place->folder.get(), name.constData(), 0);
         *error = tr("its original could not be kept for an undo: %1").arg(reason(why));
         return nullptr;
@@ -238,8 +238,8 @@ std::shared_ptr<const KeptOriginal> KeptOriginal::keep(const std::shared_ptr<con
     *error = tr("its original could not be kept for an undo: %1").arg(reason(EEXIST));
     return nullptr;
 #else
-    const QString name = QFile::decodeName(randomName(filePrefix));
-    QFile file(pathIn(place->path, name));
+    const QByteArray name = randomName(filePrefix);
+    QFile file(pathIn(place->path, QFile::decodeName(name)));
     if (!file.open(QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         *error = tr("its original could not be kept for an undo: %1").arg(file.errorString());
         file.remove();
@@ -249,7 +249,7 @@ std::shared_ptr<const KeptOriginal> KeptOriginal::keep(const std::shared_ptr<con
 #endif
 }
 
-KeptOriginal::KeptOriginal(std::shared_ptr<const Place> in, const QString &fileName, qint64 bytes)
+KeptOriginal::KeptOriginal(std::shared_ptr<const Place> in, const QByteArray &fileName, qint64 bytes)
     : place(std::move(in))
     , name(fileName)
     , size(bytes)
@@ -259,22 +259,22 @@ KeptOriginal::KeptOriginal(std::shared_ptr<const Place> in, const QString &fileN
 KeptOriginal::~KeptOriginal()
 {
 #ifdef Q_OS_UNIX
-    ::unlinkat(place->folder.get(), QFile::encodeName(name).constData(), 0);
+    ::unlinkat(place->folder.get(), name.constData(), 0);
 #else
-    QFile::remove(pathIn(place->path, name));
+    QFile::remove(pathIn(place->path, QFile::decodeName(name)));
 #endif
 }
 
 bool KeptOriginal::read(QByteArray *bytes) const
 {
 #ifdef Q_OS_UNIX
-    FileDescriptor in(::openat(place->folder.get(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor in(::openat(place->folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info;
     if (!in.isOpen() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size)
         return false;
     return readAtMost(in.get(), size, bytes) && bytes->size() == size;
 #else
-    QFile file(pathIn(place->path, name));
+    QFile file(pathIn(place->path, QFile::decodeName(name)));
     if (!file.open(QIODevice::ReadOnly) || file.size() != size)
         return false;
     *bytes = file.readAll();

@@ -64,9 +64,9 @@ public:
     static QString rootPath();
 
 private:
-    KeptOriginal(std::shared_ptr<const Place> place, const QString &name, qint64 size);
+    KeptOriginal(std::shared_ptr<const Place> place, const QByteArray &name, qint64 size);
 
     const std::shared_ptr<const Place> place;
-    const QString name;
+    const QByteArray name; // in the place's folder
     const qint64 size;
 };

@@ -56,10 +56,10 @@ quint64 TurnParts::read64(const uchar *p, bool bigEndian)
                      : quint64(read32(p + 4, false)) << 32 | read32(p, false);
 }
 
-void TurnParts::putShort(QByteArray *bytes, qsizetype at, int value, bool bigEndian)
+void TurnParts::putBytes(QByteArray *bytes, qsizetype at, quint64 value, int count, bool bigEndian)
 {
-    (*bytes)[at] = char(bigEndian ? value >> 8 : value);
-    (*bytes)[at + 1] = char(bigEndian ? value : value >> 8);
+    for (int i = 0; i < count; ++i)
+        (*bytes)[at + i] = char(value >> (bigEndian ? 8 * (count - 1 - i) : 8 * i));
 }
 
 bool TurnParts::tiffEntry(const uchar *tiff, qsizetype size, int tag, qsizetype *entry, bool *bigEndian)

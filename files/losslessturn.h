@@ -67,11 +67,8 @@ public:
     // The orientation (1 to 8) a file of `orientation` has once turned.
     static int orientationAfter(int orientation, Turn turn);
 
-    static bool isJpeg(const QByteArray &bytes);
-
 private:
     static QByteArray turnedJpeg(const QByteArray &bytes, Turn turn, bool allowTrim, Outcome *outcome);
-    static bool keepJpegTrailer(const QByteArray &bytes, QByteArray *result, Outcome *outcome);
     static QByteArray turnedPng(const QByteArray &bytes, Turn turn, Outcome *outcome);
     static QByteArray turnedBmp(const QByteArray &bytes, Turn turn, Outcome *outcome);
     static QByteArray turnedTiff(const QByteArray &bytes, Turn turn, Outcome *outcome);

@@ -40,10 +40,10 @@ struct BmpLayout
     static qint64 strideOf(int width, int bits) { return (qint64(width) * bits + 31) / 32 * 4; }
 };
 
+// A BMP's fields are little-endian LONGs.
 void putLong(QByteArray *bytes, qsizetype at, quint32 value)
 {
-    for (int i = 0; i < 4; ++i)
-        (*bytes)[at + i] = char(value >> (8 * i));
+    putBytes(bytes, at, value, 4, false);
 }
 
 // Why the BMP cannot be turned; empty when it can.

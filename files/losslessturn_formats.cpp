@@ -71,12 +71,6 @@ bool TiffDirectory::read(const QByteArray &bytes)
     return true;
 }
 
-void putBytes(QByteArray *bytes, qsizetype at, quint64 value, int count, bool bigEndian)
-{
-    for (int i = 0; i < count; ++i)
-        (*bytes)[at + i] = char(value >> (bigEndian ? 8 * (count - 1 - i) : 8 * i));
-}
-
 // The directory `dir` of `bytes` copied to their end with an orientation
 // entry of `value` in its place among the tags (kept in ascending order), and
 // the header pointed at it: every entry still points at the data it did.
@@ -177,8 +171,8 @@ QByteArray LosslessTurn::turnedTiff(const QByteArray &bytes, Turn turn, Outcome 
             return QByteArray();
         }
         QByteArray result = bytes;
-        putShort(&result, qsizetype(dir.entry(i)) + dir.valueAt(),
-                 orientationAfter(read16(entry + dir.valueAt(), dir.bigEndian), turn), dir.bigEndian);
+        putBytes(&result, qsizetype(dir.entry(i)) + dir.valueAt(),
+                 quint64(orientationAfter(read16(entry + dir.valueAt(), dir.bigEndian), turn)), 2, dir.bigEndian);
         outcome->done = true;
         return result;
     }

@@ -152,7 +152,7 @@ int LosslessTurn::jpegOrientation(const QByteArray &jpeg, qsizetype *at, bool *b
 {
     if (at)
         *at = -1;
-    if (!LosslessTurn::isJpeg(jpeg))
+    if (!isJpeg(jpeg))
         return 0;
     int orientation = 0;
     forEachSegment(jpeg, [&](uchar marker, const uchar *segment, qsizetype size, qsizetype start) {
@@ -254,12 +254,6 @@ bool isProgressive(const QByteArray &jpeg)
     return progressive;
 }
 
-void putLong(QByteArray *bytes, qsizetype at, quint32 value, bool bigEndian)
-{
-    for (int i = 0; i < 4; ++i)
-        (*bytes)[at + i] = char(value >> (bigEndian ? 24 - 8 * i : 8 * i));
-}
-
 // The MP entries of the MPF header at `header` of `jpeg`: where their
 // table lies, how many, in which byte order; false when it does not parse.
 bool mpEntries(const QByteArray &jpeg, qsizetype header, qsizetype *table, int *count, bool *bigEndian)
@@ -293,7 +287,7 @@ bool moveMpPictures(QByteArray *result, qsizetype newHeader, qsizetype newEnd, q
         const auto *p = reinterpret_cast<const uchar *>(result->constData()) + entry;
         const qint64 offset = read32(p + 8, big);
         if (i == 0) {
-            putLong(result, entry + 4, quint32(newEnd), big); // the first picture's size
+            putBytes(result, entry + 4, quint64(newEnd), 4, big); // the first picture's size
             continue;
         }
         if (offset == 0)
@@ -303,14 +297,10 @@ bool moveMpPictures(QByteArray *result, qsizetype newHeader, qsizetype newEnd, q
         const qint64 moved = offset + (newEnd - oldEnd) + (oldHeader - newHeader);
         if (moved <= 0 || moved > qint64(std::numeric_limits<quint32>::max()))
             return false;
-        putLong(result, entry + 8, quint32(moved), big);
+        putBytes(result, entry + 8, quint64(moved), 4, big);
     }
     return true;
 }
-
-} // namespace
-
-namespace {
 
 // The JPEG's blocks moved by `op`; empty when libjpeg-turbo refuses.
 QByteArray transformed(tjhandle handle, const QByteArray &bytes, int op, int options)
@@ -329,13 +319,11 @@ QByteArray transformed(tjhandle handle, const QByteArray &bytes, int op, int opt
     return result;
 }
 
-} // namespace
-
 // What follows the codestream's end (a phone's motion photo counts its
 // video's place from the end of the file, so it stays right) is put back
 // after the turned codestream; an MPF segment's pictures there are told
 // their new place.
-bool LosslessTurn::keepJpegTrailer(const QByteArray &bytes, QByteArray *result, Outcome *outcome)
+bool keepTrailer(const QByteArray &bytes, QByteArray *result, LosslessTurn::Outcome *outcome)
 {
     const qsizetype oldEnd = codestreamEnd(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
     if (oldEnd < 0 || oldEnd >= bytes.size())
@@ -344,13 +332,15 @@ bool LosslessTurn::keepJpegTrailer(const QByteArray &bytes, QByteArray *result, 
     if (oldHeader >= 0) {
         const qsizetype newHeader = mpfHeader(*result);
         if (newHeader < 0 || !moveMpPictures(result, newHeader, result->size(), oldHeader, oldEnd)) {
-            outcome->error = tr("the places of the other pictures it holds (MPF) cannot be kept");
+            outcome->error = LosslessTurn::tr("the places of the other pictures it holds (MPF) cannot be kept");
             return false;
         }
     }
     result->append(bytes.constData() + oldEnd, bytes.size() - oldEnd);
     return true;
 }
+
+} // namespace
 
 QByteArray LosslessTurn::turnedJpeg(const QByteArray &bytes, Turn turn, bool allowTrim, Outcome *outcome)
 {
@@ -372,14 +362,15 @@ QByteArray LosslessTurn::turnedJpeg(const QByteArray &bytes, Turn turn, bool all
         return QByteArray();
     }
     const int options = trimmed ? TJXOPT_TRIM : TJXOPT_PERFECT;
-    QByteArray result = transformed(handle.get(), bytes, op, options | (isProgressive(bytes) ? TJXOPT_PROGRESSIVE : 0));
+    const bool progressive = isProgressive(bytes);
+    QByteArray result = transformed(handle.get(), bytes, op, options | (progressive ? TJXOPT_PROGRESSIVE : 0));
     // A baseline picture is written with the standard Huffman tables: one
     // whose own tables were made for it grows, and is written progressive
     // (its tables made for it) where that is smaller.
-    if (!result.isEmpty() && !isProgressive(bytes) && result.size() > bytes.size() + bytes.size() / 64) {
-        const QByteArray progressive = transformed(handle.get(), bytes, op, options | TJXOPT_PROGRESSIVE);
-        if (!progressive.isEmpty() && progressive.size() < result.size())
-            result = progressive;
+    if (!result.isEmpty() && !progressive && result.size() > bytes.size() + bytes.size() / 64) {
+        const QByteArray smaller = transformed(handle.get(), bytes, op, options | TJXOPT_PROGRESSIVE);
+        if (!smaller.isEmpty() && smaller.size() < result.size())
+            result = smaller;
     }
     if (result.isEmpty()) {
         outcome->error = QString::fromLocal8Bit(tjGetErrorStr2(handle.get()));
@@ -389,8 +380,8 @@ QByteArray LosslessTurn::turnedJpeg(const QByteArray &bytes, Turn turn, bool all
     qsizetype at = -1;
     bool bigEndian = false;
     if (jpegOrientation(result, &at, &bigEndian) > 0 && at >= 0)
-        putShort(&result, at, 1, bigEndian);
-    if (!keepJpegTrailer(bytes, &result, outcome))
+        putBytes(&result, at, 1, 2, bigEndian);
+    if (!keepTrailer(bytes, &result, outcome))
         return QByteArray();
     outcome->done = true;
     return result;
@@ -410,7 +401,7 @@ bool LosslessTurn::wouldTrim(const QString &path, Turn turn)
     return trims(turnOperation(facts.orientation, turn), facts.width, facts.height, facts.subsampling);
 }
 
-bool LosslessTurn::isJpeg(const QByteArray &bytes)
+bool TurnParts::isJpeg(const QByteArray &bytes)
 {
     return bytes.startsWith("\xFF\xD8\xFF");
 }

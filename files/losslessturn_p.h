@@ -30,12 +30,15 @@ bool tiffEntry(const uchar *tiff, qsizetype size, int tag, qsizetype *entry, boo
 // `tiff`, its value and its byte order; false when it records none.
 bool tiffOrientation(const uchar *tiff, qsizetype size, qsizetype *at, int *value, bool *bigEndian);
 
-// Sets the SHORT at `at` of `bytes` to `value`, in the byte order given.
-void putShort(QByteArray *bytes, qsizetype at, int value, bool bigEndian);
+// Sets the `count` bytes at `at` of `bytes` to `value`, in the byte order
+// given.
+void putBytes(QByteArray *bytes, qsizetype at, quint64 value, int count, bool bigEndian);
 
 // The file as the decoder reads it: a regular file (a FIFO is not waited
 // on), at most `most` bytes of it, or its first `most` bytes (`head`).
 bool readListed(const QString &path, qint64 most, bool head, QByteArray *bytes, QString *error);
+
+bool isJpeg(const QByteArray &bytes);
 
 quint16 read16(const uchar *p, bool bigEndian);
 quint32 read32(const uchar *p, bool bigEndian);

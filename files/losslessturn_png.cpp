@@ -54,14 +54,10 @@ std::vector<Chunk> chunksOf(const QByteArray &png)
 QByteArray chunk(const char *type, const QByteArray &data)
 {
     QByteArray out(4, '\0');
-    out[0] = char(data.size() >> 24);
-    out[1] = char(data.size() >> 16);
-    out[2] = char(data.size() >> 8);
-    out[3] = char(data.size());
-    out.append(type, 4).append(data);
+    putBytes(&out, 0, quint64(data.size()), 4, true);
+    out.append(type, 4).append(data).append(4, '\0');
     const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(out.constData() + 4), uInt(data.size() + 4));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.append(char(crc >> shift));
+    putBytes(&out, out.size() - 4, crc, 4, true);
     return out;
 }
 
@@ -229,7 +225,7 @@ QByteArray carriedOver(const QByteArray &png, const Chunk &from, LosslessTurn::T
     if (from.type == "eXIf"
         && tiffOrientation(reinterpret_cast<const uchar *>(data.constData()), data.size(), &at, &orientation, &bigEndian)
         && orientation != 1) {
-        putShort(&data, at, 1, bigEndian);
+        putBytes(&data, at, 1, 2, bigEndian);
         return chunk("eXIf", data);
     }
     if (from.type == "pHYs" && data.size() == 9 && turn != LosslessTurn::Turn::Mirror)

@@ -34,17 +34,17 @@ bool FileDescriptor::close()
     return closing < 0 || ::close(closing) == 0;
 }
 
-FileDescriptor FileDescriptor::openRegular(const QString &path, int *error)
+FileDescriptor FileDescriptor::openRegular(const QString &path, int *error, int flags)
 {
     // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever.
-    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
     struct stat info;
     int why = 0;
     if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
         why = errno;
     else if (!S_ISREG(info.st_mode))
         why = EINVAL;
-    else if (const int flags = ::fcntl(file.get(), F_GETFL); flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    else if (const int status = ::fcntl(file.get(), F_GETFL); status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
         why = errno;
     if (error)
         *error = why;

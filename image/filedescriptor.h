@@ -26,8 +26,9 @@ public:
     // A file of the listed tree opened for reading as a picture is: a regular
     // file, and nothing else that has its name (a FIFO put there is not
     // waited on, a device not read). Closed with `*error` (an errno value)
-    // set otherwise; EINVAL for what is no regular file.
-    static FileDescriptor openRegular(const QString &path, int *error = nullptr);
+    // set otherwise; EINVAL for what is no regular file. `flags` are added
+    // to the open's (O_NOFOLLOW, say).
+    static FileDescriptor openRegular(const QString &path, int *error = nullptr, int flags = 0);
 
 private:
     int fd;
