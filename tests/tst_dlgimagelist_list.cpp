@@ -370,13 +370,14 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
     }
 }
 
-// Jumping to the middle of a long list: the rows shown get their icons long
-// before the pipeline reaches them in list order. The order icons arrive in
-// is counted, not how many a poll finds: that would follow the machine's
-// cores and speed.
+// Jumping far down a long list: the rows shown get their icons long before
+// the pipeline reaches them in list order. The order icons arrive in is
+// compared, not how many a poll finds, and with a margin no speed reaches:
+// before the jump takes effect the workers go down from the top, which
+// would have to reach half way for a row in view to come after row 400.
 void TestDlgImageListList::visibleRowsGetIconsFirst()
 {
-    makeFolder(400, QSize(800, 600));
+    makeFolder(1000, QSize(800, 600));
     auto w = std::make_unique<DlgImageList>(nullptr, SettingsStore::instance(), TestSupport::listingWaitMs);
     WindowParts p(w.get());
     w->resize(600, 400);
@@ -391,19 +392,21 @@ void TestDlgImageListList::visibleRowsGetIconsFirst()
                         arrived.push_back(row);
             });
     w->setImagePath(dir->filePath(QStringLiteral("sub")), QString());
-    p.list->scrollTo(p.index(300), QAbstractItemView::PositionAtCenter);
-    QTRY_VERIFY_WITH_TIMEOUT(!p.icon(300).isNull(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!p.icon(150).isNull(), 20000);
+    p.list->scrollTo(p.index(800), QAbstractItemView::PositionAtCenter);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.icon(800).isNull(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.icon(400).isNull(), 60000);
     const auto place = [&](int row) { return std::find(arrived.cbegin(), arrived.cend(), row) - arrived.cbegin(); };
-    // Before the jump each worker may have begun a row at the top; then come
-    // the rows in view, the middle one among them.
+    QStringList late;
     int inView = 0;
-    for (int row = 0; row < p.rows(); ++row)
-        inView += p.rect(row).intersects(p.list->viewport()->rect()) ? 1 : 0;
-    QVERIFY(inView > 0 && inView < 150);
-    const qsizetype bound = inView + 2 * QThread::idealThreadCount() + 10;
-    QVERIFY2(place(300) < bound, qPrintable(QStringLiteral("row 300 came %1th").arg(place(300))));
-    QVERIFY2(place(300) < place(150), qPrintable(QStringLiteral("%1, %2").arg(place(300)).arg(place(150))));
+    for (int row = 0; row < p.rows(); ++row) {
+        if (!p.rect(row).intersects(p.list->viewport()->rect()))
+            continue;
+        ++inView;
+        if (place(row) > place(400))
+            late.append(QString::number(row));
+    }
+    QVERIFY(inView > 0);
+    QVERIFY2(late.isEmpty(), qPrintable(QStringLiteral("rows in view after row 400: ") + late.join(QLatin1Char(' '))));
 }
 
 void TestDlgImageListList::budgetDropsFarthest_data()
