@@ -10,15 +10,18 @@
 #include "image/pngrows.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QThread>
 #include <QTransform>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -272,9 +275,28 @@ QImage ImageDecoder::readScaled(const QSize &size)
     return image;
 }
 
+namespace {
+
+std::atomic<int> decodesOnGuiThread{0};
+
+void countDecode()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        ++decodesOnGuiThread;
+}
+
+} // namespace
+
+int guiThreadDecodes()
+{
+    return decodesOnGuiThread;
+}
+
 // The picture as stored, or null with the reason in readFault.
 QImage ImageDecoder::decode(const QSize &atLeast, bool exactly)
 {
+    countDecode();
     QImage image = decodeStored(atLeast, exactly);
     if (image.isNull() && readFault == ReadFault::None)
         readFault = library && library->passedBudget() ? ReadFault::TooLarge : ReadFault::Damaged;
@@ -290,6 +312,7 @@ QImage ImageDecoder::readWindow(const QSize &size, const QRect &window)
 {
     const QSize stored = turnsQuarter(orientation) ? size.transposed() : size;
     const QRect part = untransformedRect(window, stored, orientation);
+    countDecode();
     if (format.isEmpty() || part.isEmpty() || !fitsImageBudget(part.size()) || stored.width() > declaredSize.width()
         || stored.height() > declaredSize.height())
         return QImage();
@@ -356,11 +379,14 @@ QImage ImageDecoder::decodeStored(const QSize &atLeast, bool exactly)
     const bool drawnAnew = library && library->drawsAtAnySize() && atLeast.isValid();
     const bool shrinks = atLeast.isValid() && atLeast != declaredSize && atLeast.width() <= declaredSize.width()
         && atLeast.height() <= declaredSize.height();
-    if (drawnAnew || (shrinks && (readsInRows || (library && library->shrinksWhileReading())))) {
+    // A PNG wanted whole is read in rows too where a stop may end it.
+    const bool stoppable = readsInRows && stop && (!atLeast.isValid() || atLeast == declaredSize);
+    if (drawnAnew || stoppable || (shrinks && (readsInRows || (library && library->shrinksWhileReading())))) {
         // Shrunk as its rows are read, or a vector picture drawn anew: to the
         // size asked, or to the smallest of the picture's proportions that
         // covers it (no larger than the picture, unless drawn anew).
-        QSize size = exactly ? atLeast : declaredSize.scaled(atLeast, Qt::KeepAspectRatioByExpanding);
+        const QSize asked = atLeast.isValid() ? atLeast : declaredSize;
+        QSize size = exactly ? asked : declaredSize.scaled(asked, Qt::KeepAspectRatioByExpanding);
         if (!exactly && !drawnAnew)
             size = size.boundedTo(declaredSize);
         size = size.expandedTo(QSize(1, 1));

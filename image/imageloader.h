@@ -175,6 +175,11 @@ QRect untransformedRect(const QRect &rect, const QSize &stored, QImageIOHandler:
 // Decodes the whole image; see ImageDecoder.
 QImage loadImageFile(const QString &path);
 
+// How many pictures (or parts of one) have been decoded on the
+// application's own thread, the one that draws the window: none should be,
+// and the window's tests say so.
+int guiThreadDecodes();
+
 // The smallest size at which a JPEG of `full` size decodes (M/8 of it for
 // M = 1..8, rounded up) that is still at least `atLeast`.
 QSize reducedDecodeSize(const QSize &full, const QSize &atLeast);

@@ -13,6 +13,36 @@
 // At a device pixel ratio above 1 the picture is made at device pixels: fit
 // modes fill the area's device pixels, and a fixed rate counts image pixels
 // against device pixels, so nothing is stretched.
+namespace {
+
+// The size a picture of `image` pixels (turned) is scaled to for `settings`,
+// if it is scaled at all.
+bool scaleTarget(const QSize &image, const ViewSettings &settings, QSize *target, Qt::AspectRatioMode *aspect)
+{
+    if (!zoomTarget(image, settings.zoomType, settings.viewSize, target, aspect))
+        return false;
+    if (!isFitMode(settings.zoomType))
+        return true;
+    *target = *target * settings.pixelRatio;
+    // Not enlarged, a small picture is shown as it is.
+    const QSize fitted = scaledResultSize(image, *target, *aspect);
+    return settings.enlargeSmall || image.isEmpty() || fitted.width() < image.width()
+        || fitted.height() < image.height();
+}
+
+} // namespace
+
+QSize viewPictureSize(const QSize &upright, const ViewSettings &settings)
+{
+    const bool quarterTurn = settings.rotation == 90 || settings.rotation == 270;
+    const QSize turned = quarterTurn ? upright.transposed() : upright;
+    QSize target;
+    Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
+    if (upright.isEmpty() || !scaleTarget(turned, settings, &target, &aspect))
+        return turned;
+    return scaledResultSize(turned, target, aspect);
+}
+
 ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, const std::atomic<bool> *stop,
                             int page, bool draftAllowed)
 {
@@ -22,17 +52,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     QSize target;
     Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
     // The size a picture of `image` pixels is shown at, if it is scaled.
-    const auto targetFor = [&](const QSize &image) {
-        if (!zoomTarget(image, settings.zoomType, settings.viewSize, &target, &aspect))
-            return false;
-        if (!isFitMode(settings.zoomType))
-            return true;
-        target = target * settings.pixelRatio;
-        // Not enlarged, a small picture is shown as it is.
-        const QSize fitted = scaledResultSize(image, target, aspect);
-        return settings.enlargeSmall || image.isEmpty() || fitted.width() < image.width()
-            || fitted.height() < image.height();
-    };
+    const auto targetFor = [&](const QSize &image) { return scaleTarget(image, settings, &target, &aspect); };
 
     // The picture is decoded and scaled in one step, straight to the size
     // shown, when the header tells its size; otherwise it is decoded whole

@@ -86,5 +86,10 @@ struct ViewPicture
 ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings,
                             const std::atomic<bool> *stop = nullptr, int page = 0, bool draftAllowed = false);
 
+// The size, in device pixels and turned by the rotation, at which
+// makeViewPicture() makes a picture of `upright` size for `settings` when it
+// makes it whole.
+QSize viewPictureSize(const QSize &upright, const ViewSettings &settings);
+
 // `image` turned clockwise by `degrees` (90, 180 or 270; others leave it).
 QImage rotatedPicture(const QImage &image, int degrees);

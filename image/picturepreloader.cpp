@@ -37,7 +37,7 @@ void PicturePreloader::setShown(const QString &path, const ViewSettings &setting
     if (picture.rendition == Rendition::Draft) {
         // Kept, and made again in full before anything else.
         const auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
-            return entry.path == path && entry.settings == settings;
+            return entry.path == path && entry.page == picture.page && entry.settings == settings;
         });
         if (same != entries.end()) {
             same->shown = true;
@@ -48,7 +48,7 @@ void PicturePreloader::setShown(const QString &path, const ViewSettings &setting
                 same->tooLarge = false;
             }
         } else {
-            Entry draft{path, settings, State::Queued, picture.stamp, picture, true};
+            Entry draft{path, picture.page, settings, State::Queued, picture.stamp, picture, true};
             draft.draftMade = true;
             entries.insert(entries.begin(), std::move(draft));
         }
@@ -57,38 +57,39 @@ void PicturePreloader::setShown(const QString &path, const ViewSettings &setting
     }
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const Entry &entry) {
-                                     return entry.path == path && entry.settings == settings
-                                         && entry.state != State::Making;
+                                     return entry.path == path && entry.page == picture.page
+                                         && entry.settings == settings && entry.state != State::Making;
                                  }),
                   entries.end());
-    entries.push_back(Entry{path, settings, State::Ready, picture.stamp, picture, true, false});
+    entries.push_back(Entry{path, picture.page, settings, State::Ready, picture.stamp, picture, true, false});
 }
 
-void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &settings, bool shownNext)
+void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &settings, bool shownNext, int page)
 {
     if (!paths.isEmpty())
         startWorker();
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        const QStringList wanted = paths.mid(0, maxPrepared);
+        std::vector<Wanted> wanted;
+        for (const QString &path : paths.mid(0, maxPrepared))
+            wanted.push_back({path, wanted.empty() ? page : 0});
         // An entry in the making stays until it is done: the worker writes to it.
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [&](const Entry &entry) {
                                          return entry.state != State::Making
-                                             && (entry.settings != settings
-                                                 || (!entry.shown && !wanted.contains(entry.path)));
+                                             && (entry.settings != settings || (!entry.shown && !isWanted(entry, wanted)));
                                      }),
                       entries.end());
-        for (const QString &path : wanted) {
+        for (const Wanted &one : wanted) {
             const bool known = std::any_of(entries.begin(), entries.end(), [&](const Entry &entry) {
-                return entry.path == path && entry.settings == settings;
+                return Wanted{entry.path, entry.page} == one && entry.settings == settings;
             });
             if (!known)
-                entries.push_back(Entry{path, settings, State::Queued, {}, {}, false, false, false});
+                entries.push_back(Entry{one.path, one.page, settings, State::Queued, {}, {}, false, false, false});
         }
         reconsiderMaking(wanted, settings);
         for (Entry &entry : entries) {
-            entry.shownNext = shownNext && !wanted.isEmpty() && entry.path == wanted.first();
+            entry.shownNext = shownNext && !wanted.empty() && Wanted{entry.path, entry.page} == wanted.front();
             // Not kept beside the others, but the view waits for it now.
             if (entry.shownNext && entry.tooLarge && entry.state == State::Ready) {
                 entry.state = State::Queued;
@@ -98,13 +99,18 @@ void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &set
         // The shown picture still to be made in full first, then the most
         // wanted, for the worker.
         const auto rank = [&wanted](const Entry &entry) {
-            const qsizetype wantedRank = wanted.indexOf(entry.path);
-            return entry.shown ? -1 : wantedRank < 0 ? maxPrepared : wantedRank;
+            const auto at = std::find(wanted.begin(), wanted.end(), Wanted{entry.path, entry.page});
+            return entry.shown ? -1 : at == wanted.end() ? maxPrepared : int(at - wanted.begin());
         };
         std::stable_sort(entries.begin(), entries.end(),
                          [&rank](const Entry &a, const Entry &b) { return rank(a) < rank(b); });
     }
     changed.notify_all();
+}
+
+bool PicturePreloader::isWanted(const Entry &entry, const std::vector<Wanted> &wanted)
+{
+    return std::find(wanted.begin(), wanted.end(), Wanted{entry.path, entry.page}) != wanted.end();
 }
 
 // The worker starts with the first picture to make: a window that shows none
@@ -115,18 +121,19 @@ void PicturePreloader::startWorker()
         worker.start([this] { run(); }, "PicturePreloader");
 }
 
-bool PicturePreloader::take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait)
+bool PicturePreloader::take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait,
+                            int page)
 {
-    return takeWithin(path, settings, picture, wait ? -1 : 0);
+    return takeWithin(path, settings, picture, wait ? -1 : 0, nullptr, page);
 }
 
 bool PicturePreloader::takeWithin(const QString &path, const ViewSettings &settings, ViewPicture *picture,
-                                  int waitMs, bool *making)
+                                  int waitMs, bool *making, int page)
 {
     std::unique_lock<std::mutex> lock(mutex);
     const auto find = [&] {
         return std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
-            return entry.path == path && entry.settings == settings;
+            return entry.path == path && entry.page == page && entry.settings == settings;
         });
     };
     // Still to come: being made (or, for a bounded wait, queued to be). A
@@ -147,10 +154,28 @@ bool PicturePreloader::takeWithin(const QString &path, const ViewSettings &setti
         return false;
     const Entry found = *it;
     lock.unlock();
-    if (!(fileStamp(path) == found.stamp))
-        return false;
-    *picture = found.picture;
-    return true;
+    if (fileStamp(path) == found.stamp) {
+        *picture = found.picture;
+        return true;
+    }
+    // The file changed since: its picture is made again.
+    lock.lock();
+    const auto stale = find();
+    if (stale != entries.end() && stale->state == State::Ready && stale->stamp == found.stamp) {
+        stale->state = State::Queued;
+        stale->picture = ViewPicture();
+        stale->draftMade = false;
+        changed.notify_all();
+    }
+    return false;
+}
+
+bool PicturePreloader::holds(const QString &path, const ViewSettings &settings, int page) const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return std::any_of(entries.begin(), entries.end(), [&](const Entry &entry) {
+        return entry.path == path && entry.page == page && entry.settings == settings && !entry.tooLarge;
+    });
 }
 
 qint64 PicturePreloader::preparedBytes() const
@@ -198,12 +223,12 @@ bool PicturePreloader::makeRoomFor(const Entry &made, qint64 bytes)
     return heldBesides() <= imageBudgetBytes;
 }
 
-void PicturePreloader::reconsiderMaking(const QStringList &wanted, const ViewSettings &settings)
+void PicturePreloader::reconsiderMaking(const std::vector<Wanted> &wanted, const ViewSettings &settings)
 {
     for (Entry &entry : entries) {
         if (entry.state != State::Making)
             continue;
-        entry.abandoned = entry.settings != settings || (!entry.shown && !wanted.contains(entry.path));
+        entry.abandoned = entry.settings != settings || (!entry.shown && !isWanted(entry, wanted));
         if (entry.abandoned)
             abandonMaking = true;
     }
@@ -223,6 +248,7 @@ void PicturePreloader::run()
         auto it = queued();
         it->state = State::Making;
         const QString path = it->path;
+        const int page = it->page;
         const ViewSettings settings = it->settings;
         const bool shownNext = it->shownNext;
         const bool draftAllowed = !it->draftMade;
@@ -235,13 +261,14 @@ void PicturePreloader::run()
             // Only the picture the view waits for holds the thumbnails back;
             // one made ahead takes its turn with them.
             const DecodePriority::ViewDecode first(shownNext ? priority : nullptr);
-            picture = makeViewPicture(path, settings, &abandonMaking, 0, draftAllowed);
+            picture = makeViewPicture(path, settings, &abandonMaking, page, draftAllowed);
         }
         ++madeCount;
 
         lock.lock();
         it = std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
-            return entry.state == State::Making && entry.path == path && entry.settings == settings;
+            return entry.state == State::Making && entry.path == path && entry.page == page
+                && entry.settings == settings;
         });
         if (it != entries.end() && abandonMaking) {
             // Perhaps cut short: made again if it is wanted again.

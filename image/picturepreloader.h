@@ -52,17 +52,22 @@ public:
     // view shows it, to be handed out again when the user comes back.
     void setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture);
     // The pictures wanted next, most wanted first (at most three); prepared
-    // pictures not among them are dropped. With `shownNext`, the first is the
-    // one the view waits for, and goes before the thumbnails.
-    void prepare(const QStringList &paths, const ViewSettings &settings, bool shownNext = false);
-    // The picture of `path` for `settings` when it is prepared or shown and
+    // pictures not among them are dropped, and one in the making is
+    // abandoned. With `shownNext`, the first is the one the view waits for,
+    // and goes before the thumbnails. The first is page `page` (from 0) of
+    // its file, the others first pages.
+    void prepare(const QStringList &paths, const ViewSettings &settings, bool shownNext = false, int page = 0);
+    // Page `page` of `path` for `settings` when it is prepared or shown and
     // its file has not changed since. With `wait`, a picture the worker is
     // making is waited for.
-    bool take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait);
+    bool take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait, int page = 0);
     // The same, waiting `waitMs` at most for one being made; `*making` says
     // whether it is still to come when it is not handed out.
     bool takeWithin(const QString &path, const ViewSettings &settings, ViewPicture *picture, int waitMs,
-                    bool *making = nullptr);
+                    bool *making = nullptr, int page = 0);
+    // Whether page `page` of `path` for `settings` is made, being made or
+    // queued to be.
+    bool holds(const QString &path, const ViewSettings &settings, int page = 0) const;
     // Drops every picture (a new folder).
     void clear();
 
@@ -79,6 +84,7 @@ private:
     struct Entry
     {
         QString path;
+        int page = 0;
         ViewSettings settings;
         State state = State::Queued;
         FileStamp stamp;
@@ -91,9 +97,17 @@ private:
         // A draft to hand out until the full picture is made.
         bool holdsDraft() const { return draftMade && !tooLarge && !picture.image.isNull(); }
     };
+    // A picture asked for: page `page` of `path`.
+    struct Wanted
+    {
+        QString path;
+        int page = 0;
+        bool operator==(const Wanted &other) const { return path == other.path && page == other.page; }
+    };
+    static bool isWanted(const Entry &entry, const std::vector<Wanted> &wanted);
     // Abandons the entry in the making when it is not among `wanted` for
     // `settings`, or takes it back when it is. Called with the mutex held.
-    void reconsiderMaking(const QStringList &wanted, const ViewSettings &settings);
+    void reconsiderMaking(const std::vector<Wanted> &wanted, const ViewSettings &settings);
     // Whether a picture of `bytes` made for `made` can be kept within the
     // image budget, making room when the view waits for it. Called with the
     // mutex held.

@@ -46,7 +46,7 @@ DlgImageList::DlgImageList(QWidget *parent, SettingsStore &settings, int listing
     connect(files, &ImageFileList::sig_listingChanged, this, &DlgImageList::showListingState);
     ui->hLayoutSplit->removeWidget(ui->list);
     listPane = new ListPane(ui->list, files, &viewFirst, store, this);
-    connect(listPane, &ListPane::sig_rowChosen, this, [this] { feed->showSoon(); });
+    connect(listPane, &ListPane::sig_rowChosen, this, [this] { feed->show(); });
 
     choices = new ChoiceTable(ui->frmComBtn, this);
     connect(choices, &ChoiceTable::sig_chosen, this, &DlgImageList::applyChoice);

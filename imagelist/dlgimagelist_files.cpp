@@ -47,7 +47,7 @@ void DlgImageList::setImagePath(const QString &dir, const QString &file)
             feed->showWithin(std::max(0, files->listingBound() - int(opening.elapsed())));
     } else if (files->current() < 0 && !files->pendingFile().isEmpty()) {
         // Made in the background, so that the open returns at once.
-        feed->showSoon();
+        feed->show();
     }
 }
 

@@ -63,7 +63,7 @@ void PageTurner::turn(bool moved, int direction)
     pane.selectCurrentRow();
     // The row moves at once; a picture still being made is shown when it is
     // ready, unless the list has moved on by then.
-    feed.showSoon();
+    feed.show();
 }
 
 void PageTurner::showNextSlide()

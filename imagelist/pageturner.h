@@ -12,7 +12,7 @@ class Slideshow;
 
 // Moves the current file through the list and shows where it went: the new
 // row is selected and its picture drawn, at once for a turn by a held key
-// (see PictureFeed::showSoon). Sorting keeps the current file and redraws
+// (see PictureFeed::show). Sorting keeps the current file and redraws
 // the list. Each step of the slideshow turns a page; the show ends at the
 // last picture, or waits there while the folder is still being listed.
 class PageTurner : public QObject

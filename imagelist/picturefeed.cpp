@@ -4,7 +4,6 @@
 #include "files/imagefiles.h"
 #include "image/picturemaker.h"
 #include "image/picturepreloader.h"
-#include "imagelist/busycursor.h"
 #include "view/pictureview.h"
 
 PictureFeed::PictureFeed(const ImageFileList *fileList, PictureView *pictureView, DecodePriority *viewFirst,
@@ -27,91 +26,96 @@ PictureFeed::~PictureFeed()
 void PictureFeed::restart(const QString &file)
 {
     awaitedPath.clear();
+    pagedPath.clear();
     preloader->clear();
-    if (preparingAhead && isImageFile(file))
+    if (isImageFile(file))
         preloader->prepare({file}, view->settings(), true);
 }
 
 void PictureFeed::show()
 {
     const QString path = files->currentPath();
-    if (path.isEmpty())
-        return;
-    awaitedPath.clear();
-    const ViewSettings settings = view->settings();
-    const int wantedPage = path == pagedPath ? page : 0;
-    ViewPicture made;
-    {
-        // Waiting for the picture, or making it: the thumbnails wait too.
-        const DecodePriority::ViewDecode first(priority);
-        if (wantedPage > 0 || !preloader->take(path, settings, &made, true)) {
-            BusyCursor busy;
-            // A draft is made in full by the preloader, which keeps first pages.
-            made = makeViewPicture(path, settings, nullptr, wantedPage, preparingAhead && wantedPage == 0);
-            ++decodeCount;
-        }
-    }
-    const bool replacesDraft = shownDraft && path == pagedPath && made.page == page;
-    pagedPath = path;
-    page = made.page;
-    shownDraft = made.rendition == Rendition::Draft;
-    view->showPicture(made, replacesDraft);
-    Q_EMIT sig_shown(path, made);
-    // A later page is no first page to keep.
-    if (preparingAhead && made.page == 0)
-        preloader->setShown(path, settings, made);
-    else if (!preparingAhead)
-        preloader->clear();
-    prepareNeighbours();
+    request(path, path == pagedPath ? page : 0);
 }
 
 void PictureFeed::showPage(int wanted)
 {
-    const QString path = files->currentPath();
-    if (path.isEmpty())
-        return;
-    pagedPath = path;
-    page = std::max(0, wanted);
-    show();
+    request(files->currentPath(), std::max(0, wanted));
 }
 
-void PictureFeed::showSoon()
+void PictureFeed::request(const QString &path, int wantedPage)
 {
-    const QString path = files->currentPath();
+    if (path.isEmpty())
+        return;
+    const ViewSettings settings = view->settings();
     ViewPicture made;
-    if (path.isEmpty() || preloader->take(path, view->settings(), &made, false)) {
-        show();
+    if (preloader->take(path, settings, &made, false, wantedPage)) {
+        display(path, settings, made);
         return;
     }
     awaitedPath = path;
-    preloader->prepare({path}, view->settings(), true);
+    awaitedPage = wantedPage;
+    if (!preloader->holds(path, settings, wantedPage))
+        ++decodeCount;
+    preloader->prepare({path}, settings, true, wantedPage);
     view->showWaiting();
-    Q_EMIT sig_waiting(path);
+    if (path != pagedPath)
+        Q_EMIT sig_waiting(path);
 }
 
 void PictureFeed::showWithin(int waitMs)
 {
     const QString path = files->currentPath();
-    ViewPicture made;
-    bool making = false;
-    if (!path.isEmpty() && !(path == pagedPath && page > 0)
-        && !preloader->takeWithin(path, view->settings(), &made, waitMs, &making) && making) {
-        showSoon();
+    if (path.isEmpty())
         return;
-    }
-    show();
+    const int wantedPage = path == pagedPath ? page : 0;
+    const ViewSettings settings = view->settings();
+    ViewPicture made;
+    if (!preloader->holds(path, settings, wantedPage))
+        ++decodeCount;
+    preloader->prepare({path}, settings, true, wantedPage);
+    if (preloader->takeWithin(path, settings, &made, waitMs, nullptr, wantedPage))
+        display(path, settings, made);
+    else
+        request(path, wantedPage);
 }
 
-// The picture awaited, or the full picture of a draft shown.
+// The picture awaited, or the full picture of a draft shown. One made for
+// settings the view no longer has is passed over: the one for the settings
+// it has is on its way.
 void PictureFeed::showPrepared(const QString &path)
 {
     if (path.isEmpty() || path != files->currentPath())
         return;
+    const bool awaited = path == awaitedPath;
+    if (!awaited && !(shownDraft && path == pagedPath))
+        return;
+    const ViewSettings settings = view->settings();
     ViewPicture made;
-    if (path == awaitedPath
-        || (shownDraft && path == pagedPath && page == 0 && preloader->take(path, view->settings(), &made, false)
-            && made.rendition != Rendition::Draft))
-        show();
+    if (!preloader->take(path, settings, &made, false, awaited ? awaitedPage : page)
+        || (!awaited && made.rendition == Rendition::Draft))
+        return;
+    display(path, settings, made);
+}
+
+// The same page of the same file again (another zoom, rotation or size, or
+// the full picture of a draft) is shown where the view is; anything else
+// as a new picture.
+void PictureFeed::display(const QString &path, const ViewSettings &settings, const ViewPicture &made)
+{
+    const bool samePicture = path == pagedPath && made.page == page && !view->isEmpty();
+    awaitedPath.clear();
+    pagedPath = path;
+    page = made.page;
+    shownDraft = made.rendition == Rendition::Draft;
+    view->showPicture(made, samePicture);
+    Q_EMIT sig_shown(path, made);
+    // A draft is kept to be made in full.
+    if (preparingAhead || shownDraft)
+        preloader->setShown(path, settings, made);
+    else
+        preloader->clear();
+    prepareNeighbours();
 }
 
 // The next picture, the previous one, and one more in the direction the user

@@ -8,17 +8,22 @@ class ImageFileList;
 class PicturePreloader;
 class PictureView;
 struct ViewPicture;
+struct ViewSettings;
 
 // Gives the picture view the file list's current picture, made for the
-// view's settings: one made ahead when there is one, otherwise made here.
-// After each picture shown, the neighbours in the direction of paging are
-// made ahead on the preloader's thread.
+// view's settings, always off the GUI thread: one made ahead or kept from
+// before is shown at once; otherwise it is asked of the preloader's thread
+// and shown when it comes, unless the list or the view's settings have moved
+// on by then. A new request overtakes the one before (the next zoom step,
+// the next page), which is abandoned in the making, so steps faster than
+// pictures are made leave only the last to make. After each picture shown,
+// the neighbours in the direction of paging are made ahead.
 class PictureFeed : public QObject
 {
     Q_OBJECT
 
 public:
-    // Decodes here go before the thumbnails' (`viewFirst`, which must
+    // Its decoding goes before the thumbnails' (`viewFirst`, which must
     // outlive the feed).
     PictureFeed(const ImageFileList *files, PictureView *view, DecodePriority *viewFirst, QObject *parent);
     ~PictureFeed() override;
@@ -26,19 +31,15 @@ public:
     // A new folder: nothing made ahead applies any more; the picture of
     // `file`, when it is an image, is begun while the tree is listed.
     void restart(const QString &file);
-    // Shows the current picture, waiting for it when it is being made; of
-    // a file of pages, the page shown last of that file (the first for
-    // another file).
+    // Shows the current picture for the view's settings, at once when it is
+    // ready, otherwise when it is made (sig_waiting says a new file is
+    // awaited); of a file of pages, the page shown last of that file (the
+    // first for another file).
     void show();
     // Shows page `page` (from 0) of the current file.
     void showPage(int page);
-    // Shows the current picture when it is ready; otherwise it is made
-    // first, off the GUI thread, and shown when ready, unless the list has
-    // moved on by then (no backlog of turns builds up, and a picture passed
-    // is abandoned in the making). sig_waiting says the view waits.
-    void showSoon();
-    // Shows the current picture when it is made within `waitMs`; one still
-    // being made then is shown as showSoon() shows it.
+    // Shows the current picture at once when it is made within `waitMs`
+    // (the window's first picture, while it opens); otherwise as show().
     void showWithin(int waitMs);
     // +1 paging forward, -1 back: where the pictures made ahead lie.
     void setPagingDirection(int direction) { pagingDirection = direction; }
@@ -46,7 +47,8 @@ public:
     // Whether pictures are made ahead and the shown one kept (on unless
     // set; off, every picture is made when shown: for benchmarks).
     void setPreparingAhead(bool on);
-    // Pictures made when shown, and made ahead (for tests and benchmarks).
+    // Pictures asked for that were neither made nor in the making (made when
+    // shown), and pictures made (for tests and benchmarks).
     int decodes() const { return decodeCount; }
     int prepared() const;
     qint64 preparedBytes() const;
@@ -59,16 +61,19 @@ Q_SIGNALS:
     void sig_waiting(const QString &path);
 
 private:
+    void request(const QString &path, int page);
     void showPrepared(const QString &path);
+    void display(const QString &path, const ViewSettings &settings, const ViewPicture &made);
     void prepareNeighbours();
 
     const ImageFileList *files;
     PictureView *view;
     DecodePriority *priority;
     PicturePreloader *preloader;
-    QString awaitedPath; // the picture showSoon() waits for
-    // The file whose page is shown, and that page. Pages after the first
-    // are made when shown: the pictures made ahead are first pages.
+    // The picture asked for and not shown yet (empty path: none).
+    QString awaitedPath;
+    int awaitedPage = 0;
+    // The file whose page is shown, and that page.
     QString pagedPath;
     int page = 0;
     int pagingDirection = 1;

@@ -1202,7 +1202,7 @@ void TestDlgImageList::rotationWithZoom()
     w->setImagePath(folder, QString());
     p.cmbZoom->setCurrentIndex(2); // 50 %
     p.cmbRot->setCurrentIndex(rotIndex);
-    QCOMPARE(p.pixmapSize(), size);
+    QTRY_COMPARE(p.pixmapSize(), size);
     const QImage shown = p.label->pixmap().toImage();
     QCOMPARE(QColor(shown.pixel(marked)), QColor(Qt::red));
     const QPoint opposite(size.width() - 1 - marked.x(), size.height() - 1 - marked.y());
@@ -1225,6 +1225,7 @@ void TestDlgImageList::fitModeRedrawnOnFirstShow()
     QVERIFY2(view.width() > 250, "the view area is laid out");
     // Fitted to the shown view area (the window may still settle by a few
     // pixels), not to the default size of a widget never laid out.
+    QTRY_VERIFY(p.pixmapSize().width() > view.width() * 9 / 10);
     QVERIFY(p.pixmapSize().width() <= view.width());
     QVERIFY2(p.pixmapSize().width() > view.width() * 9 / 10, qPrintable(QString::number(p.pixmapSize().width())));
 }
@@ -1389,8 +1390,10 @@ void TestDlgImageList::zoomSteps()
     else
         Q_EMIT p.viewArea->sig_zoomOut();
     QCOMPARE(p.cmbZoom->currentText(), after);
-    const bool moved = p.cmbZoom->currentIndex() != startIndex;
-    QCOMPARE(p.label->text() == QLatin1String("marker"), !moved);
+    if (p.cmbZoom->currentIndex() != startIndex)
+        QTRY_VERIFY(p.label->text() != QLatin1String("marker"));
+    else
+        QCOMPARE(p.label->text(), QStringLiteral("marker"));
 }
 
 // A zoom step keeps the point at the centre of the area where it was; a
@@ -1412,13 +1415,13 @@ void TestDlgImageList::zoomKeepsTheCentre()
     const QSize view = p.viewArea->viewport()->size();
     const QPointF centre((600 + view.width() / 2.0) / 2000, (300 + view.height() / 2.0) / 1600);
     Q_EMIT p.viewArea->sig_zoomIn(); // 125 %
-    QCOMPARE(p.pixmapSize(), QSize(2500, 2000));
+    QTRY_COMPARE(p.pixmapSize(), QSize(2500, 2000));
     QVERIFY(qAbs((across->value() + view.width() / 2.0) / 2500 - centre.x()) < 0.002);
     QVERIFY(qAbs((down->value() + view.height() / 2.0) / 2000 - centre.y()) < 0.002);
 
     for (int i = 0; i < 6; ++i) // down to 10 %: smaller than the area
         Q_EMIT p.viewArea->sig_zoomOut();
-    QCOMPARE(p.pixmapSize(), QSize(200, 160));
+    QTRY_COMPARE(p.pixmapSize(), QSize(200, 160));
     const auto offCentre = [&] {
         const QPoint middle = p.label->mapTo(p.viewArea->viewport(), p.label->rect().center());
         const QPoint area = p.viewArea->viewport()->rect().center();
@@ -1436,7 +1439,7 @@ void TestDlgImageList::hugeZoomShownInParts()
     WindowParts p(w.get());
     openOne(w.get(), QSize(1000, 1000));
     p.cmbZoom->setCurrentIndex(13); // 6400 %
-    QCOMPARE(p.partsSize(), QSize(64000, 64000));
+    QTRY_COMPARE(p.partsSize(), QSize(64000, 64000));
     QCOMPARE(p.label->text(), QString());
     QVERIFY(p.label->pixmap().isNull());
     // What is held is the picture at its own size, never the enlargement.
@@ -1505,7 +1508,7 @@ void TestDlgImageList::unreadableFile()
     } else if (!change.isEmpty()) {
         w->showCurrentImage();
     }
-    QCOMPARE(p.label->text(), text);
+    QTRY_COMPARE(p.label->text(), text);
     QVERIFY(p.label->pixmap().isNull());
 }
 

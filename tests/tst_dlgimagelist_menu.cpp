@@ -225,9 +225,9 @@ void TestDlgImageListMenu::groupsActThroughCombos()
     if (combo == "cmbZoom" || combo == "cmbRot")
         QCOMPARE(window->pictures().decodes(), decodes + (text == "100%" ? 0 : 1));
     if (combo == "cmbZoom")
-        QCOMPARE(p.pixmapSize(), text == "200%" ? QSize(80, 40) : QSize(40, 20));
+        QTRY_COMPARE(p.pixmapSize(), text == "200%" ? QSize(80, 40) : QSize(40, 20));
     if (combo == "cmbRot")
-        QCOMPARE(p.pixmapSize(), QSize(40, 20));
+        QTRY_COMPARE(p.pixmapSize(), QSize(40, 20));
     if (combo == "cmbWheel") {
         QCOMPARE(p.viewArea->wheelAction(), 2);
         QVERIFY(p.viewArea->wheelReverse());

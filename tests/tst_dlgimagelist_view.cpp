@@ -133,7 +133,7 @@ void TestDlgImageListView::portraitPhotoDrawnUpright()
     QVERIFY(qBlue(shown.pixel(74, 280)) > 200);
 
     p.cmbRot->setCurrentIndex(1); // 90: the upright picture lies on its side
-    QCOMPARE(p.pixmapSize(), QSize(396, 198));
+    QTRY_COMPARE(p.pixmapSize(), QSize(396, 198));
     shown = p.label->pixmap().toImage();
     QVERIFY(qRed(shown.pixel(380, 99)) > 200);
     QVERIFY(qBlue(shown.pixel(20, 99)) > 200);
@@ -272,17 +272,17 @@ void TestDlgImageListView::pagesOfATiff()
     const auto key = [&p](Qt::Key k) { QTest::keyClick(p.list, k, Qt::ControlModifier); };
 
     key(Qt::Key_PageDown);
-    QCOMPARE(p.pixmapSize(), QSize(32, 16));
+    QTRY_COMPARE(p.pixmapSize(), QSize(32, 16));
     QCOMPARE(shownColour(), qRgb(0, 255, 0));
     QVERIFY2(status->text().contains(QStringLiteral("page 2 / 3")), qPrintable(status->text()));
     key(Qt::Key_PageDown);
-    QCOMPARE(p.pixmapSize(), QSize(30, 40));
+    QTRY_COMPARE(p.pixmapSize(), QSize(30, 40));
     key(Qt::Key_PageDown); // the last page stays
-    QCOMPARE(p.pixmapSize(), QSize(30, 40));
+    QTRY_COMPARE(p.pixmapSize(), QSize(30, 40));
     key(Qt::Key_PageUp);
-    QCOMPARE(p.pixmapSize(), QSize(32, 16));
+    QTRY_COMPARE(p.pixmapSize(), QSize(32, 16));
     p.cmbZoom->setCurrentIndex(R200 - 1);
-    QCOMPARE(p.pixmapSize(), QSize(64, 32));
+    QTRY_COMPARE(p.pixmapSize(), QSize(64, 32));
     QVERIFY2(status->text().contains(QStringLiteral("page 2 / 3")), qPrintable(status->text()));
 
     p.setCurrentRow(1); // the still picture after it, 16 x 12 at 200 %
@@ -408,13 +408,14 @@ void TestDlgImageListView::pageTurnsUsePreparedPictures()
     WindowParts p(w.get());
     QCOMPARE(p.pixmapSize(), QSize(100, 80));
     QCOMPARE(w->pictures().decodes(), 1);
-    QTRY_COMPARE(w->pictures().prepared(), 2); // p01 and p02
+    // p00 made as it was shown, p01 and p02 ahead.
+    QTRY_COMPARE(w->pictures().prepared(), 3);
     QTest::qWait(50);
-    QCOMPARE(w->pictures().prepared(), 2); // no more than that
+    QCOMPARE(w->pictures().prepared(), 3); // no more than that
 
     QTest::mouseClick(p.button(QStringLiteral("btnNext")), Qt::LeftButton);
     QCOMPARE(p.pixmapSize(), QSize(101, 80));
-    QTRY_COMPARE(w->pictures().prepared(), 3); // p03; p00 is kept from before
+    QTRY_COMPARE(w->pictures().prepared(), 4); // p03; p00 is kept from before
     QTest::mouseClick(p.button(QStringLiteral("btnNext")), Qt::LeftButton);
     QCOMPARE(p.pixmapSize(), QSize(102, 80));
     QTest::mouseClick(p.button(QStringLiteral("btnBefore")), Qt::LeftButton);
@@ -493,20 +494,15 @@ void TestDlgImageListView::heldKeyBuildsNoBacklog()
     QVERIFY(w);
     WindowParts p(w.get());
     w->pictures().setPreparingAhead(false);
-    const int before = w->pictures().decodes();
+    const int before = guiThreadDecodes();
     for (int i = 0; i < 20; ++i) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), i > 0);
         QApplication::sendEvent(p.viewArea, &press);
     }
     QCOMPARE(w->currentImageIndex(), 20);
     QCOMPARE(p.currentRow(), 20);
-    // Only the first press, which is no repeat, may have decoded here (a
-    // picture still being made ahead when the preparation was turned off
-    // may have served it).
-    QVERIFY(w->pictures().decodes() <= before + 1);
-    const int decodes = w->pictures().decodes();
     QTRY_COMPARE(p.pixmapSize(), QSize(120, 80));
-    QCOMPARE(w->pictures().decodes(), decodes);
+    QCOMPARE(guiThreadDecodes(), before);
     // Nothing else is drawn afterwards.
     QTest::qWait(100);
     QCOMPARE(p.pixmapSize(), QSize(120, 80));
@@ -522,7 +518,7 @@ void TestDlgImageListView::pageTurnDoesNotWait()
     WindowParts p(w.get());
     w->pictures().setPreparingAhead(false);
     QTRY_COMPARE(p.pixmapSize(), QSize(100, 80));
-    const int decodes = w->pictures().decodes();
+    const int decodes = guiThreadDecodes();
     auto *status = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
     for (const int row : {1, 2}) {
         QTest::keyClick(p.list, Qt::Key_Space);
@@ -532,7 +528,7 @@ void TestDlgImageListView::pageTurnDoesNotWait()
         QCOMPARE(p.pixmapSize(), QSize(100 + row - 1, 80)); // the one before, until the new one is made
         QTRY_COMPARE(p.pixmapSize(), QSize(100 + row, 80));
     }
-    QCOMPARE(w->pictures().decodes(), decodes); // none on the GUI thread
+    QCOMPARE(guiThreadDecodes(), decodes); // none on the GUI thread
 }
 
 QTEST_MAIN(TestDlgImageListView)

@@ -61,11 +61,11 @@ void TestFaults::truncatedWhileShown()
     QVERIFY(file.resize(file.size() / 3)); // a copy still in progress
     Q_EMIT p.viewArea->sig_zoomOut();      // redraw at 75 %
     // What was decoded is drawn, at the size of the whole picture.
-    QCOMPARE(p.pixmapSize(), QSize(480, 360));
+    QTRY_COMPARE(p.pixmapSize(), QSize(480, 360));
     QCOMPARE(p.label->text(), QString());
     QVERIFY(file.resize(0));
     Q_EMIT p.viewArea->sig_zoomIn();
-    QCOMPARE(p.label->text(), QStringLiteral("Cannot read this file: it is empty"));
+    QTRY_COMPARE(p.label->text(), QStringLiteral("Cannot read this file: it is empty"));
 }
 
 void TestFaults::deletedWhileThumbnailing()

@@ -38,7 +38,7 @@ void TestHighDensity::pictureAtDevicePixels()
 
     // A fixed rate counts image pixels against device pixels.
     p.cmbZoom->setCurrentIndex(R050 - 1);
-    QCOMPARE(p.label->pixmap().size(), QSize(800, 500));
+    QTRY_COMPARE(p.pixmapSize(), QSize(800, 500));
     QCOMPARE(p.label->pixmap().devicePixelRatio(), 2.0);
 }
 

@@ -68,7 +68,12 @@ struct WindowParts
             n += icon(row).isNull() ? 0 : 1;
         return n;
     }
-    QSize pixmapSize() const { return label->pixmap().isNull() ? QSize() : label->pixmap().size(); }
+    // The picture made for the view's settings, as shown (invalid while a
+    // stand-in shows the one before it scaled, or in parts).
+    QSize pixmapSize() const
+    {
+        return label->pixmap().isNull() || label->isHidden() ? QSize() : label->pixmap().size();
+    }
     // The size of a picture shown in parts; invalid when it is not.
     QSize partsSize() const { return canvas->isShowing() ? canvas->size() : QSize(); }
 

@@ -4,6 +4,7 @@
 #include "image/zoom.h"
 #include "settings/settingkey.h"
 #include "view/scrollareadil.h"
+#include "view/standin.h"
 #include "view/tilecanvas.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,9 @@ PictureView::PictureView(QWidget *parent)
     canvas->setObjectName(QStringLiteral("tiles"));
     canvas->hide();
     contentsLayout->addWidget(canvas, 0, Qt::AlignCenter);
+    standIn = new StandIn(contents);
+    standIn->setObjectName(QStringLiteral("standIn"));
+    contentsLayout->addWidget(standIn, 0, Qt::AlignCenter);
     scrollArea->setWidget(contents);
     layout->addWidget(scrollArea);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -62,14 +66,17 @@ PictureView::PictureView(QWidget *parent)
         frameDue = true;
         showNextFrame();
     });
-    // A fitted picture follows the area once its size has settled: a window
-    // drag or a splitter move sends many sizes, and each picture is made anew.
+    // A fitted picture follows the area at once, scaled by the painter, and
+    // is made anew once the size has settled: a window drag or a splitter
+    // move sends many sizes.
     refitTimer = new QTimer(this);
     refitTimer->setSingleShot(true);
     refitTimer->setInterval(80);
     connect(scrollArea, &ScrollAreaDIL::sig_resized, refitTimer, [this] {
-        if (isFitMode(zoomType_))
-            refitTimer->start();
+        if (!isFitMode(zoomType_))
+            return;
+        standInFor(centreOfView());
+        refitTimer->start();
     });
     connect(refitTimer, &QTimer::timeout, this, &PictureView::refit);
     // A wait too short to notice shows nothing.
@@ -77,7 +84,9 @@ PictureView::PictureView(QWidget *parent)
     waitTimer->setSingleShot(true);
     waitTimer->setInterval(150);
     connect(waitTimer, &QTimer::timeout, this, [this] {
-        if (canvas->isShowing()) {
+        // A stand-in is the picture already, only not sharp yet.
+        if (standIn->isShowing()) {
+        } else if (canvas->isShowing()) {
             canvas->setDimmed(true);
         } else {
             auto *dim = new QGraphicsOpacityEffect(label);
@@ -121,11 +130,13 @@ void PictureView::setZoomType(int type)
 {
     if (type == zoomType_)
         return;
+    const QPointF centre = centreOfView();
     zoomType_ = type;
     if (isFitMode(type))
         lastFit = type;
     else if (isFixedRate(type))
         lastRate = type;
+    standInFor(centre);
     Q_EMIT sig_pictureWanted();
 }
 
@@ -143,11 +154,8 @@ void PictureView::zoomByKey(int type)
 {
     if (type == zoomType_)
         return;
-    const QPointF centre = centreOfView();
     setZoomType(type);
     Q_EMIT sig_zoomStepped(zoomType_);
-    if (!isFitMode(type))
-        centreViewOn(centre);
 }
 
 void PictureView::setWantInfo(bool want)
@@ -172,15 +180,19 @@ void PictureView::setEnlargeSmall(bool enlarge)
     if (enlarge == enlargeSmall)
         return;
     enlargeSmall = enlarge;
-    if (isFitMode(zoomType_))
-        Q_EMIT sig_pictureWanted();
+    if (!isFitMode(zoomType_))
+        return;
+    standInFor(centreOfView());
+    Q_EMIT sig_pictureWanted();
 }
 
 void PictureView::setRotation(int degrees)
 {
     if (degrees == rotation_)
         return;
+    const QPointF centre = turnedPoint(centreOfView(), degrees - rotation_);
     rotation_ = degrees;
+    standInFor(centre);
     Q_EMIT sig_pictureWanted();
 }
 
@@ -202,9 +214,9 @@ void PictureView::stepZoom(int direction)
     const QPointF centre = centreOfView();
     zoomType_ = next;
     lastRate = next;
+    standInFor(centre);
     Q_EMIT sig_zoomStepped(zoomType_);
     Q_EMIT sig_pictureWanted();
-    centreViewOn(centre);
 }
 
 void PictureView::setMouseClickMode(int mode)
@@ -274,6 +286,7 @@ void PictureView::forgetPicture()
     stopAnimation();
     canvas->clear();
     canvas->hide();
+    standIn->clear();
     label->show();
     playing = AnimationSource();
     frameNumber = 0;
@@ -287,6 +300,8 @@ void PictureView::forgetPicture()
 void PictureView::showPicture(const ViewPicture &made, bool keepPosition)
 {
     const QPoint scrolled(scrollArea->horizontalScrollBar()->value(), scrollArea->verticalScrollBar()->value());
+    const QPointF centre = centreOfView();
+    const QSize shownBefore = pictureRect().size();
     stopWaiting();
     forgetPicture();
     drawnSize = scrollArea->size();
@@ -294,6 +309,8 @@ void PictureView::showPicture(const ViewPicture &made, bool keepPosition)
     shownPage = made.page;
     pageCount = made.pages;
     shownScale_ = made.image.isNull() ? 0 : made.scale;
+    madeRotation = rotation_;
+    pictureSize_ = made.pictureSize;
     missing = ViewPicture();
     if (made.image.isNull()) {
         missing.fault = made.fault;
@@ -307,6 +324,12 @@ void PictureView::showPicture(const ViewPicture &made, bool keepPosition)
     } else {
         setImage(made.image);
         startAnimation(made.animation);
+    }
+    // The same picture anew stays where the view was, or where its stand-in
+    // was centred.
+    if (keepPosition && pictureRect().size() != shownBefore) {
+        centreViewOn(centre);
+        return;
     }
     const QPoint start = keepPosition ? scrolled : scrollToStart ? QPoint(0, 0) : scrolled;
     scrollArea->horizontalScrollBar()->setValue(start.x());
@@ -324,7 +347,7 @@ void PictureView::clear()
 
 bool PictureView::isEmpty() const
 {
-    return label->pixmap().isNull() && label->text().isEmpty() && !canvas->isShowing();
+    return label->pixmap().isNull() && label->text().isEmpty() && !canvas->isShowing() && !standIn->isShowing();
 }
 
 // Puts a picture, already at the size shown and turned, into the label.
@@ -346,8 +369,10 @@ void PictureView::refit()
 // label's pixmap, which the label centres.
 QRect PictureView::pictureRect() const
 {
+    if (standIn->isShowing())
+        return QRect(standIn->pos(), standIn->minimumSize());
     if (canvas->isShowing())
-        return canvas->geometry();
+        return QRect(canvas->pos(), canvas->minimumSize());
     const QSize shown = label->pixmap().deviceIndependentSize().toSize();
     return QRect(label->pos() + QPoint((label->width() - shown.width()) / 2, (label->height() - shown.height()) / 2),
                  shown);

@@ -15,6 +15,7 @@ class QLabel;
 class QTimer;
 class AnimationPlayer;
 class ScrollAreaDIL;
+class StandIn;
 class TileCanvas;
 
 // Shows one picture and owns everything about showing it: the zoom type (a
@@ -169,6 +170,8 @@ private:
     QPointF centreOfView() const;
     void centreViewOn(const QPointF &fraction);
     void refit();
+    void standInFor(const QPointF &centre);
+    static QPointF turnedPoint(const QPointF &point, int degrees);
     void startAnimation(const AnimationSource &source, int from = 0);
     bool takeAnimationKey(const QKeyEvent *event);
     bool takePageKey(const QKeyEvent *event);
@@ -178,6 +181,7 @@ private:
     ScrollAreaDIL *scrollArea = nullptr;
     QLabel *label = nullptr;
     TileCanvas *canvas = nullptr;
+    StandIn *standIn = nullptr;
     int zoomType_ = 5; // 100 %
     // What F returns to: the fit mode and the fixed rate last in force.
     int lastFit = 17;  // withinWxH
@@ -188,6 +192,10 @@ private:
     int rotation_ = 0;
     bool scrollToStart = true;
     double shownScale_ = 0;
+    // The picture shown: its upright size at its own scale (invalid when
+    // unknown), and the rotation it was made at.
+    QSize pictureSize_;
+    int madeRotation = 0;
     // Why no picture is shown, said again when the language changes (None:
     // a picture, or nothing, is shown).
     ViewPicture missing;

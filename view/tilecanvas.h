@@ -25,6 +25,8 @@ public:
     void showTiles(const QImage &reduced, const TileSource &source, qreal ratio);
     void clear();
     bool isShowing() const { return bool(tiles); }
+    // The reduced picture beneath the tiles, turned as shown.
+    const QImage &reducedPicture() const { return reduced; }
     // Drawn faint while the next picture is awaited. (An effect would draw
     // the whole canvas, of the picture's full size, into a pixmap first.)
     void setDimmed(bool dimmed);
