@@ -2,23 +2,20 @@
 
 #include "files/imagefilelist.h"
 #include "files/imagefiles.h"
-#include "image/imageloader.h"
 #include "imagelist/basename.h"
 #include "imagelist/filejobs.h"
 #include "imagelist/patternrename.h"
+#include "imagelist/picturecopy.h"
 #include "imagelist/translatedentry.h"
 #include "thumbs/thumbnailcache.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QDir>
 #include <QMenu>
-#include <QMimeData>
 #include <QUrl>
 
 #include <cerrno>
@@ -28,6 +25,7 @@ FileActions::FileActions(QWidget *owner, QMenu *menu, ImageFileList *fileList)
     : QObject(owner)
     , window(owner)
     , files(fileList)
+    , pictureCopy(new PictureCopy(this))
 {
     menu->addSeparator();
     trash = add(menu, QT_TRANSLATE_NOOP("DlgImageList", "Move to Trash"), QKeySequence(Qt::Key_Delete));
@@ -337,17 +335,11 @@ void FileActions::renameTo(const QString &path, const QString &typed)
     remember(renamed);
 }
 
-// The picture's pixels, for programs that paste pictures, and the file, as
-// file managers paste it.
+// The file, as file managers paste it, and the picture's pixels, for
+// programs that paste pictures, once they are decoded.
 void FileActions::copyCurrentFile()
 {
     const QString path = files->currentPath();
-    if (path.isEmpty())
-        return;
-    auto *copied = new QMimeData;
-    copied->setUrls({QUrl::fromLocalFile(path)});
-    const QImage picture = loadImageFile(path);
-    if (!picture.isNull())
-        copied->setImageData(picture);
-    QApplication::clipboard()->setMimeData(copied);
+    if (!path.isEmpty())
+        pictureCopy->copy(path);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class FileJobs;
+class PictureCopy;
 class ImageFileList;
 class QAction;
 class QMenu;
@@ -68,6 +69,7 @@ private:
 
     QWidget *window;
     ImageFileList *files;
+    PictureCopy *pictureCopy;
     QAction *trash = nullptr;
     QAction *undo = nullptr;
     QAction *redo = nullptr;

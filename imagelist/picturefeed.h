@@ -41,6 +41,8 @@ public:
     // Shows the current picture at once when it is made within `waitMs`
     // (the window's first picture, while it opens); otherwise as show().
     void showWithin(int waitMs);
+    // Whether a picture asked for is still to be shown.
+    bool isWaiting() const { return !awaitedPath.isEmpty(); }
     // +1 paging forward, -1 back: where the pictures made ahead lie.
     void setPagingDirection(int direction) { pagingDirection = direction; }
 

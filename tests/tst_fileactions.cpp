@@ -118,12 +118,18 @@ void TestFileActions::copyGivesPixelsAndFile()
     auto w = openWindow(QStringLiteral("3.png"));
     QVERIFY(w);
     WindowParts p(w.get());
+    const int decodes = guiThreadDecodes();
     QTest::keyClick(p.cmbZoom, Qt::Key_C, Qt::ControlModifier);
     const QMimeData *data = QApplication::clipboard()->mimeData();
     QVERIFY(data);
     QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(dir->filePath(QStringLiteral("3.png")))});
     QVERIFY(data->hasFormat(QStringLiteral("text/uri-list")));
+    // The pixels join the file once they are decoded, off the GUI thread.
+    QTRY_VERIFY(QApplication::clipboard()->mimeData()->hasImage());
+    data = QApplication::clipboard()->mimeData();
+    QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(dir->filePath(QStringLiteral("3.png")))});
     QCOMPARE(qvariant_cast<QImage>(data->imageData()).size(), QSize(40, 30));
+    QCOMPARE(guiThreadDecodes(), decodes);
 }
 
 // Delete, from the list, moves the current file to the trash: its row goes
