@@ -4,8 +4,8 @@
 #include <mutex>
 
 // Lets the view's pictures go before the thumbnails when both want a core:
-// while the view makes a picture (on the GUI thread, or ahead of a page
-// turn), thumbnail workers wait before they begin another image. A worker
+// while a picture the view waits for is made, thumbnail workers wait before
+// they begin another image. A worker
 // finishes the image in hand. Any thread may use it; one object is shared by
 // the window's view and its thumbnail pipelines, and outlives them.
 class DecodePriority

@@ -95,6 +95,8 @@ public:
     ImageFileList &imageFileList() { return *files; }
     PictureFeed &pictures() { return *feed; }
     ListIconFeeder &thumbnails() const;
+    // What lets the view's pictures go before the thumbnails.
+    DecodePriority &decodePriority() { return viewFirst; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

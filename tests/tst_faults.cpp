@@ -264,13 +264,17 @@ void TestFaults::stressOpenSwitchSortClose()
             QCOMPARE(window.imageFiles().at(row), folders.last() + QStringLiteral("/p%1.png").arg(5 + row));
             QCOMPARE(p.icon(row).availableSizes().value(0), expected);
         }
-        // Close in the middle of a run, on pictures large enough to be caught at it.
+        // Close in the middle of a run: its workers are held before their
+        // first pictures until the window is closed.
         const QString large = dir->filePath(QStringLiteral("large"));
         TestSupport::makeImages(large, {"1.png", "2.png", "3.png", "4.png", "5.png", "6.png"},
                                 QSize(2400, 1600));
-        window.setImagePath(large, QString());
-        QVERIFY(window.thumbnails().pipeline());
-        QVERIFY(QTest::qWaitFor([] { return TestSupport::pipelineThreadCount() > 0; }, 5000));
+        {
+            const DecodePriority::ViewDecode holding(&window.decodePriority());
+            window.setImagePath(large, QString());
+            QVERIFY(window.thumbnails().pipeline());
+            QVERIFY(QTest::qWaitFor([] { return TestSupport::pipelineThreadCount() > 0; }, 30000));
+        }
     }
     // wait() returns a moment before the system thread leaves /proc.
     QTRY_COMPARE_WITH_TIMEOUT(TestSupport::pipelineThreadCount(), 0, 1000);
