@@ -84,6 +84,10 @@ int measureParts(const QString &root);
 // opening large trees, and following the disk.
 int runBrowsingCases(const QString &root);
 
+// The view's zoom, rotation and refit steps over large pictures, a held +
+// key and a dragged window edge.
+int runStepCases(const QString &root);
+
 // Storms of changes in the open 100,000-file tree.
 int runStormCases(const QString &root);
 

@@ -8,6 +8,7 @@
 //   tembrisk_bench pictures DIR   only the picture cases
 //   tembrisk_bench browsing DIR   only the browsing cases (page turns, opening
 //                                 large trees, following the disk)
+//   tembrisk_bench steps DIR      only the view's zoom, rotation and refit steps
 //   tembrisk_bench storms DIR     only the storms of changes in the open tree
 //   tembrisk_bench photographer DIR  only camera RAW and the sort by date taken
 //   tembrisk_bench files DIR      only moving 1,000 photos to a folder
@@ -550,7 +551,7 @@ int main(int argc, char *argv[])
     configureImageReading();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
-        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|storms|photographer|files|listing|windowicons|rss|pngfitted|parts|library|library100k DIR"
+        out << "usage: tembrisk_bench fixtures|run|pictures|browsing|steps|storms|photographer|files|listing|windowicons|rss|pngfitted|parts|library|library100k DIR"
             << Qt::endl;
         return 2;
     }
@@ -563,13 +564,15 @@ int main(int argc, char *argv[])
         return makeFixtures(root) || makePictureFixtures(root) || makePhotoFixtures(root);
     if (command == QLatin1String("run"))
         return runAll(root, QCoreApplication::applicationFilePath()) || runPictureCases(root)
-            || runBrowsingCases(root) || runStormCases(root) || runPhotoCases(root) || runFileCases(root);
+            || runBrowsingCases(root) || runStepCases(root) || runStormCases(root) || runPhotoCases(root) || runFileCases(root);
     if (command == QLatin1String("pictures"))
         return runPictureCases(root);
     if (command == QLatin1String("browsing"))
         return runBrowsingCases(root);
     if (command == QLatin1String("storms"))
         return runStormCases(root);
+    if (command == QLatin1String("steps"))
+        return runStepCases(root);
     if (command == QLatin1String("photographer"))
         return runPhotoCases(root);
     if (command == QLatin1String("files"))

@@ -99,12 +99,15 @@ constexpr qint64 headBytes = 64 * 1024;
 // program truncates while it is mapped would crash the reader. Its first
 // bytes are read first and must be a picture's; a file larger than the image
 // budget holds no image that fits it.
-ImageDecoder::ImageDecoder(const QString &path, int pageWanted)
+ImageDecoder::ImageDecoder(const QString &path, int pageWanted, const std::atomic<bool> *stopFlag)
     : page(std::max(0, pageWanted))
+    , stop(stopFlag)
 {
     if (!readFile(path))
         return;
     library = openFormatReader(bytes, page);
+    if (library)
+        library->setStop(stop);
     buffer.setBuffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     const QByteArray detected = library ? QByteArray() : detectFormat(&buffer);
@@ -171,13 +174,17 @@ bool ImageDecoder::readFile(const QString &path)
         readFault = ReadFault::TooLarge;
         return false;
     }
-    // The rest read straight in after the first bytes, with no second copy.
+    // The rest read straight in after the first bytes, with no second copy,
+    // in pieces between which a stop ends the read.
     bytes.resize(fileSize);
-    const qint64 rest = fileSize - headSize;
-    if (rest > 0 && file.read(bytes.data() + headSize, rest) != rest) {
-        readFault = ReadFault::ReadError;
-        bytes.clear();
-        return false;
+    constexpr qint64 piece = 4 * 1024 * 1024;
+    for (qint64 at = headSize; at < fileSize; at += piece) {
+        const qint64 length = std::min(piece, fileSize - at);
+        if (stopped() || file.read(bytes.data() + at, length) != length) {
+            readFault = ReadFault::ReadError;
+            bytes.clear();
+            return false;
+        }
     }
     return true;
 }
@@ -261,8 +268,10 @@ QSize ImageDecoder::size() const
 
 QImage ImageDecoder::read(const QSize &atLeast)
 {
-    QImage image = transformedPicture(decode(turnsQuarter(orientation) ? atLeast.transposed() : atLeast, false),
-                                      orientation);
+    QImage image = decode(turnsQuarter(orientation) ? atLeast.transposed() : atLeast, false);
+    if (stopped())
+        return QImage();
+    image = transformedPicture(image, orientation);
     convertToSrgb(&image, iccProfile);
     return image;
 }
@@ -270,9 +279,19 @@ QImage ImageDecoder::read(const QSize &atLeast)
 QImage ImageDecoder::readScaled(const QSize &size)
 {
     const QSize stored = turnsQuarter(orientation) ? size.transposed() : size;
-    QImage image = transformedPicture(scalePicture(decode(stored, true), stored), orientation);
+    QImage image = decode(stored, true);
+    if (stopped())
+        return QImage();
+    image = transformedPicture(scalePicture(image, stored), orientation);
     convertToSrgb(&image, iccProfile);
     return image;
+}
+
+// A decode cut short by the stop gives a part of the picture, not worth
+// turning or converting.
+bool ImageDecoder::stopped() const
+{
+    return stop && stop->load(std::memory_order_relaxed);
 }
 
 namespace {

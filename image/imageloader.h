@@ -61,12 +61,13 @@ enum class ReadFault {
 // fits. Anything refused or unreadable gives a null image. A truncated file
 // gives what the reader could decode.
 //
-// Thread-safe: the thumbnail threads decode concurrently with the GUI thread.
+// Thread-safe: the thumbnail threads and the view's workers decode at once.
 class ImageDecoder
 {
 public:
     // Page `page` (from 0) of a file of pages (TIFF); other files have one.
-    explicit ImageDecoder(const QString &path, int page = 0);
+    // Once `stop` is set (see setStop()), the file is read no further.
+    explicit ImageDecoder(const QString &path, int page = 0, const std::atomic<bool> *stop = nullptr);
     ~ImageDecoder();
 
     // The picture's full upright size from the file's header; invalid when
@@ -159,6 +160,7 @@ private:
     std::unique_ptr<PngRows::Stream> pngRows;
     std::unique_ptr<JpegWindow::Stream> jpegRows;
     const std::atomic<bool> *stop = nullptr;
+    bool stopped() const;
 };
 
 // `image` scaled to `size`: averaged when it shrinks, interpolated when it

@@ -58,8 +58,7 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     // shown, when the header tells its size; otherwise it is decoded whole
     // and scaled after. Sizes are taken after rotation: 90 and 270 swap
     // width and height.
-    ImageDecoder decoder(path, page);
-    decoder.setStop(stop);
+    ImageDecoder decoder(path, page, stop);
     decoder.setDevelopWanted(settings.developRaw);
     decoder.setDraftAllowed(draftAllowed);
     // As tagged: a CMYK picture's profile is used up by its conversion.
@@ -145,6 +144,8 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
 
     if (!upright.isEmpty())
         made.pictureSize = upright;
+    if (stop && stop->load(std::memory_order_relaxed))
+        return made; // cut short, and thrown away
     if (picture.isNull()) {
         made.reportedSize = size;
         made.fault = decoder.fault();

@@ -21,10 +21,12 @@ PicturePreloader::~PicturePreloader()
     {
         const std::lock_guard<std::mutex> lock(mutex);
         stopRequested = true;
-        abandonMaking = true;
+        for (std::atomic<bool> &abandon : abandonMaking)
+            abandon = true;
     }
     changed.notify_all();
-    worker.join();
+    for (BackgroundThread &worker : workers)
+        worker.join();
 }
 
 void PicturePreloader::setShown(const QString &path, const ViewSettings &settings, const ViewPicture &picture)
@@ -117,8 +119,10 @@ bool PicturePreloader::isWanted(const Entry &entry, const std::vector<Wanted> &w
 // runs no thread.
 void PicturePreloader::startWorker()
 {
-    if (!worker.isStarted())
-        worker.start([this] { run(); }, "PicturePreloader");
+    if (workers[viewLane].isStarted())
+        return;
+    workers[viewLane].start([this] { run(viewLane); }, "PicturePreloader");
+    workers[aheadLane].start([this] { run(aheadLane); }, "PictureAhead");
 }
 
 bool PicturePreloader::take(const QString &path, const ViewSettings &settings, ViewPicture *picture, bool wait,
@@ -230,64 +234,76 @@ void PicturePreloader::reconsiderMaking(const std::vector<Wanted> &wanted, const
             continue;
         entry.abandoned = entry.settings != settings || (!entry.shown && !isWanted(entry, wanted));
         if (entry.abandoned)
-            abandonMaking = true;
+            abandonMaking[entry.lane] = true;
     }
 }
 
-void PicturePreloader::run()
+// Each lane makes one picture at a time, the first entry still to be made
+// that is its own: the view lane the shown picture and the one the view
+// waits for, the ahead lane the others. The picture the view waits for so
+// never queues behind one made ahead, which is abandoned meanwhile.
+void PicturePreloader::run(int lane)
 {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        const auto queued = [this] {
-            return std::find_if(entries.begin(), entries.end(),
-                                [](const Entry &entry) { return entry.state == State::Queued; });
+        const auto queued = [this, lane] {
+            return std::find_if(entries.begin(), entries.end(), [lane](const Entry &entry) {
+                return entry.state == State::Queued && ((entry.shown || entry.shownNext) == (lane == viewLane));
+            });
         };
         changed.wait(lock, [&] { return stopRequested || queued() != entries.end(); });
         if (stopRequested)
             return;
         auto it = queued();
         it->state = State::Making;
-        const QString path = it->path;
-        const int page = it->page;
-        const ViewSettings settings = it->settings;
-        const bool shownNext = it->shownNext;
-        const bool draftAllowed = !it->draftMade;
+        it->lane = lane;
         it->abandoned = false;
-        abandonMaking = false;
+        abandonMaking[lane] = false;
+        const Entry making = *it;
         lock.unlock();
 
         ViewPicture picture;
         {
             // Only the picture the view waits for holds the thumbnails back;
             // one made ahead takes its turn with them.
-            const DecodePriority::ViewDecode first(shownNext ? priority : nullptr);
-            picture = makeViewPicture(path, settings, &abandonMaking, page, draftAllowed);
+            const DecodePriority::ViewDecode first(making.shownNext ? priority : nullptr);
+            picture = makeViewPicture(making.path, making.settings, &abandonMaking[lane], making.page,
+                                      !making.draftMade);
         }
         ++madeCount;
 
         lock.lock();
-        it = std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
-            return entry.state == State::Making && entry.path == path && entry.page == page
-                && entry.settings == settings;
-        });
-        if (it != entries.end() && abandonMaking) {
-            // Perhaps cut short: made again if it is wanted again.
-            if (it->abandoned)
-                entries.erase(it);
-            else
-                it->state = State::Queued;
-        } else if (it != entries.end()) {
-            // A draft is held until the full picture replaces it.
-            const bool draft = picture.rendition == Rendition::Draft;
-            it->state = draft ? State::Queued : State::Ready;
-            it->draftMade = draft;
-            it->stamp = picture.stamp;
-            it->tooLarge = !makeRoomFor(*it, picture.image.sizeInBytes());
-            it->picture = it->tooLarge ? ViewPicture() : std::move(picture);
-        }
+        settle(lane, std::move(picture));
         changed.notify_all();
         lock.unlock();
-        Q_EMIT sig_prepared(path);
+        Q_EMIT sig_prepared(making.path);
         lock.lock();
     }
+}
+
+// Keeps what a lane made in its entry, unless it was abandoned meanwhile.
+// Called with the mutex held.
+void PicturePreloader::settle(int lane, ViewPicture picture)
+{
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
+        return entry.state == State::Making && entry.lane == lane;
+    });
+    if (it == entries.end())
+        return;
+    it->lane = -1;
+    if (abandonMaking[lane]) {
+        // Perhaps cut short: made again if it is wanted again.
+        if (it->abandoned)
+            entries.erase(it);
+        else
+            it->state = State::Queued;
+        return;
+    }
+    // A draft is held until the full picture replaces it.
+    const bool draft = picture.rendition == Rendition::Draft;
+    it->state = draft ? State::Queued : State::Ready;
+    it->draftMade = draft;
+    it->stamp = picture.stamp;
+    it->tooLarge = !makeRoomFor(*it, picture.image.sizeInBytes());
+    it->picture = it->tooLarge ? ViewPicture() : std::move(picture);
 }

@@ -14,28 +14,31 @@
 #include <mutex>
 #include <vector>
 
-// Makes the pictures the view will most likely show next, on a background
-// thread of its own (see BackgroundThread), at the size they will be shown
-// (see makeViewPicture), so that a page turn finds its picture ready.
+// Makes the pictures the view shows and will most likely show next, on
+// background threads of its own (see BackgroundThread), at the size they
+// will be shown (see makeViewPicture), so that a page turn finds its picture
+// ready and a zoom step never waits on the GUI thread.
 //
 // It holds the shown picture (which shares its pixels with the view) and at
 // most three prepared ones. A picture is handed out only for the settings it
 // was made with, and only while its file has the modification time and size
 // it had when the picture was begun.
 //
-// What crosses threads: the entries (under one mutex), the stop flag and the
-// flag that abandons the picture in hand. The worker makes one picture at a
-// time, the first entry still to be made, and says so with sig_prepared(),
-// queued to the GUI thread. A picture in the making that is no longer wanted
-// is abandoned: a decode that reads rows ends at the next row, and its
-// picture is thrown away (made again if it is wanted again by then). The
-// destructor stops the worker and waits for it; it abandons the picture in
-// hand first.
+// Two lanes make pictures, each one at a time: the view lane the picture the
+// view waits for (and the shown one made in full), the ahead lane the ones
+// made ahead, so that the first never queues behind the others. Each says
+// what it made with sig_prepared(), queued to the GUI thread.
+//
+// What crosses threads: the entries (under one mutex), the stop flag and
+// each lane's flag that abandons the picture in hand. A picture in the
+// making that is no longer wanted is abandoned: the file's read and a decode
+// that reads rows end at the next piece or row, and its picture is thrown
+// away (made again if it is wanted again by then). The destructor stops the
+// lanes and waits for them; it abandons the pictures in hand first.
 //
 // A picture that takes long to make (a camera RAW developed whole) is made
 // as a quick draft first (Rendition::Draft), handed out and shown while the
-// worker makes it again in full, the shown one before those made ahead;
-// sig_prepared() says so each time.
+// view lane makes it again in full; sig_prepared() says so each time.
 class PicturePreloader : public QObject
 {
     Q_OBJECT
@@ -94,6 +97,7 @@ private:
         bool shownNext = false; // the view waits for it
         bool abandoned = false; // in the making, and no longer wanted
         bool draftMade = false; // the next making is the full picture
+        int lane = -1;          // the lane making it
         // A draft to hand out until the full picture is made.
         bool holdsDraft() const { return draftMade && !tooLarge && !picture.image.isNull(); }
     };
@@ -113,14 +117,17 @@ private:
     // mutex held.
     bool makeRoomFor(const Entry &made, qint64 bytes);
     void startWorker();
-    void run();
+    static constexpr int viewLane = 0;
+    static constexpr int aheadLane = 1;
+    void run(int lane);
+    void settle(int lane, ViewPicture picture);
 
     DecodePriority *const priority;
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> abandonMaking{false};
+    std::atomic<bool> abandonMaking[2] = {false, false}; // a lane's picture in hand
     std::atomic<int> madeCount{0};
     mutable std::mutex mutex; // guards entries
     std::condition_variable changed;
     std::vector<Entry> entries;
-    BackgroundThread worker; // started by the first prepare()
+    BackgroundThread workers[2]; // the lanes, started by the first prepare()
 };

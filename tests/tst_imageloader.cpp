@@ -1075,8 +1075,8 @@ void TestImageLoader::pictureStampedBeforeItsDecode()
     QCOMPARE(taken.image.size(), QSize(30, 10));
 }
 
-// A decode that is no longer wanted ends between two rows, giving what it
-// had read; the preloader never hands such a picture out, and makes it again
+// A decode that is no longer wanted ends between two rows and gives nothing
+// (a part, not worth scaling or converting); the preloader makes it again
 // when it is wanted again.
 void TestImageLoader::abandonedDecodeEndsAtARow_data()
 {
@@ -1094,9 +1094,7 @@ void TestImageLoader::abandonedDecodeEndsAtARow()
     std::atomic<bool> stop{true};
     ImageDecoder stopped(path);
     stopped.setStop(&stop);
-    const QImage partial = stopped.readScaled(shown);
-    QCOMPARE(partial.size(), shown);
-    QVERIFY(partial.pixel(400, 799) != white);
+    QVERIFY(stopped.readScaled(shown).isNull());
     QCOMPARE(ImageDecoder(path).readScaled(shown).pixel(400, 799), white);
 
     ViewSettings settings;
