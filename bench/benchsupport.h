@@ -84,6 +84,15 @@ int measureParts(const QString &root);
 // opening large trees, and following the disk.
 int runBrowsingCases(const QString &root);
 
+// Whether rows first..last of the window's list have their icons.
+bool rowsHaveIcons(const QListView *list, int first, int last);
+// Opens `libraryFolder` below `root` (`count` small images) in the window
+// and prints its timings; lists the 100,000-file tree against find.
+int measureLibrary(const QString &root, const QString &libraryFolder, int count);
+int measureListing(const QString &root);
+// Thumbnails the photos in the window and prints the peak resident set.
+int measurePeakRss(const QString &root);
+
 // The view's zoom, rotation and refit steps over large pictures, a held +
 // key and a dragged window edge.
 int runStepCases(const QString &root);

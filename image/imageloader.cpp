@@ -174,17 +174,25 @@ bool ImageDecoder::readFile(const QString &path)
         readFault = ReadFault::TooLarge;
         return false;
     }
-    // The rest read straight in after the first bytes, with no second copy,
-    // in pieces between which a stop ends the read.
+    if (!readRest(&file, fileSize)) {
+        readFault = ReadFault::ReadError;
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+// The rest of the file read straight in after the first bytes, with no
+// second copy, in pieces between which a stop ends the read.
+bool ImageDecoder::readRest(QFile *file, qint64 fileSize)
+{
+    const qint64 headSize = bytes.size();
     bytes.resize(fileSize);
     constexpr qint64 piece = 4 * 1024 * 1024;
     for (qint64 at = headSize; at < fileSize; at += piece) {
         const qint64 length = std::min(piece, fileSize - at);
-        if (stopped() || file.read(bytes.data() + at, length) != length) {
-            readFault = ReadFault::ReadError;
-            bytes.clear();
+        if (stopped() || file->read(bytes.data() + at, length) != length)
             return false;
-        }
     }
     return true;
 }

@@ -14,6 +14,8 @@
 #include "image/animation.h"
 #include "image/formatreader.h"
 
+class QFile;
+
 namespace PngRows {
 class Stream;
 }
@@ -137,6 +139,7 @@ public:
 
 private:
     bool readFile(const QString &path);
+    bool readRest(QFile *file, qint64 fileSize);
     void takeLibraryHeader();
     void takeHeader(const QByteArray &detected);
     QImage decode(const QSize &atLeast, bool exactly);

@@ -59,7 +59,11 @@ PictureView::PictureView(QWidget *parent)
     connect(scrollArea, &ScrollAreaDIL::sig_lastPage, this, &PictureView::sig_lastPage);
     connect(scrollArea, &ScrollAreaDIL::sig_menuWanted, this, &PictureView::sig_menuWanted);
     connect(scrollArea, &ScrollAreaDIL::sig_dragOutWanted, this, &PictureView::sig_dragOutWanted);
+    makeTimers();
+}
 
+void PictureView::makeTimers()
+{
     frameTimer = new QTimer(this);
     frameTimer->setSingleShot(true);
     connect(frameTimer, &QTimer::timeout, this, [this] {
@@ -85,10 +89,9 @@ PictureView::PictureView(QWidget *parent)
     waitTimer->setInterval(150);
     connect(waitTimer, &QTimer::timeout, this, [this] {
         // A stand-in is the picture already, only not sharp yet.
-        if (standIn->isShowing()) {
-        } else if (canvas->isShowing()) {
+        if (canvas->isShowing() && !standIn->isShowing()) {
             canvas->setDimmed(true);
-        } else {
+        } else if (!standIn->isShowing()) {
             auto *dim = new QGraphicsOpacityEffect(label);
             dim->setOpacity(0.35);
             label->setGraphicsEffect(dim);

@@ -160,6 +160,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void makeTimers();
     void stepZoom(int direction);
     void stopWaiting();
     void zoomByKey(int type);
