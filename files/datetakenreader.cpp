@@ -1,6 +1,6 @@
 #include "files/datetakenreader.h"
 
-#include "image/pictureinfo.h"
+#include "image/metadataworker.h"
 
 #include <QFileInfo>
 
@@ -93,7 +93,12 @@ void DateTakenReader::run()
         for (const QString &path : mine) {
             if (stopRequested)
                 break;
-            QDateTime taken = readDateTaken(path);
+            // A file that takes longer than its share, or is still in hand
+            // when the reading stops, counts as one that records no date.
+            QDateTime taken;
+            if (MetadataWorker::forThisThread().readDateTaken(path, &taken, &stopRequested)
+                == MetadataWorker::Outcome::GivenUp)
+                taken = QDateTime();
             if (!taken.isValid())
                 taken = QFileInfo(path).lastModified();
             found.append({path, taken.isValid() ? taken.toMSecsSinceEpoch() : 0});

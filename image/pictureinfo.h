@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
@@ -15,7 +16,7 @@ struct PictureInfo
 {
     struct Fact
     {
-        const char *label;
+        QByteArray label; // untranslated, as QT_TRANSLATE_NOOP marks it
         QString value;
     };
     QList<Fact> facts;

@@ -3,8 +3,10 @@
 #include "image/animation.h"
 #include "image/colorprofile.h"
 #include "image/imageloader.h"
+#include "image/metadataworker.h"
 #include "image/zoom.h"
 
+#include <QCoreApplication>
 #include <QTransform>
 
 #include <algorithm>
@@ -14,6 +16,15 @@
 // modes fill the area's device pixels, and a fixed rate counts image pixels
 // against device pixels, so nothing is stretched.
 namespace {
+
+// What the info panel shows of a file whose metadata was given up.
+PictureInfo unreadInfo()
+{
+    PictureInfo info;
+    info.facts.append({QT_TRANSLATE_NOOP("DlgImageList", "Metadata"),
+                       QCoreApplication::translate("DlgImageList", "Not read: it took too long")});
+    return info;
+}
 
 // The size a picture of `image` pixels (turned) is scaled to for `settings`,
 // if it is scaled at all.
@@ -153,7 +164,10 @@ ViewPicture makeViewPicture(const QString &path, const ViewSettings &settings, c
     }
     made.rendition = decoder.rendition();
     if (settings.wantInfo) {
-        made.info = readPictureInfo(decoder.fileBytes());
+        // Read apart, and given up when it takes too long or the picture is
+        // no longer wanted.
+        if (MetadataWorker::forThisThread().readInfo(path, &made.info, stop) == MetadataWorker::Outcome::GivenUp)
+            made.info = unreadInfo();
         // Untagged pictures are shown as sRGB.
         const QString profile = profileDescription(taggedProfile);
         made.info.facts.prepend({QT_TRANSLATE_NOOP("DlgImageList", "Colour profile"),

@@ -142,12 +142,12 @@ void InfoPanel::render()
         row(translated(QT_TRANSLATE_NOOP("DlgImageList", "Format")), shown->info.format.toHtmlEscaped());
     for (const PictureInfo::Fact &fact : std::as_const(shown->info.facts)) {
         QString value = fact.value.toHtmlEscaped();
-        if (qstrcmp(fact.label, "Position") == 0 && shown->info.hasPosition) {
+        if (fact.label == "Position" && shown->info.hasPosition) {
             const QString geo = QStringLiteral("geo:%1,%2").arg(shown->info.latitude, 0, 'f', 6)
                                     .arg(shown->info.longitude, 0, 'f', 6);
             value = QStringLiteral("<a href=\"%1\">%2</a>").arg(geo, value);
         }
-        row(translated(fact.label), value);
+        row(translated(fact.label.constData()), value);
     }
     html += QStringLiteral("</table>");
     const bool allShown = showAll->isChecked() && !shown->info.tags.isEmpty();

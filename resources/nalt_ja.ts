@@ -665,6 +665,14 @@
         <translation>カラープロファイル</translation>
     </message>
     <message>
+        <source>Metadata</source>
+        <translation>メタデータ</translation>
+    </message>
+    <message>
+        <source>Not read: it took too long</source>
+        <translation>読み取りを中止しました: 時間がかかりすぎます</translation>
+    </message>
+    <message>
         <source>Sort Date Taken</source>
         <translation>撮影日時で並べ替え</translation>
     </message>

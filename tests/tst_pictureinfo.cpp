@@ -136,7 +136,7 @@ void TestPictureInfo::nothingToSay()
     QFETCH(QByteArray, bytes);
     const PictureInfo info = readPictureInfo(bytes);
     for (const PictureInfo::Fact &fact : info.facts)
-        QVERIFY2(qstrcmp(fact.label, "Camera") == 0 || qstrcmp(fact.label, "Orientation") == 0, fact.label);
+        QVERIFY2(fact.label == "Camera" || fact.label == "Orientation", fact.label.constData());
     QVERIFY(!info.hasPosition);
 }
 

@@ -25,6 +25,7 @@ done
 dpkg -x "$deb" "$work/root"
 root="$work/root"
 for file in usr/bin/tembrisk \
+            usr/libexec/tembrisk/tembrisk-worker \
             usr/share/applications/org.tembrisk.Tembrisk.desktop \
             usr/share/icons/hicolor/scalable/apps/org.tembrisk.Tembrisk.svg \
             usr/share/metainfo/org.tembrisk.Tembrisk.metainfo.xml \
@@ -32,6 +33,7 @@ for file in usr/bin/tembrisk \
   [ -f "$root/$file" ] || fail "missing $file"
 done
 [ -x "$root/usr/bin/tembrisk" ] || fail "tembrisk is not executable"
+[ -x "$root/usr/libexec/tembrisk/tembrisk-worker" ] || fail "tembrisk-worker is not executable"
 
 desktop-file-validate "$root/usr/share/applications/org.tembrisk.Tembrisk.desktop"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.tembrisk.Tembrisk.metainfo.xml"
