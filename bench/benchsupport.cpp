@@ -1,6 +1,7 @@
 #include "bench/benchsupport.h"
 
 #include "imagelist/dlgimagelist.h"
+#include "imagelist/picturefeed.h"
 #include "settings/settingsstore.h"
 
 #include <QFile>
@@ -77,6 +78,12 @@ std::unique_ptr<DlgImageList> shownWindow(int listMode, int zoomType)
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     return window;
+}
+
+void drawAgain(DlgImageList *window)
+{
+    window->showCurrentImage();
+    waitUntil([window] { return !window->pictures().isWaiting(); });
 }
 
 QString ratio(double value)

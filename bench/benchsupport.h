@@ -42,6 +42,10 @@ qint64 peakResidentKb();
 // otherwise at their defaults, shown and exposed; null when it is not.
 std::unique_ptr<DlgImageList> shownWindow(int listMode, int zoomType);
 
+// Draws the window's current picture anew and returns once it is shown
+// (it is made off the GUI thread).
+void drawAgain(DlgImageList *window);
+
 // The window's list: its rows, the current one, and whether a row has its icon.
 QListView *listOf(const QWidget *window);
 int listRows(const QListView *list);

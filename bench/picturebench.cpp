@@ -386,7 +386,7 @@ int runPictureCases(const QString &root)
     QList<double> untaggedTimes, taggedTimes;
     for (int i = 0; i < 15; ++i)
         for (auto [window, times] : {std::pair{&untaggedWindow, &untaggedTimes}, std::pair{&taggedWindow, &taggedTimes}})
-            times->append(medianMs(1, [&] { window->showCurrentImage(); }));
+            times->append(medianMs(1, [&] { drawAgain(window); }));
     std::sort(untaggedTimes.begin(), untaggedTimes.end());
     std::sort(taggedTimes.begin(), taggedTimes.end());
     const double untagged = untaggedTimes.at(7);

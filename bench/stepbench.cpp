@@ -1,4 +1,5 @@
-// The view's steps: zoom, rotation and refit over large pictures, measured as
+// The view's steps: zoom, rotation and refit over large pictures (and the
+// picture cases' SVG and a camera RAW developed), measured as
 // how long each held the GUI thread and how long until the exact picture was
 // on the screen, against the time the same picture takes to make alone; a
 // held + key; and a window edge dragged over a fitted picture.
@@ -19,7 +20,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -64,15 +67,24 @@ int makeStepFixtures(const QString &root)
     return 0;
 }
 
-// Each step through the window's own combo boxes, from the fitted picture.
-void measureSteps(const QString &root, const QString &name)
+// Each step through the window's own combo boxes, from the picture of `path`
+// fitted (a camera RAW developed when `develop`).
+void measureSteps(const QString &path, bool develop)
 {
+    if (!QFile::exists(path))
+        return;
     auto window = shownWindow(0, WITHIN_WH);
-    window->setImagePath(stepsDir(root), stepsDir(root) + QLatin1Char('/') + name);
+    window->setImagePath(QFileInfo(path).path(), path);
     waitUntil([&] { return settled(window.get()); });
+    if (develop) {
+        for (QAction *action : window->findChildren<QAction *>())
+            if (action->text() == QLatin1String("Develop RAW"))
+                action->trigger();
+        waitUntil([&] { return settled(window.get()); });
+    }
     const Step steps[] = {{"50 %", "cmbZoom", R050 - 1},  {"400 %", "cmbZoom", R400 - 1}, {"fit", "cmbZoom", WITHIN_WH - 1},
                           {"90°", "cmbRot", 1},           {"0°", "cmbRot", 0},           {"100 %", "cmbZoom", R100 - 1}};
-    const QString path = stepsDir(root) + QLatin1Char('/') + name;
+    const QString name = QFileInfo(path).fileName() + (develop ? QStringLiteral(" developed") : QString());
     for (const Step &step : steps) {
         auto *combo = window->findChild<QComboBox *>(QLatin1String(step.combo));
         StallMeter stalls;
@@ -152,7 +164,12 @@ int runStepCases(const QString &root)
     if (makeStepFixtures(root))
         return 1;
     for (const QString &name : {QStringLiteral("big.png"), QStringLiteral("photo.jpg")})
-        measureSteps(root, name);
+        measureSteps(stepsDir(root) + QLatin1Char('/') + name, false);
+    // The picture cases' 270-megapixel JPEG and SVG, and a camera RAW, where
+    // their fixtures were made.
+    measureSteps(root + QStringLiteral("/formats/huge.jpg"), false);
+    measureSteps(root + QStringLiteral("/formats/illustration.svg"), false);
+    measureSteps(root + QStringLiteral("/raw/raw00.dng"), true);
     measureHeldPlus(root);
     measureEdgeDrag(root);
     return 0;

@@ -413,9 +413,9 @@ int runAll(const QString &root, const QString &self)
                                           photos.first()});
     });
     zoom->setCurrentIndex(WITHIN_WH - 1);
-    const double fitted = medianMs(5, [&] { window.showCurrentImage(); });
+    const double fitted = medianMs(5, [&] { drawAgain(&window); });
     zoom->setCurrentIndex(R100 - 1);
-    const double full = medianMs(5, [&] { window.showCurrentImage(); });
+    const double full = medianMs(5, [&] { drawAgain(&window); });
     row(QStringLiteral("12-megapixel JPEG drawn under withinWxH vs djpeg"), ms(fitted), ms(djpeg),
         ratio(fitted / djpeg), QStringLiteral("<= 0.7"));
     row(QStringLiteral("12-megapixel JPEG drawn at 100 % vs djpeg"), ms(full), ms(djpeg),

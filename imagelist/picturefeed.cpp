@@ -17,7 +17,7 @@ PictureFeed::PictureFeed(const ImageFileList *fileList, PictureView *pictureView
     connect(preloader, &PicturePreloader::sig_prepared, this, &PictureFeed::showPrepared);
 }
 
-// The preloader's thread ends with it: it finishes the picture in hand.
+// The preloader's lanes end with it: the pictures in hand are abandoned.
 PictureFeed::~PictureFeed()
 {
     delete preloader;
@@ -28,7 +28,7 @@ void PictureFeed::restart(const QString &file)
     awaitedPath.clear();
     pagedPath.clear();
     preloader->clear();
-    if (isImageFile(file))
+    if (isImageFile(file) && view->knowsItsSize())
         preloader->prepare({file}, view->settings(), true);
 }
 
@@ -47,6 +47,13 @@ void PictureFeed::request(const QString &path, int wantedPage)
 {
     if (path.isEmpty())
         return;
+    // Made once the view is laid out (see DlgImageList::showEvent), for the
+    // size it then has.
+    if (!view->knowsItsSize()) {
+        awaitedPath = path;
+        awaitedPage = wantedPage;
+        return;
+    }
     const ViewSettings settings = view->settings();
     ViewPicture made;
     if (preloader->take(path, settings, &made, false, wantedPage)) {
@@ -66,8 +73,10 @@ void PictureFeed::request(const QString &path, int wantedPage)
 void PictureFeed::showWithin(int waitMs)
 {
     const QString path = files->currentPath();
-    if (path.isEmpty())
+    if (path.isEmpty() || !view->knowsItsSize()) {
+        show();
         return;
+    }
     const int wantedPage = path == pagedPath ? page : 0;
     const ViewSettings settings = view->settings();
     ViewPicture made;

@@ -129,6 +129,11 @@ ViewSettings PictureView::settings() const
             scrollArea->devicePixelRatioF(), enlargeSmall, developRaw, wantInfo};
 }
 
+bool PictureView::knowsItsSize() const
+{
+    return !isFitMode(zoomType_) || scrollArea->testAttribute(Qt::WA_Resized);
+}
+
 void PictureView::setZoomType(int type)
 {
     if (type == zoomType_)

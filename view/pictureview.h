@@ -28,7 +28,9 @@ class TileCanvas;
 // It does not read files. Its owner makes the picture for settings() (see
 // makeViewPicture) and hands it to showPicture(); whenever the view needs
 // the picture made again (its zoom type, rotation or, in a fit mode, its
-// size changed), it says so with sig_pictureWanted(). Clicks, the wheel and
+// size changed), it says so with sig_pictureWanted(), and shows meanwhile
+// the picture it has, scaled and turned by the painter to the new size and
+// rotation (a StandIn), centred where the view was. Clicks, the wheel and
 // the keys become requests (sig_nextPage, sig_zoomIn, ...) by the mouse
 // modes; the owner decides what each does (zoomIn() and zoomOut() step this
 // view's zoom).
@@ -49,6 +51,9 @@ public:
     // area's size in a fit mode (empty otherwise: a picture at a fixed rate
     // stays good when the area is resized) and the pixel ratio.
     ViewSettings settings() const;
+    // Whether settings() is worth a picture: in a fit mode, not before the
+    // area has a size of its own (a view never laid out has none).
+    bool knowsItsSize() const;
 
     int zoomType() const { return zoomType_; }
     int rotation() const { return rotation_; }
@@ -101,8 +106,9 @@ public:
 
     // Shows a picture made for settings(): its image, or why there is none,
     // and plays it when it is animated and the window is shown. With
-    // `keepPosition` (the full picture of a draft shown) it stays scrolled
-    // where it is.
+    // `keepPosition` (the same picture made anew: for another zoom, rotation
+    // or size, or the full picture of a draft) it stays centred where the
+    // view, or its stand-in, was.
     void showPicture(const ViewPicture &made, bool keepPosition = false);
     void clear();
     // Neither a picture nor why there is none is shown.
