@@ -80,10 +80,14 @@ std::unique_ptr<DlgImageList> shownWindow(int listMode, int zoomType)
     return window;
 }
 
+// Returns as the picture is shown, not at the next look.
 void drawAgain(DlgImageList *window)
 {
+    QEventLoop loop;
+    QObject::connect(&window->pictures(), &PictureFeed::sig_shown, &loop, &QEventLoop::quit);
     window->showCurrentImage();
-    waitUntil([window] { return !window->pictures().isWaiting(); });
+    if (window->pictures().isWaiting())
+        loop.exec();
 }
 
 QString ratio(double value)

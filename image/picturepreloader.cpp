@@ -57,12 +57,10 @@ void PicturePreloader::setShown(const QString &path, const ViewSettings &setting
         changed.notify_all();
         return;
     }
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const Entry &entry) {
-                                     return entry.path == path && entry.page == picture.page
-                                         && entry.settings == settings && entry.state != State::Making;
-                                 }),
-                  entries.end());
+    drop([&](const Entry &entry) {
+        return entry.path == path && entry.page == picture.page && entry.settings == settings
+            && entry.state != State::Making;
+    });
     entries.push_back(Entry{path, picture.page, settings, State::Ready, picture.stamp, picture, true, false});
 }
 
@@ -76,12 +74,10 @@ void PicturePreloader::prepare(const QStringList &paths, const ViewSettings &set
         for (const QString &path : paths.mid(0, maxPrepared))
             wanted.push_back({path, wanted.empty() ? page : 0});
         // An entry in the making stays until it is done: the worker writes to it.
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [&](const Entry &entry) {
-                                         return entry.state != State::Making
-                                             && (entry.settings != settings || (!entry.shown && !isWanted(entry, wanted)));
-                                     }),
-                      entries.end());
+        drop([&](const Entry &entry) {
+            return entry.state != State::Making
+                && (entry.settings != settings || (!entry.shown && !isWanted(entry, wanted)));
+        });
         for (const Wanted &one : wanted) {
             const bool known = std::any_of(entries.begin(), entries.end(), [&](const Entry &entry) {
                 return Wanted{entry.path, entry.page} == one && entry.settings == settings;
@@ -197,10 +193,21 @@ void PicturePreloader::clear()
     const std::lock_guard<std::mutex> lock(mutex);
     for (Entry &entry : entries)
         entry.shown = false;
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const Entry &entry) { return entry.state != State::Making; }),
-                  entries.end());
+    drop([](const Entry &entry) { return entry.state != State::Making; });
     reconsiderMaking({}, ViewSettings());
+    changed.notify_all();
+}
+
+// The entries `unwanted` picks go; their pictures are freed by a lane, not
+// by the caller (a picture of hundreds of megabytes takes the GUI thread
+// tens of milliseconds to give back). Called with the mutex held.
+void PicturePreloader::drop(const std::function<bool(const Entry &)> &unwanted)
+{
+    const auto gone = std::stable_partition(entries.begin(), entries.end(),
+                                            [&](const Entry &entry) { return !unwanted(entry); });
+    for (auto it = gone; it != entries.end(); ++it)
+        released.push_back(std::move(it->picture));
+    entries.erase(gone, entries.end());
 }
 
 // The pictures held, the shown one among them, stay within the image budget:
@@ -251,9 +258,17 @@ void PicturePreloader::run(int lane)
                 return entry.state == State::Queued && ((entry.shown || entry.shownNext) == (lane == viewLane));
             });
         };
-        changed.wait(lock, [&] { return stopRequested || queued() != entries.end(); });
+        changed.wait(lock, [&] { return stopRequested || !released.empty() || queued() != entries.end(); });
         if (stopRequested)
             return;
+        if (!released.empty()) {
+            std::vector<ViewPicture> freed;
+            freed.swap(released);
+            lock.unlock();
+            freed.clear();
+            lock.lock();
+            continue;
+        }
         auto it = queued();
         it->state = State::Making;
         it->lane = lane;

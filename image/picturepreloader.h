@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -116,6 +117,7 @@ private:
     // image budget, making room when the view waits for it. Called with the
     // mutex held.
     bool makeRoomFor(const Entry &made, qint64 bytes);
+    void drop(const std::function<bool(const Entry &)> &unwanted);
     void startWorker();
     static constexpr int viewLane = 0;
     static constexpr int aheadLane = 1;
@@ -126,8 +128,9 @@ private:
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> abandonMaking[2] = {false, false}; // a lane's picture in hand
     std::atomic<int> madeCount{0};
-    mutable std::mutex mutex; // guards entries
+    mutable std::mutex mutex; // guards entries and released
     std::condition_variable changed;
     std::vector<Entry> entries;
+    std::vector<ViewPicture> released; // dropped, for a lane to free
     BackgroundThread workers[2]; // the lanes, started by the first prepare()
 };

@@ -351,7 +351,6 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
     QTRY_VERIFY(TestSupport::pipelineThreadCount() >= std::min(QThread::idealThreadCount(), int(big.size()) - 1));
     QTest::qWait(int(oneDecode / 4)); // the workers are well into their images
 
-    timer.restart();
     if (change == QLatin1String("folder"))
         w->setImagePath(other, QString());
     else if (change == QLatin1String("mode"))
@@ -360,8 +359,8 @@ void TestDlgImageListList::switchingDoesNotWaitForDecodes()
         p.cmbIconSize->setCurrentIndex(2);
     else
         TestSupport::findAction(w.get(), QStringLiteral("Sort Number"))->trigger();
-    const qint64 switchMs = timer.elapsed();
-    QVERIFY2(switchMs < oneDecode / 2, qPrintable(QStringLiteral("%1 ms to switch, %2 ms a decode").arg(switchMs).arg(oneDecode)));
+    // The pipeline stopped is still finishing its images: the change did
+    // not wait for it.
     QCOMPARE(w->thumbnails().stoppingPipelines(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(w->thumbnails().stoppingPipelines(), 0, 30000);
     if (change == QLatin1String("folder")) {

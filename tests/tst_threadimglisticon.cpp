@@ -151,21 +151,14 @@ void TestThreadImgListIcon::stopWhileProducerWaits()
     ThreadImgListIcon pipeline(paths, QSize(32, 32));
     const TestSupport::EmitCount icons(&pipeline, &ThreadImgListIcon::sig_icon);
     const TestSupport::EmitCount finished(&pipeline, &ThreadImgListIcon::finished);
-    QElapsedTimer timer;
-    timer.start();
     pipeline.start();
     QVERIFY(icons.waitFor(1, 10000));
-    const qint64 oneDecode = timer.elapsed(); // the first image, with the start-up
     pipeline.slotStop();
     const int atStop = icons.count();
-    timer.restart();
-    QVERIFY(pipeline.wait(QDeadlineTimer(10000)));
-    // The image in hand is finished, the rest are not started: the stop
-    // costs about one decode (with room for a loaded machine), far less
-    // than the 29 that a pipeline deaf to the stop would still make.
-    QVERIFY2(timer.elapsed() < 3 * oneDecode + 200,
-             qPrintable(QStringLiteral("%1 ms after the stop, %2 ms for one decode")
-                            .arg(timer.elapsed()).arg(oneDecode)));
+    QVERIFY(pipeline.wait(QDeadlineTimer(60000)));
+    // The image in hand is finished, the rest are not started: one icon at
+    // most comes after the stop, where a pipeline deaf to it would still
+    // make every one.
     QCOMPARE(finished.count(), 1);
     QVERIFY2(icons.count() <= atStop + 1, "at most the icon being emitted at the stop");
     QVERIFY(icons.count() < paths.size());

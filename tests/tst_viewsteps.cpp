@@ -20,6 +20,7 @@ private Q_SLOTS:
     void init() { TestSupport::failOnUnexpectedWarnings(); }
     void stepAnsweredAtOnce_data();
     void stepAnsweredAtOnce();
+    void sizeBackStillReplacesTheStandIn();
 
 private:
     // The picture in the label (the one made for the view's settings).
@@ -105,6 +106,28 @@ void TestViewSteps::stepAnsweredAtOnce()
     QVERIFY(!standIn->isShowing());
     QCOMPARE(shownSize(view), standsFor);
     QCOMPARE(QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()), scrolled);
+}
+
+// A window dragged out and back to the size its fitted picture was made for
+// ends on that picture, not on the stand-in of the sizes between.
+void TestViewSteps::sizeBackStillReplacesTheStandIn()
+{
+    const QString path = dir.filePath(QStringLiteral("fitted.png"));
+    TestSupport::makeImage(path, 800, 600);
+    PictureView view;
+    connect(&view, &PictureView::sig_pictureWanted, &view,
+            [&] { view.showPicture(makeViewPicture(path, view.settings()), true); });
+    view.resize(300, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setZoomType(WITHIN_WH);
+    QCOMPARE(shownSize(view), QSize(297, 223));
+    auto *standIn = view.findChild<StandIn *>();
+    view.resize(360, 300);
+    QTRY_VERIFY(standIn->isShowing()); // scaled at once to the new size
+    view.resize(300, 300);
+    QTRY_VERIFY(!standIn->isShowing());
+    QCOMPARE(shownSize(view), QSize(297, 223));
 }
 
 QTEST_MAIN(TestViewSteps)

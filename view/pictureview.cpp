@@ -367,9 +367,11 @@ void PictureView::setImage(const QImage &picture)
     label->setPixmap(pixmap);
 }
 
+// A stand-in shown meanwhile is replaced even when the size came back to the
+// one the picture was made for.
 void PictureView::refit()
 {
-    if (isFitMode(zoomType_) && scrollArea->size() != drawnSize)
+    if (isFitMode(zoomType_) && (scrollArea->size() != drawnSize || standIn->isShowing()))
         Q_EMIT sig_pictureWanted();
 }
 
