@@ -291,8 +291,10 @@ void DlgImageList::hideEvent(QHideEvent *event)
 void DlgImageList::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         view->setPaused(isMinimized());
+        view->settleSoon();
+    }
     if (event->type() == QEvent::LanguageChange)
         retranslate();
 }

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void stepAnsweredAtOnce_data();
     void stepAnsweredAtOnce();
     void sizeBackStillReplacesTheStandIn();
+    void windowStateChangeRefitsAtOnce();
 
 private:
     // The picture in the label (the one made for the view's settings).
@@ -123,11 +124,41 @@ void TestViewSteps::sizeBackStillReplacesTheStandIn()
     view.setZoomType(WITHIN_WH);
     QCOMPARE(shownSize(view), QSize(297, 223));
     auto *standIn = view.findChild<StandIn *>();
-    view.resize(360, 300);
-    QTRY_VERIFY(standIn->isShowing()); // scaled at once to the new size
-    view.resize(300, 300);
+    view.resize(360, 300); // the first size of a drag: made at once
     QTRY_VERIFY(!standIn->isShowing());
-    QCOMPARE(shownSize(view), QSize(297, 223));
+    const QSize made = shownSize(view);
+    QVERIFY(made.width() > 297);
+    view.resize(420, 300); // the next ones are scaled until the drag settles
+    QTRY_VERIFY(standIn->isShowing());
+    view.resize(360, 300);
+    QTRY_VERIFY(!standIn->isShowing());
+    QCOMPARE(shownSize(view), made);
+}
+
+// Maximised or restored, the window's next size is its last: the fitted
+// picture is asked for in the next turn of the event loop, not once a drag
+// would have settled.
+void TestViewSteps::windowStateChangeRefitsAtOnce()
+{
+    const QString path = dir.filePath(QStringLiteral("fitted.png"));
+    TestSupport::makeImage(path, 800, 600);
+    PictureView view;
+    int asked = 0;
+    connect(&view, &PictureView::sig_pictureWanted, &view, [&] {
+        ++asked;
+        view.showPicture(makeViewPicture(path, view.settings()), true);
+    });
+    view.resize(300, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setZoomType(WITHIN_WH);
+    QTRY_VERIFY(!view.findChild<StandIn *>()->isShowing());
+    const int before = asked;
+    view.settleSoon();
+    view.resize(500, 400);
+    QCoreApplication::processEvents();
+    QCOMPARE(asked, before + 1);
+    QCOMPARE(shownSize(view), viewPictureSize(QSize(800, 600), view.settings()));
 }
 
 QTEST_MAIN(TestViewSteps)

@@ -72,10 +72,10 @@ void PictureView::makeTimers()
     });
     // A fitted picture follows the area at once, scaled by the painter, and
     // is made anew once the size has settled: a window drag or a splitter
-    // move sends many sizes.
+    // move sends many sizes (see settleSoon() for the window manager's one).
     refitTimer = new QTimer(this);
     refitTimer->setSingleShot(true);
-    refitTimer->setInterval(80);
+    refitTimer->setInterval(refitSettleMs);
     connect(scrollArea, &ScrollAreaDIL::sig_resized, refitTimer, [this] {
         if (!isFitMode(zoomType_))
             return;
@@ -367,10 +367,18 @@ void PictureView::setImage(const QImage &picture)
     label->setPixmap(pixmap);
 }
 
+void PictureView::settleSoon()
+{
+    refitTimer->setInterval(0);
+    if (refitTimer->isActive())
+        refitTimer->start();
+}
+
 // A stand-in shown meanwhile is replaced even when the size came back to the
 // one the picture was made for.
 void PictureView::refit()
 {
+    refitTimer->setInterval(refitSettleMs);
     if (isFitMode(zoomType_) && (scrollArea->size() != drawnSize || standIn->isShowing()))
         Q_EMIT sig_pictureWanted();
 }

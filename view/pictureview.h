@@ -117,6 +117,10 @@ public:
     // not come within a moment, until showPicture() or clear().
     void showWaiting();
     bool isDimmed() const;
+    // The window was maximised, restored or put in full screen: its next
+    // size is its last for a while, and a fitted picture is made for it at
+    // once rather than once a drag would have settled.
+    void settleSoon();
     // Stops or resumes playing (a hidden or minimised window).
     void setPaused(bool paused);
     bool isPlaying() const;
@@ -224,5 +228,6 @@ private:
     bool paused = false;
     QTimer *frameTimer = nullptr;
     QTimer *refitTimer = nullptr;
+    static constexpr int refitSettleMs = 80;
     QTimer *waitTimer = nullptr;
 };
