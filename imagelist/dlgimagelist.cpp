@@ -21,7 +21,6 @@
 #include "imagelist/windowmenu.h"
 #include "settings/settingsstore.h"
 #include "view/pictureview.h"
-#include "view/scrollareadil.h"
 #include "ui_dlgimagelistbase.h"
 
 #include <QAction>
@@ -274,20 +273,6 @@ void DlgImageList::showEvent(QShowEvent *event)
     restoreWindowGeometry();
     QDialog::showEvent(event);
     view->setPaused(false);
-    // An image opened before the window was first laid out is fitted to the
-    // view area once it is first drawn: by then a window manager that sizes
-    // new windows has done so.
-    if (isFitMode(view->zoomType()) && !event->spontaneous())
-        view->area()->viewport()->installEventFilter(this);
-}
-
-bool DlgImageList::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Paint && watched == view->area()->viewport()) {
-        watched->removeEventFilter(this);
-        showCurrentImage();
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void DlgImageList::hideEvent(QHideEvent *event)

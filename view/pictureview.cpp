@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -50,6 +51,7 @@ PictureView::PictureView(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusProxy(scrollArea);
     scrollArea->installEventFilter(this);
+    scrollArea->viewport()->installEventFilter(this);
 
     connect(scrollArea, &ScrollAreaDIL::sig_zoomIn, this, &PictureView::sig_zoomIn);
     connect(scrollArea, &ScrollAreaDIL::sig_zoomOut, this, &PictureView::sig_zoomOut);
@@ -435,6 +437,16 @@ void PictureView::saveSettings(SettingsStore &store) const
     const int whole = int(rate);
     store.setInt(DLG_IL_MOUSE_WHEEL_SENSITIVE, rate > 0 && whole < 1 ? 1 : whole);
     store.setBool(DLG_IL_INIT_SCROLL_AT_REDRAW, scrollToStart);
+}
+
+// A picture fitted before the view was shown was fitted to an area of no
+// real size: it is asked for again once the view is first drawn, by which
+// time a window manager has sized a new window.
+void PictureView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && isFitMode(zoomType_))
+        fitOnFirstPaint = true;
 }
 
 void PictureView::changeEvent(QEvent *event)

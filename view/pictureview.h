@@ -168,6 +168,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void makeTimers();
@@ -229,5 +230,6 @@ private:
     QTimer *frameTimer = nullptr;
     QTimer *refitTimer = nullptr;
     static constexpr int refitSettleMs = 80;
+    bool fitOnFirstPaint = false; // shown, and not drawn since
     QTimer *waitTimer = nullptr;
 };

@@ -14,6 +14,10 @@ void PictureView::takeKeysOf(QWidget *widget)
 
 bool PictureView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && watched == scrollArea->viewport() && fitOnFirstPaint) {
+        fitOnFirstPaint = false;
+        QMetaObject::invokeMethod(this, &PictureView::sig_pictureWanted, Qt::QueuedConnection);
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
