@@ -30,6 +30,7 @@ enum Request : quint8 { Info = 1, DateTaken = 2 };
 constexpr quint32 largestFrame = 256u * 1024 * 1024;
 
 std::atomic<int> workersStarted{0};
+std::atomic<int> readsGivenUp{0};
 
 // The worker beside the program, below it in libexec when installed, or one
 // folder up (the tests and benchmarks of a build): empty when there is none.
@@ -168,6 +169,11 @@ int MetadataWorker::started()
     return workersStarted;
 }
 
+int MetadataWorker::givenUp()
+{
+    return readsGivenUp;
+}
+
 MetadataWorker::Outcome MetadataWorker::readInfo(const QString &path, PictureInfo *info, const std::atomic<bool> *stop,
                                                  int ms)
 {
@@ -210,6 +216,7 @@ bool MetadataWorker::exchange(const QByteArray &request, QByteArray *reply, cons
     const auto giveUp = [&] { return (stop && stop->load(std::memory_order_relaxed)) || deadline.hasExpired(); };
     if (sendFrame(channel, request) && receiveFrame(channel, reply, giveUp))
         return true;
+    ++readsGivenUp;
     end();
     return false;
 }

@@ -41,8 +41,10 @@ public:
     Outcome readDateTaken(const QString &path, QDateTime *taken, const std::atomic<bool> *stop = nullptr,
                           int ms = shareMs);
 
-    // Workers started so far in this process (for tests).
+    // Workers started, and reads given up, so far in this process (for
+    // tests).
     static int started();
+    static int givenUp();
 
     // The worker's side: answers requests read from `in` on `out` until
     // `in` ends. Returns the process's exit status.

@@ -1,5 +1,4 @@
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -117,17 +116,16 @@ void TestMetadataWorker::givenUp()
 void TestMetadataWorker::dateSortStopsWhileAFileIsParsed()
 {
     const QString slow = slowXmp(160000);
-    QElapsedTimer clock;
+    const int givenUp = MetadataWorker::givenUp();
     {
         auto reader = std::make_unique<DateTakenReader>(1);
         const int before = MetadataWorker::started();
         reader->add({slow});
         QTRY_VERIFY(MetadataWorker::started() > before);
-        clock.start();
     }
-    // The parse alone takes minutes; only a stop that does not reach it
-    // takes this long.
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    // The parse, which alone takes minutes, was ended by the stop rather
+    // than waited for.
+    QCOMPARE(MetadataWorker::givenUp(), givenUp + 1);
 }
 
 QTEST_GUILESS_MAIN(TestMetadataWorker)

@@ -23,7 +23,6 @@ public:
     void clear();
     bool hasSource() const { return !pixmap.isNull() || !image.isNull(); }
     bool isShowing() const { return showing; }
-    int madeRotation() const { return sourceRotation; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
